@@ -1,0 +1,26 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image SDL2_ttf SDL2_mixer)
+add_library(mirrapel::sdl ALIAS PkgConfig::SDL2)
+
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+add_library(mirrapel::sqlite ALIAS PkgConfig::SQLITE3)
+
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+add_library(mirrapel::curl ALIAS PkgConfig::CURL)
+
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+add_library(mirrapel::pugixml ALIAS PkgConfig::PUGIXML)
+
+find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+add_library(mirrapel_rapidjson INTERFACE)
+target_include_directories(mirrapel_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR})
+add_library(mirrapel::rapidjson ALIAS mirrapel_rapidjson)
+
+if(MIRRAPEL_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(MIRRAPEL_BUILD_BENCHES)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,155 @@
+#pragma once
+// The scene-graph node: a transform, a colour, children ordered by z, actions
+// and a per-frame step. Parents hold their children (a reference each);
+// `parent()` is a plain back pointer.
+//
+// Transform: position is where the anchor point sits in the parent's space;
+// the anchor is a fraction of the content size; rotation is in degrees,
+// clockwise; scale applies around the anchor.
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Action;
+class Renderer;
+class Scene;
+
+class Node : public Ref {
+public:
+    static Node* create();
+    /// Second construction step of `makeAutoreleased`; false aborts creation.
+    virtual bool init() { return true; }
+
+    // --- tree -------------------------------------------------------------
+    /// Adds `child` (retained) above the children of lower or equal z.
+    void addChild(Node* child, int localZOrder = 0);
+    void addChild(Node* child, int localZOrder, int tag);
+    /// Removes and releases `child`; with `cleanup` its actions and steps
+    /// (and those of its subtree) are stopped.
+    void removeChild(Node* child, bool cleanup = true);
+    void removeFromParent(bool cleanup = true);
+    void removeAllChildren(bool cleanup = true);
+    [[nodiscard]] Node* parent() const { return parent_; }
+    /// Children in drawing order (z, then order of adding).
+    [[nodiscard]] const std::vector<Node*>& children() const;
+    [[nodiscard]] Node* childByTag(int tag) const;
+    [[nodiscard]] int localZOrder() const { return z_; }
+    void setLocalZOrder(int z);
+    /// The scene this node is in, or null while detached.
+    [[nodiscard]] Scene* scene() const;
+
+    // --- transform ----------------------------------------------------------
+    void setPosition(Vec2 p);
+    void setPosition(float x, float y) { setPosition({x, y}); }
+    [[nodiscard]] Vec2 position() const { return position_; }
+    void setPositionX(float x) { setPosition({x, position_.y}); }
+    void setPositionY(float y) { setPosition({position_.x, y}); }
+    void setAnchorPoint(Vec2 a);
+    [[nodiscard]] Vec2 anchorPoint() const { return anchor_; }
+    virtual void setContentSize(Size s);
+    [[nodiscard]] Size contentSize() const { return size_; }
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy);
+    void setScaleX(float sx) { setScale(sx, scaleY_); }
+    void setScaleY(float sy) { setScale(scaleX_, sy); }
+    [[nodiscard]] float scaleX() const { return scaleX_; }
+    [[nodiscard]] float scaleY() const { return scaleY_; }
+    void setRotation(float degreesClockwise);
+    [[nodiscard]] float rotation() const { return rotation_; }
+
+    /// Local to parent space.
+    [[nodiscard]] AffineTransform nodeToParentTransform() const;
+    /// Local to world (scene) space.
+    [[nodiscard]] AffineTransform nodeToWorldTransform() const;
+    [[nodiscard]] Vec2 convertToNodeSpace(Vec2 worldPoint) const;
+    [[nodiscard]] Vec2 convertToWorldSpace(Vec2 localPoint) const;
+    /// The content rectangle transformed into the parent's space (axis-aligned hull).
+    [[nodiscard]] Rect boundingBox() const;
+
+    // --- look ---------------------------------------------------------------
+    void setVisible(bool v) { visible_ = v; }
+    [[nodiscard]] bool isVisible() const { return visible_; }
+    /// Visible itself and every ancestor visible.
+    [[nodiscard]] bool isVisibleOnScreen() const;
+    void setTag(int t) { tag_ = t; }
+    [[nodiscard]] int tag() const { return tag_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    [[nodiscard]] const std::string& name() const { return name_; }
+    virtual void setColor(Color3B c) { color_ = c; }
+    [[nodiscard]] Color3B color() const { return color_; }
+    virtual void setOpacity(std::uint8_t o) { opacity_ = o; }
+    [[nodiscard]] std::uint8_t opacity() const { return opacity_; }
+    /// When on, children multiply this node's displayed opacity/colour into theirs.
+    void setCascadeOpacity(bool on) { cascadeOpacity_ = on; }
+    void setCascadeColor(bool on) { cascadeColor_ = on; }
+    [[nodiscard]] std::uint8_t displayedOpacity() const;
+    [[nodiscard]] Color3B displayedColor() const;
+
+    // --- actions ------------------------------------------------------------
+    /// Starts `action` on this node (retained by the action manager). Returns it.
+    Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionsByTag(int tag);
+    [[nodiscard]] std::size_t numberOfRunningActions() const;
+
+    // --- per-frame step -----------------------------------------------------
+    /// From now on `update(dt)` runs every frame while the node is running.
+    void scheduleUpdate();
+    void unscheduleUpdate();
+    virtual void update(float /*dt*/) {}
+    /// Runs `fn` once after `delaySeconds` of frames (0 = next frame's step).
+    void scheduleOnce(std::function<void()> fn, float delaySeconds);
+
+    // --- lifecycle ------------------------------------------------------------
+    /// Called when the node's scene becomes the running scene (or the node is
+    /// added to a running tree). Overrides must call the base.
+    virtual void onEnter();
+    /// Called when it leaves. Overrides must call the base.
+    virtual void onExit();
+    [[nodiscard]] bool isRunning() const { return running_; }
+    /// Stops actions and steps of this node and its subtree.
+    virtual void cleanup();
+
+    // --- drawing ------------------------------------------------------------
+    /// Draws the subtree: children below z 0, itself, the rest.
+    virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld);
+    /// Draws this node alone; plain nodes draw nothing.
+    virtual void draw(Renderer& /*renderer*/, const AffineTransform& /*toWorld*/) {}
+
+protected:
+    Node();
+    ~Node() override;
+
+private:
+    void sortChildren() const;
+
+    Node* parent_ = nullptr;
+    mutable std::vector<Node*> children_;
+    mutable bool childrenDirty_ = false;
+    unsigned long arrival_ = 0; // order of adding, breaks z ties
+    unsigned long nextArrival_ = 0;
+    int z_ = 0;
+    int tag_ = -1;
+    std::string name_;
+    Vec2 position_;
+    Vec2 anchor_;
+    Size size_;
+    float scaleX_ = 1, scaleY_ = 1;
+    float rotation_ = 0;
+    bool visible_ = true;
+    bool running_ = false;
+    bool cascadeOpacity_ = false;
+    bool cascadeColor_ = false;
+    bool updateScheduled_ = false;
+    Color3B color_;
+    std::uint8_t opacity_ = 255;
+};
+
+} // namespace eng

@@ -1,0 +1,45 @@
+#pragma once
+// Routes touches and keys to listeners bound to nodes. A listener is active
+// while its node is running and visible on screen; it is removed with its
+// node. Adding or removing listeners or nodes, or replacing the scene, from
+// inside a handler is safe: dispatch works on a snapshot and retains the
+// nodes it visits.
+
+#include "engine/input/Touch.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace eng {
+
+class Node;
+
+class EventDispatcher {
+public:
+    using ListenerId = std::uint64_t;
+
+    /// Binds `listener` to `node`, tried in the node's drawing order
+    /// (topmost first). Returns an id for removal.
+    ListenerId addTouchListener(Node* node, TouchListener listener);
+    ListenerId addKeyListener(Node* node, KeyListener listener);
+    void removeListener(ListenerId id);
+    void removeListenersForNode(Node* node);
+
+    /// While false (during a scene fade) nothing is dispatched.
+    void setEnabled(bool on) { enabled_ = on; }
+    [[nodiscard]] bool isEnabled() const { return enabled_; }
+
+    void dispatchTouchBegan(const Touch& touch);
+    void dispatchTouchMoved(const Touch& touch);
+    void dispatchTouchEnded(const Touch& touch);
+    void dispatchKeyPressed(KeyCode key);
+    void dispatchKeyReleased(KeyCode key);
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_ = std::make_shared<Impl>();
+    bool enabled_ = true;
+};
+
+} // namespace eng

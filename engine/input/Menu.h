@@ -1,0 +1,94 @@
+#pragma once
+// Menus of buttons and two-state switches. A menu claims a touch that begins
+// on one of its enabled, visible items; the item looks pressed while the touch
+// stays on it, and its call-back runs when the touch is released on it.
+// Releasing elsewhere does nothing.
+
+#include "engine/core/Node.h"
+
+#include <functional>
+#include <vector>
+
+namespace eng {
+
+class Sprite;
+
+class MenuItem : public Node {
+public:
+    using Callback = std::function<void(MenuItem*)>;
+    void setEnabled(bool on) { enabled_ = on; }
+    [[nodiscard]] bool isEnabled() const { return enabled_; }
+    void setCallback(Callback cb) { callback_ = std::move(cb); }
+    /// The touch began on the item.
+    virtual void selected();
+    /// The touch left the item or ended off it.
+    virtual void unselected();
+    /// The touch ended on it: runs the call-back.
+    virtual void activate();
+    [[nodiscard]] bool isSelected() const { return selected_; }
+    /// The sprite that shows the item's normal image now (for lookups by frame).
+    [[nodiscard]] virtual Sprite* displayedImage() const = 0;
+
+protected:
+    bool enabled_ = true;
+    bool selected_ = false;
+    Callback callback_;
+};
+
+/// A button with a normal and a pressed image (both owned as children).
+class MenuItemSprite : public MenuItem {
+public:
+    static MenuItemSprite* create(Sprite* normal, Sprite* pressed, Callback cb);
+    bool init() override;
+    void selected() override;
+    void unselected() override;
+    [[nodiscard]] Sprite* displayedImage() const override { return normal_; }
+    [[nodiscard]] Sprite* normalImage() const { return normal_; }
+    [[nodiscard]] Sprite* pressedImage() const { return pressed_; }
+
+protected:
+    MenuItemSprite(Sprite* normal, Sprite* pressed, Callback cb);
+    Sprite* normal_;
+    Sprite* pressed_;
+};
+
+/// A switch over several items (the game uses two states). A press first
+/// advances the selected index, then runs the call-back.
+class MenuItemToggle : public MenuItem {
+public:
+    static MenuItemToggle* create(std::vector<MenuItem*> states, Callback cb);
+    bool init() override;
+    void setSelectedIndex(std::size_t index);
+    [[nodiscard]] std::size_t selectedIndex() const { return index_; }
+    [[nodiscard]] MenuItem* selectedItem() const;
+    void selected() override;
+    void unselected() override;
+    void activate() override;
+    [[nodiscard]] Sprite* displayedImage() const override;
+
+protected:
+    MenuItemToggle(std::vector<MenuItem*> states, Callback cb);
+    std::vector<MenuItem*> states_;
+    std::size_t index_ = 0;
+};
+
+/// A group of items; positions of items are in the menu's own coordinates.
+class Menu : public Node {
+public:
+    static Menu* create();
+    bool init() override;
+    void addItem(MenuItem* item, int z = 0) { addChild(item, z); }
+    /// A disabled menu takes no touches at all.
+    void setEnabled(bool on);
+    [[nodiscard]] bool isEnabled() const { return enabled_; }
+    void onEnter() override;
+    void onExit() override;
+
+private:
+    MenuItem* itemAt(Vec2 world) const;
+    bool enabled_ = true;
+    MenuItem* active_ = nullptr;
+    unsigned long long listener_ = 0;
+};
+
+} // namespace eng

@@ -1,0 +1,42 @@
+#pragma once
+// Touch and key input, in the logical screen's coordinates (origin lower
+// left, y up). The left mouse button is the desktop's one touch.
+
+#include "engine/core/Math.h"
+
+#include <functional>
+
+namespace eng {
+
+class Node;
+
+struct Touch {
+    int id = 0;
+    Vec2 location;      ///< current point, scene coordinates
+    Vec2 startLocation; ///< where it began
+};
+
+/// Key codes the game sees. The device's back key is code 6.
+enum class KeyCode : int {
+    None = 0,
+    Back = 6,
+    Other = 1000,
+};
+
+/// One touch at a time; the first listener whose `onBegan` returns true
+/// claims the touch and, when it swallows, no other listener sees it.
+/// Listeners are tried at scene-graph priority: the node drawn on top first.
+struct TouchListener {
+    std::function<bool(const Touch&)> onBegan;
+    std::function<void(const Touch&)> onMoved;
+    std::function<void(const Touch&)> onEnded;
+    std::function<void(const Touch&)> onCancelled;
+    bool swallow = true;
+};
+
+struct KeyListener {
+    std::function<void(KeyCode)> onPressed;
+    std::function<void(KeyCode)> onReleased;
+};
+
+} // namespace eng

@@ -1,0 +1,72 @@
+#pragma once
+// The application object and the platform loop around it.
+//
+// A game derives from Application and overrides the hooks; `run` opens the
+// window (or the off-screen target with `headless`), calls
+// `didFinishLaunching`, and runs frames until the director's end request or
+// the window is closed. Minimising the window is "entered the background"
+// (the frame loop stops, the music stream pauses); restoring it is "will
+// enter the foreground".
+
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace eng {
+
+class Window;
+
+struct SurfaceAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+};
+
+struct RunOptions {
+    bool headless = false;   ///< off-screen 1280 x 768 target, silent audio
+    std::string title;       ///< window title when a view must be made
+};
+
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    /// The one live application object, or null.
+    static Application* current();
+
+    /// Asked once before the drawing surface is made.
+    virtual SurfaceAttributes surfaceAttributes() { return {}; }
+    /// The launch steps; false aborts the run.
+    virtual bool didFinishLaunching() = 0;
+    virtual void didEnterBackground() {}
+    virtual void willEnterForeground() {}
+
+    /// The view: created on demand by the game's launch steps.
+    [[nodiscard]] Window* window() const { return window_.get(); }
+    /// Creates the view (window or off-screen target) if there is none.
+    Window* ensureWindow(const std::string& title);
+    [[nodiscard]] const RunOptions& options() const { return options_; }
+    void setOptions(RunOptions o) { options_ = std::move(o); }
+
+    /// Real-time loop until the end; returns the process exit status.
+    int run();
+    /// Opens the view and launches, without running frames (scripted runs
+    /// drive frames themselves). False when launching failed.
+    bool launch();
+    /// One frame of exactly `dt` seconds: events, frame, present.
+    void step(float dt);
+    /// Background / foreground as the platform would report them.
+    void enterBackground();
+    void enterForeground();
+    [[nodiscard]] bool isInBackground() const { return background_; }
+
+private:
+    RunOptions options_;
+    std::unique_ptr<Window> window_;
+    bool background_ = false;
+};
+
+} // namespace eng

@@ -1,0 +1,54 @@
+#pragma once
+// Sound effects and one music stream on SDL2_mixer. When no sound device can
+// be opened the engine falls back to SDL's silent dummy device (one line on
+// stderr). Headless runs use the silent device from the start. Every effect
+// that starts and the music state are recorded for the state dump.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+enum class MusicState { Stopped, Playing, Paused };
+
+class Audio {
+public:
+    static Audio& shared();
+    /// Opens the device (`silent`: the dummy device). Safe to call again.
+    bool init(bool silent);
+    void shutdown();
+
+    void preloadEffect(const std::string& path);
+    void unloadEffect(const std::string& path);
+    /// Starts an effect; returns its id (never 0), or 0 when it cannot play.
+    std::uint32_t playEffect(const std::string& path, bool loop, float pitch, float pan, float gain);
+    void pauseEffect(std::uint32_t id);
+    void stopEffect(std::uint32_t id);
+    void stopAllEffects();
+
+    void preloadMusic(const std::string& path);
+    /// Starts `path` from its beginning.
+    void playMusic(const std::string& path, bool loop);
+    void setMusicVolume(float volume);
+    void pauseMusic();
+    void stopMusic();
+    void resumeMusic();
+    [[nodiscard]] MusicState musicState() const;
+    /// The track last started, empty when none.
+    [[nodiscard]] const std::string& musicTrack() const;
+
+    /// Paths of the effects that started since the last take, in order.
+    [[nodiscard]] const std::vector<std::string>& playedSinceTake() const { return played_; }
+    std::vector<std::string> takePlayed();
+
+    struct Impl;
+
+private:
+    Audio();
+    ~Audio();
+    Impl* impl_;
+    std::vector<std::string> played_;
+};
+
+} // namespace eng

@@ -1,0 +1,58 @@
+#pragma once
+// Batched textured-triangle drawing on SDL's renderer. Quads of one texture
+// drawn in a row go to SDL as one SDL_RenderGeometry call; a texture change
+// or a flush ends the batch. Coordinates are logical; the renderer maps them
+// to window pixels (show-all letterbox, y flipped).
+
+#include "engine/core/Math.h"
+
+#include <cstddef>
+#include <memory>
+
+struct SDL_Renderer;
+
+namespace eng {
+
+class Texture;
+
+/// One corner of a quad.
+struct Vertex {
+    Vec2 position;   ///< world (logical) coordinates
+    Vec2 uv;         ///< texture coordinates 0..1
+    Color4B color;   ///< multiplied into the texel
+};
+
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Logical size and the pixel viewport it is fitted into (show-all).
+    void setViewport(Size logical, Rect pixelViewport, float pixelsPerUnit);
+    [[nodiscard]] float pixelsPerUnit() const;
+    /// Queues a quad (4 corners: bottom-left, bottom-right, top-right, top-left).
+    /// `texture` null draws a solid colour.
+    void drawQuad(Texture* texture, const Vertex corners[4]);
+    /// Sends the pending batch to SDL.
+    void flush();
+    /// Starts a frame: clears to black (the bars).
+    void beginFrame();
+    /// Flushes; presentation is the window's job.
+    void endFrame();
+    /// SDL_RenderGeometry calls made during the last complete frame.
+    [[nodiscard]] std::size_t drawCallsLastFrame() const;
+    [[nodiscard]] SDL_Renderer* sdl() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// The renderer of the running window (null before the window exists, e.g.
+/// in pure unit tests: texture uploads then fail cleanly).
+Renderer* currentRenderer();
+void setCurrentRenderer(Renderer* renderer);
+
+} // namespace eng

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. The README, the Makefile
+# and CI all call this one script, so the list lives in one place.
+#
+#   scripts/install-deps.sh          build, run and test needs
+#   scripts/install-deps.sh --tools  also the asset pipeline's tools
+set -euo pipefail
+
+build_pkgs=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev rapidjson-dev libpugixml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev
+  # the off-screen renderer of --headless runs OpenGL on Mesa's llvmpipe
+  libgl1-mesa-dri libegl-mesa0
+  # end-to-end checks: images, a real browser for the leaderboard page
+  imagemagick chromium nodejs npm
+)
+tool_pkgs=(libstb-dev librsvg2-bin sox libsox-fmt-all lame fonts-cherrybomb fonts-quicksand)
+
+want=("${build_pkgs[@]}")
+if [[ "${1:-}" == "--tools" ]]; then want+=("${tool_pkgs[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# nodejs may come from another origin with npm built in
+if command -v npm >/dev/null 2>&1; then
+  missing=("${missing[@]/npm}")
+fi
+missing=(${missing[@]+"${missing[@]}"})
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+SUDO=""
+[[ $(id -u) -ne 0 ]] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
