@@ -24,7 +24,7 @@ std::optional<std::string> percentDecode(std::string_view text) {
         if (c == '+') {
             out.push_back(' ');
         } else if (c == '%') {
-            if (i + 2 >= text.size() + 0 && i + 2 > text.size() - 1 + 1) return std::nullopt;
+            if (i + 2 >= text.size()) return std::nullopt;
             const int hi = hexValue(text[i + 1]);
             const int lo = hexValue(text[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;

@@ -1,0 +1,43 @@
+#pragma once
+// The server's settings: defaults, command-line flags and an optional file.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace hscore {
+
+struct Config {
+    std::string host = "127.0.0.1";  // address to listen on
+    int port = 8765;                 // 0 picks a free port
+    std::string dataDir = "mirrapel-hscore-data"; // folder of the database, created if missing
+    std::vector<std::string> gameIds = {"4719053826143970"}; // accepted "Gi" values
+    std::string info = "Thanks for playing Mirrapel!"; // "I" of every answer
+    std::int32_t newestVersion = 25; // "V" of every answer
+    std::string giftUrl;             // "Gf" of every answer, empty for no gift
+    std::string publicBase;          // base of the page links; empty: http://host:port
+    bool quiet = false;              // no per-request log lines
+};
+
+// What the command line asked for.
+struct RunRequest {
+    Config config;
+};
+struct HelpRequest {
+    std::string text;
+};
+struct ConfigError {
+    std::string message; // one line, naming the flag or the file line
+};
+using ParsedArgs = std::variant<RunRequest, HelpRequest, ConfigError>;
+
+// The usage text of --help.
+[[nodiscard]] std::string usageText();
+
+// Reads argv (argv[0] is the program). "--config FILE" is read first and
+// the other flags override it, wherever they stand. "--game-id" may repeat;
+// the first one replaces the default list.
+[[nodiscard]] ParsedArgs parseArgs(int argc, const char* const* argv);
+
+} // namespace hscore

@@ -1,0 +1,111 @@
+#include "server/hscore/LeaderboardPage.h"
+
+#include "server/hscore/PlayerToken.h"
+
+#include <algorithm>
+
+namespace hscore {
+
+namespace {
+
+// Phone first: one column, large touch-friendly rows, and the table never
+// wider than the screen; on a desktop it is centred at a reading width.
+constexpr std::string_view kHead = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="referrer" content="no-referrer">
+<title>Mirrapel - Highscores</title>
+<style>
+*{box-sizing:border-box}
+body{margin:0;font-family:system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;font-size:17px;line-height:1.4;background:#dff1fb;color:#1f2d3a}
+main{max-width:38rem;margin:0 auto;padding:1rem .75rem 2rem}
+h1{margin:.5rem 0 .75rem;font-size:1.7rem;text-align:center;color:#1f5f99}
+.info{margin:0 0 1rem;text-align:center;color:#3d5568}
+.you{margin:0 0 1rem;padding:.75rem 1rem;border-radius:.75rem;background:#fff6cf;border:2px solid #e8b600;text-align:center}
+table{width:100%;border-collapse:collapse;background:#fff;border-radius:.75rem;overflow:hidden;box-shadow:0 2px 6px rgba(0,0,0,.12)}
+th,td{padding:.65rem .75rem;text-align:left}
+thead th{background:#1f5f99;color:#fff;font-weight:600}
+.rank{width:4rem;text-align:right;font-variant-numeric:tabular-nums}
+.score{text-align:right;font-variant-numeric:tabular-nums}
+.name{overflow-wrap:anywhere}
+tbody tr:nth-child(even){background:#f2f8fc}
+tbody tr.me{background:#ffe27a;font-weight:700;box-shadow:inset 4px 0 0 #d99a00}
+.tag{font-weight:400;font-size:.85em;color:#6b4e00}
+tr.gap td{text-align:center;color:#7a8a96;padding:.3rem}
+.empty{text-align:center;color:#3d5568}
+@media (max-width:420px){body{font-size:16px}th,td{padding:.55rem .45rem}.rank{width:3rem}}
+</style>
+</head>
+<body>
+<main>
+<h1>Mirrapel Highscores</h1>
+)";
+
+constexpr std::string_view kTail = "</main>\n</body>\n</html>\n";
+
+void appendRow(std::string& out, const Standing& s, bool mine) {
+    const std::string rank = std::to_string(s.rank);
+    out += mine ? "<tr class=\"me\" aria-current=\"true\" data-rank=\"" : "<tr data-rank=\"";
+    out += rank + "\"><td class=\"rank\">" + rank + "</td><td class=\"name\">";
+    out += htmlEscape(friendlyName(s.token));
+    if (mine) out += " <span class=\"tag\">(you)</span>";
+    out += "</td><td class=\"score\">" + std::to_string(s.best) + "</td></tr>\n";
+}
+
+} // namespace
+
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string renderLeaderboard(const PageInput& input) {
+    std::string out(kHead);
+    if (!input.info.empty()) out += "<p class=\"info\">" + htmlEscape(input.info) + "</p>\n";
+
+    const bool found = input.own == PageInput::Own::found;
+    if (found) {
+        out += "<p class=\"you\">You are <strong>" + htmlEscape(friendlyName(input.me.token)) +
+               "</strong>, rank <strong>" + std::to_string(input.me.rank) + "</strong> with <strong>" +
+               std::to_string(input.me.best) + "</strong> points.</p>\n";
+    } else if (input.own == PageInput::Own::unknown) {
+        out += "<p class=\"you\">Your score is not on this board yet.</p>\n";
+    }
+
+    if (input.top.empty() && !found) {
+        out += "<p class=\"empty\">No scores yet. Be the first!</p>\n";
+        out += kTail;
+        return out;
+    }
+    out += "<table>\n<thead><tr><th class=\"rank\" scope=\"col\">Rank</th><th scope=\"col\">Player</th>"
+           "<th class=\"score\" scope=\"col\">Score</th></tr></thead>\n<tbody>\n";
+    bool ownShown = false;
+    for (const Standing& s : input.top) {
+        const bool mine = found && s.token == input.me.token;
+        ownShown = ownShown || mine;
+        appendRow(out, s, mine);
+    }
+    if (found && !ownShown) {
+        const bool adjacent = !input.top.empty() && input.top.back().rank + 1 == input.me.rank;
+        if (!adjacent) out += "<tr class=\"gap\" aria-hidden=\"true\"><td colspan=\"3\">&#8942;</td></tr>\n";
+        appendRow(out, input.me, true);
+    }
+    out += "</tbody>\n</table>\n";
+    out += kTail;
+    return out;
+}
+
+} // namespace hscore

@@ -1,0 +1,44 @@
+#pragma once
+// The narrow interface between the server and where the scores live. Every
+// rule of ranking is the store's, so a store on another database (one that
+// several server processes share) only has to implement these three calls.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hscore {
+
+// A device's place on the board. Ranks are distinct: among equal best scores
+// the device that reached its score first ranks better.
+struct Standing {
+    std::string token;      // the device's token (see PlayerToken.h)
+    std::int32_t best = 0;  // its best score
+    std::int64_t rank = 0;  // 1 is best
+};
+
+// The outcome of a lookup by token.
+struct Lookup {
+    bool failed = false;              // the store could not answer
+    std::optional<Standing> standing; // empty when no device has the token
+};
+
+class ScoreStore {
+public:
+    virtual ~ScoreStore() = default;
+
+    // Records score for the device (kept only when higher than its best, so
+    // a best is never lowered) and returns the device's standing afterwards;
+    // nullopt when the store failed. Safe to call from several threads.
+    [[nodiscard]] virtual std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) = 0;
+
+    // The best limit devices in rank order; nullopt when the store failed.
+    [[nodiscard]] virtual std::optional<std::vector<Standing>> top(int limit) = 0;
+
+    // The standing of the device with this token.
+    [[nodiscard]] virtual Lookup find(std::string_view token) = 0;
+};
+
+} // namespace hscore

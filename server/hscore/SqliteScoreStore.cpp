@@ -1,0 +1,288 @@
+#include "server/hscore/SqliteScoreStore.h"
+
+#include "server/hscore/PlayerToken.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace hscore {
+
+namespace {
+
+struct Finalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+// Leaves a statement reset and unbound however the scope is left, so the
+// next call finds it ready.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(sqlite3_stmt* s) : stmt_(s) {}
+    ~ResetOnExit() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+void logFailure(sqlite3* db, const char* what) {
+    std::fprintf(stderr, "mirrapel-hscore: store: %s: %s\n", what, sqlite3_errmsg(db));
+}
+
+// Schema statements have no values in them, so they run as plain text; every
+// statement that carries a value is prepared and bound.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+    // token: keyed hash of the device identifier; reached: the order in which
+    // bests were reached, lower is earlier, the tie-break of equal scores.
+    "CREATE TABLE IF NOT EXISTS scores ("
+    "  token TEXT PRIMARY KEY NOT NULL,"
+    "  best INTEGER NOT NULL,"
+    "  reached INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (best DESC, reached);"
+    "INSERT OR IGNORE INTO meta (name, value) VALUES ('reached', 0);";
+
+bool exec(sqlite3* db, const char* sql, const char* what) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    logFailure(db, what);
+    return false;
+}
+
+Stmt prepareOne(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+        logFailure(db, "prepare");
+        return nullptr;
+    }
+    return Stmt(raw);
+}
+
+bool bindText(sqlite3_stmt* s, int index, std::string_view text) {
+    return sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+// The token key: made once, then read back by every process that opens the
+// same database, so tokens stay valid across restarts.
+std::optional<std::string> loadOrCreateKey(sqlite3* db) {
+    const auto fresh = makeTokenKey();
+    if (!fresh) {
+        std::fprintf(stderr, "mirrapel-hscore: store: the system's random source failed\n");
+        return std::nullopt;
+    }
+    if (!exec(db, "BEGIN IMMEDIATE", "begin")) return std::nullopt;
+    Stmt insert = prepareOne(db, "INSERT OR IGNORE INTO meta (name, value) VALUES ('token_key', ?1)");
+    Stmt select = prepareOne(db, "SELECT value FROM meta WHERE name = 'token_key'");
+    std::optional<std::string> key;
+    if (insert && select &&
+        sqlite3_bind_blob(insert.get(), 1, fresh->data(), static_cast<int>(fresh->size()), SQLITE_TRANSIENT) ==
+            SQLITE_OK &&
+        sqlite3_step(insert.get()) == SQLITE_DONE && sqlite3_step(select.get()) == SQLITE_ROW &&
+        sqlite3_column_type(select.get(), 0) == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select.get(), 0));
+        const int size = sqlite3_column_bytes(select.get(), 0);
+        if (bytes != nullptr && size > 0) key.emplace(bytes, static_cast<std::size_t>(size));
+    }
+    insert.reset();
+    select.reset();
+    if (!key) {
+        logFailure(db, "token key");
+        exec(db, "ROLLBACK", "rollback");
+        return std::nullopt;
+    }
+    if (!exec(db, "COMMIT", "commit")) return std::nullopt;
+    return key;
+}
+
+} // namespace
+
+struct SqliteScoreStore::Statements {
+    Stmt begin;
+    Stmt commit;
+    Stmt rollback;
+    Stmt selectBest;
+    Stmt nextReached;
+    Stmt upsert;
+    Stmt rank;
+    Stmt top;
+};
+
+std::unique_ptr<SqliteScoreStore> SqliteScoreStore::open(const std::string& path) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "mirrapel-hscore: store: cannot open %s: %s\n", path.c_str(),
+                     db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // A second server process on the same file waits for the writer instead
+    // of failing at once.
+    sqlite3_busy_timeout(db, 5000);
+    // WAL: readers of the page never block a submission. NORMAL: a commit
+    // survives a crash of this process; only a power cut may lose the last
+    // few, which a highscore table can afford for the speed.
+    const bool ready = exec(db, "PRAGMA journal_mode=WAL", "journal mode") &&
+                       exec(db, "PRAGMA synchronous=NORMAL", "synchronous") &&
+                       exec(db, kSchema, "schema");
+    std::optional<std::string> key;
+    if (ready) key = loadOrCreateKey(db);
+    if (!key) {
+        std::fprintf(stderr, "mirrapel-hscore: store: %s is not a usable score database\n", path.c_str());
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<SqliteScoreStore> store(new SqliteScoreStore(db, std::move(*key)));
+    if (!store->prepare()) return nullptr;
+    return store;
+}
+
+SqliteScoreStore::SqliteScoreStore(sqlite3* db, std::string key)
+    : db_(db), key_(std::move(key)), statements_(std::make_unique<Statements>()) {}
+
+SqliteScoreStore::~SqliteScoreStore() {
+    // Statements first: a connection with live statements does not close.
+    statements_.reset();
+    sqlite3_close(db_);
+}
+
+bool SqliteScoreStore::prepare() {
+    Statements& s = *statements_;
+    s.begin = prepareOne(db_, "BEGIN IMMEDIATE");
+    s.commit = prepareOne(db_, "COMMIT");
+    s.rollback = prepareOne(db_, "ROLLBACK");
+    s.selectBest = prepareOne(db_, "SELECT best, reached FROM scores WHERE token = ?1");
+    s.nextReached = prepareOne(db_, "UPDATE meta SET value = value + 1 WHERE name = 'reached' RETURNING value");
+    s.upsert = prepareOne(db_,
+                          "INSERT INTO scores (token, best, reached) VALUES (?1, ?2, ?3) "
+                          "ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached");
+    s.rank = prepareOne(db_,
+                        "SELECT 1 + (SELECT count(*) FROM scores WHERE best > ?1)"
+                        " + (SELECT count(*) FROM scores WHERE best = ?1 AND reached < ?2)");
+    s.top = prepareOne(db_, "SELECT token, best FROM scores ORDER BY best DESC, reached ASC LIMIT ?1");
+    return s.begin && s.commit && s.rollback && s.selectBest && s.nextReached && s.upsert && s.rank && s.top;
+}
+
+std::optional<std::int64_t> SqliteScoreStore::rankOf(std::int32_t best, std::int64_t reached) {
+    sqlite3_stmt* s = statements_->rank.get();
+    ResetOnExit reset(s);
+    if (sqlite3_bind_int(s, 1, best) != SQLITE_OK || sqlite3_bind_int64(s, 2, reached) != SQLITE_OK ||
+        sqlite3_step(s) != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return sqlite3_column_int64(s, 0);
+}
+
+std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std::int32_t score) {
+    const std::string token = deviceToken(key_, deviceId);
+    std::lock_guard lock(mutex_);
+    Statements& s = *statements_;
+
+    const auto step = [](sqlite3_stmt* stmt) {
+        ResetOnExit reset(stmt);
+        return sqlite3_step(stmt);
+    };
+    if (step(s.begin.get()) != SQLITE_DONE) {
+        logFailure(db_, "begin");
+        return std::nullopt;
+    }
+
+    const auto body = [&]() -> std::optional<Standing> {
+        std::optional<std::int32_t> oldBest;
+        std::int64_t reached = 0;
+        {
+            ResetOnExit reset(s.selectBest.get());
+            if (!bindText(s.selectBest.get(), 1, token)) return std::nullopt;
+            const int rc = sqlite3_step(s.selectBest.get());
+            if (rc == SQLITE_ROW) {
+                oldBest = sqlite3_column_int(s.selectBest.get(), 0);
+                reached = sqlite3_column_int64(s.selectBest.get(), 1);
+            } else if (rc != SQLITE_DONE) {
+                return std::nullopt;
+            }
+        }
+        if (oldBest && score <= *oldBest) {
+            const auto rank = rankOf(*oldBest, reached);
+            if (!rank) return std::nullopt;
+            return Standing{token, *oldBest, *rank};
+        }
+        {
+            ResetOnExit reset(s.nextReached.get());
+            if (sqlite3_step(s.nextReached.get()) != SQLITE_ROW) return std::nullopt;
+            reached = sqlite3_column_int64(s.nextReached.get(), 0);
+            // RETURNING rows are only complete once the statement has run out.
+            if (sqlite3_step(s.nextReached.get()) != SQLITE_DONE) return std::nullopt;
+        }
+        {
+            ResetOnExit reset(s.upsert.get());
+            if (!bindText(s.upsert.get(), 1, token) || sqlite3_bind_int(s.upsert.get(), 2, score) != SQLITE_OK ||
+                sqlite3_bind_int64(s.upsert.get(), 3, reached) != SQLITE_OK ||
+                sqlite3_step(s.upsert.get()) != SQLITE_DONE) {
+                return std::nullopt;
+            }
+        }
+        const auto rank = rankOf(score, reached);
+        if (!rank) return std::nullopt;
+        return Standing{token, score, *rank};
+    };
+
+    auto standing = body();
+    if (!standing) {
+        logFailure(db_, "submit");
+        if (step(s.rollback.get()) != SQLITE_DONE) logFailure(db_, "rollback");
+        return std::nullopt;
+    }
+    if (step(s.commit.get()) != SQLITE_DONE) {
+        logFailure(db_, "commit");
+        if (step(s.rollback.get()) != SQLITE_DONE) logFailure(db_, "rollback");
+        return std::nullopt;
+    }
+    return standing;
+}
+
+std::optional<std::vector<Standing>> SqliteScoreStore::top(int limit) {
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* s = statements_->top.get();
+    ResetOnExit reset(s);
+    if (sqlite3_bind_int(s, 1, limit) != SQLITE_OK) return std::nullopt;
+    std::vector<Standing> rows;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const int size = sqlite3_column_bytes(s, 0);
+        rows.push_back(Standing{std::string(text, static_cast<std::size_t>(size)), sqlite3_column_int(s, 1),
+                                static_cast<std::int64_t>(rows.size()) + 1});
+    }
+    if (rc != SQLITE_DONE) {
+        logFailure(db_, "top");
+        return std::nullopt;
+    }
+    return rows;
+}
+
+Lookup SqliteScoreStore::find(std::string_view token) {
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* s = statements_->selectBest.get();
+    ResetOnExit reset(s);
+    if (!bindText(s, 1, token)) return Lookup{true, std::nullopt};
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return Lookup{false, std::nullopt};
+    if (rc != SQLITE_ROW) {
+        logFailure(db_, "find");
+        return Lookup{true, std::nullopt};
+    }
+    const std::int32_t best = sqlite3_column_int(s, 0);
+    const auto rank = rankOf(best, sqlite3_column_int64(s, 1));
+    if (!rank) {
+        logFailure(db_, "rank");
+        return Lookup{true, std::nullopt};
+    }
+    return Lookup{false, Standing{std::string(token), best, *rank}};
+}
+
+} // namespace hscore

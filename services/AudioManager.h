@@ -1,0 +1,30 @@
+#pragma once
+// The single way the game plays sound. Two player switches gate every start:
+// a switched-off channel stays silent without any caller checking.
+
+#include <cstdint>
+#include <string>
+
+class AudioManager {
+public:
+    static bool SOUND_ENABLE; ///< effects may start; false until the menu loads it
+    static bool MUSIC_ENABLE; ///< music may start or resume; false until the menu loads it
+
+    /// Starts an effect (pitch 1, pan 0, gain `volume`); 0 when gated off.
+    static std::uint32_t playSound(const std::string& path, float volume, bool loop);
+    /// Starts `path` from the beginning, then sets the music volume.
+    static void playMusic(const std::string& path, float volume, bool loop);
+    static void pauseSound(std::uint32_t id, bool stop);
+    static void stopAllSound();
+    /// Stops (keeping the data) when `stop`, else pauses.
+    static void pauseMusic(bool stop);
+    static void resumeMusic();
+
+    /// The switch toggles of the settings and pause dialogs: click (gated by
+    /// the old value), invert, store; music restarts or pauses.
+    static void toggleSound();
+    static void toggleMusic();
+
+    /// Back to process-start values (tests).
+    static void reset();
+};
