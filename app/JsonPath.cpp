@@ -1,0 +1,123 @@
+#include "app/JsonPath.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <charconv>
+
+namespace {
+
+const rapidjson::Value& nullValue() {
+    static const rapidjson::Value kNull;
+    return kNull;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<CompareOp> parseOp(std::string_view op) {
+    if (op == "==") return CompareOp::Equal;
+    if (op == "!=") return CompareOp::NotEqual;
+    if (op == "<") return CompareOp::Less;
+    if (op == "<=") return CompareOp::LessEqual;
+    if (op == ">") return CompareOp::Greater;
+    if (op == ">=") return CompareOp::GreaterEqual;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Condition> parseCondition(std::string_view text, std::string& error) {
+    text = trim(text);
+    const auto pathEnd = text.find_first_of(" \t");
+    if (pathEnd == std::string_view::npos) {
+        error = "expected PATH OP VALUE";
+        return std::nullopt;
+    }
+    Condition c;
+    c.path = std::string(text.substr(0, pathEnd));
+    text = trim(text.substr(pathEnd));
+    const auto opEnd = text.find_first_of(" \t");
+    if (opEnd == std::string_view::npos) {
+        error = "expected PATH OP VALUE";
+        return std::nullopt;
+    }
+    const auto op = parseOp(text.substr(0, opEnd));
+    if (!op) {
+        error = "unknown operator '" + std::string(text.substr(0, opEnd)) + "'";
+        return std::nullopt;
+    }
+    c.op = *op;
+    const std::string valueText(trim(text.substr(opEnd)));
+    c.value.Parse(valueText.c_str(), valueText.size());
+    if (c.value.HasParseError()) {
+        error = "the value '" + valueText + "' is not JSON";
+        return std::nullopt;
+    }
+    return c;
+}
+
+const rapidjson::Value& resolvePath(const rapidjson::Value& root, std::string_view path) {
+    const rapidjson::Value* v = &root;
+    while (!path.empty()) {
+        const auto dot = path.find('.');
+        const std::string_view step = path.substr(0, dot);
+        path = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
+        if (v->IsObject()) {
+            const auto it = v->FindMember(rapidjson::Value(rapidjson::StringRef(step.data(), step.size())));
+            if (it == v->MemberEnd()) return nullValue();
+            v = &it->value;
+        } else if (v->IsArray()) {
+            std::size_t index = 0;
+            auto [ptr, ec] = std::from_chars(step.data(), step.data() + step.size(), index);
+            if (ec != std::errc() || ptr != step.data() + step.size() || index >= v->Size()) return nullValue();
+            v = &(*v)[static_cast<rapidjson::SizeType>(index)];
+        } else {
+            return nullValue();
+        }
+    }
+    return *v;
+}
+
+bool compare(const rapidjson::Value& actual, CompareOp op, const rapidjson::Value& expected) {
+    if (actual.IsNumber() && expected.IsNumber()) {
+        const double a = actual.GetDouble();
+        const double e = expected.GetDouble();
+        switch (op) {
+        case CompareOp::Equal: return a == e;
+        case CompareOp::NotEqual: return a != e;
+        case CompareOp::Less: return a < e;
+        case CompareOp::LessEqual: return a <= e;
+        case CompareOp::Greater: return a > e;
+        case CompareOp::GreaterEqual: return a >= e;
+        }
+    }
+    if (actual.IsString() && expected.IsString()) {
+        const std::string_view a(actual.GetString(), actual.GetStringLength());
+        const std::string_view e(expected.GetString(), expected.GetStringLength());
+        switch (op) {
+        case CompareOp::Equal: return a == e;
+        case CompareOp::NotEqual: return a != e;
+        case CompareOp::Less: return a < e;
+        case CompareOp::LessEqual: return a <= e;
+        case CompareOp::Greater: return a > e;
+        case CompareOp::GreaterEqual: return a >= e;
+        }
+    }
+    // rapidjson's equality is deep and compares numbers by value.
+    switch (op) {
+    case CompareOp::Equal: return actual == expected;
+    case CompareOp::NotEqual: return actual != expected;
+    default: return false;
+    }
+}
+
+std::string toJson(const rapidjson::Value& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return {buffer.GetString(), buffer.GetSize()};
+}

@@ -1,0 +1,196 @@
+#include "app/ScriptRunner.h"
+
+#include "app/ScriptCommand.h"
+#include "app/StateDump.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Menu.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Sprite.h"
+#include "play/ScenePlay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+long framesFor(double seconds) { return std::lround(seconds * 60.0); }
+
+bool inEnabledMenus(const eng::Node* node) {
+    for (const eng::Node* p = node->parent(); p; p = p->parent()) {
+        if (const auto* menu = dynamic_cast<const eng::Menu*>(p); menu && !menu->isEnabled()) return false;
+    }
+    return true;
+}
+
+// Walks the tree in drawing order and keeps the last match: the topmost.
+void findTopmost(eng::Node* node, const std::string& key, eng::MenuItem*& found) {
+    if (!node->isVisible()) return;
+    const auto& children = node->children();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->localZOrder() < 0; ++i) findTopmost(children[i], key, found);
+    if (auto* item = dynamic_cast<eng::MenuItem*>(node)) {
+        const eng::Sprite* image = item->displayedImage();
+        const eng::SpriteFrame* shown = image ? image->spriteFrame() : nullptr;
+        if (item->isEnabled() && inEnabledMenus(item) && shown && shown->name() == key) found = item;
+        // Items do not nest buttons; their children are their images.
+        return;
+    }
+    for (; i < children.size(); ++i) findTopmost(children[i], key, found);
+}
+
+} // namespace
+
+eng::MenuItem* ScriptRunner::findButton(const std::string& frame) {
+    eng::Scene* scene = eng::Director::shared().runningScene();
+    if (!scene) return nullptr;
+    eng::MenuItem* found = nullptr;
+    findTopmost(scene, frame + ".png", found);
+    return found;
+}
+
+int ScriptRunner::run(std::istream& in, const std::string& sourceName) {
+    source_ = sourceName;
+    std::string line;
+    while (std::getline(in, line)) {
+        ++lineNo_;
+        switch (execute(line)) {
+        case Outcome::Next: break;
+        case Outcome::Quit:
+        case Outcome::GameEnded: return 0;
+        case Outcome::Failed: return 1;
+        }
+    }
+    return 0;
+}
+
+bool ScriptRunner::fail(const std::string& why) {
+    std::cerr << source_ << ":" << lineNo_ << ": " << why << std::endl;
+    return false;
+}
+
+bool ScriptRunner::frame() {
+    if (app_.isInBackground()) return true;
+    app_.step(kFrameSeconds);
+    return !eng::Director::shared().isEndRequested();
+}
+
+ScriptRunner::Outcome ScriptRunner::frames(long count) {
+    for (long i = 0; i < count; ++i) {
+        if (!frame()) return Outcome::GameEnded;
+    }
+    return Outcome::Next;
+}
+
+ScriptRunner::Outcome ScriptRunner::tap(float x, float y) {
+    eng::Director& d = eng::Director::shared();
+    d.queueTouchBegan({x, y});
+    if (!frame()) return Outcome::GameEnded;
+    d.queueTouchEnded({x, y});
+    return frame() ? Outcome::Next : Outcome::GameEnded;
+}
+
+ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
+    ParsedLine parsed = parseScriptLine(line);
+    if (std::holds_alternative<ScriptSkip>(parsed)) return Outcome::Next;
+    if (auto* err = std::get_if<ScriptError>(&parsed)) {
+        fail(err->message);
+        return Outcome::Failed;
+    }
+    ScriptCommand& c = std::get<ScriptCommand>(parsed);
+    eng::Director& d = eng::Director::shared();
+    using K = ScriptCommand::Kind;
+
+    switch (c.kind) {
+    case K::Tap: return tap(c.x, c.y);
+    case K::Press:
+        d.queueTouchBegan({c.x, c.y});
+        return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Move:
+        d.queueTouchMoved({c.x, c.y});
+        return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Release:
+        d.queueTouchEnded({c.x, c.y});
+        return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Cell: {
+        ScenePlay* play = ScenePlay::fromScene(d.runningScene());
+        if (!play) {
+            fail("cell: the play scene is not running");
+            return Outcome::Failed;
+        }
+        const Point2 at = play->convertToPointGame({c.x, c.y});
+        return tap(at.x, at.y);
+    }
+    case K::Click: {
+        eng::MenuItem* item = findButton(c.text);
+        if (!item) {
+            fail("click: no visible, enabled button shows '" + c.text + "'");
+            return Outcome::Failed;
+        }
+        const eng::Size s = item->contentSize();
+        const eng::Vec2 at = item->convertToWorldSpace({s.width / 2, s.height / 2});
+        return tap(at.x, at.y);
+    }
+    case K::KeyBack:
+        d.queueKey(eng::KeyCode::Back, true);
+        d.queueKey(eng::KeyCode::Back, false);
+        return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Wait: return frames(framesFor(c.seconds));
+    case K::Frames: return frames(c.frames);
+    case K::Until: {
+        const long limit = framesFor(c.seconds);
+        for (long n = 0;; ++n) {
+            const rapidjson::Document dump = buildStateDump(false);
+            const rapidjson::Value& actual = resolvePath(dump, c.condition->path);
+            if (compare(actual, c.condition->op, c.condition->value)) return Outcome::Next;
+            if (n >= limit) {
+                fail("until: " + c.condition->path + " is " + toJson(actual) + " after " +
+                     std::to_string(c.seconds) + " s");
+                return Outcome::Failed;
+            }
+            if (!frame()) return Outcome::GameEnded;
+        }
+    }
+    case K::Expect: {
+        const rapidjson::Document dump = buildStateDump(false);
+        const rapidjson::Value& actual = resolvePath(dump, c.condition->path);
+        if (compare(actual, c.condition->op, c.condition->value)) return Outcome::Next;
+        fail("expect: " + c.condition->path + " is " + toJson(actual) + ", expected " +
+             line.substr(line.find(c.condition->path) + c.condition->path.size()));
+        return Outcome::Failed;
+    }
+    case K::Background: app_.enterBackground(); return Outcome::Next;
+    case K::Foreground: app_.enterForeground(); return Outcome::Next;
+    case K::Shot: {
+        eng::Window* window = app_.window();
+        if (!window || !window->saveScreenshot(c.text)) {
+            fail("shot: cannot write '" + c.text + "'");
+            return Outcome::Failed;
+        }
+        return Outcome::Next;
+    }
+    case K::Dump: {
+        const std::string text = toJson(buildStateDump(true));
+        if (c.text == "-") {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+            return Outcome::Next;
+        }
+        std::ofstream out(c.text, std::ios::binary | std::ios::trunc);
+        out << text << '\n';
+        if (!out) {
+            fail("dump: cannot write '" + c.text + "'");
+            return Outcome::Failed;
+        }
+        return Outcome::Next;
+    }
+    case K::Quit: return Outcome::Quit;
+    }
+    return Outcome::Next;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Runs a script against the live game: every command advances the clock in
+// exact frames of 1/60 s, so a run is repeatable.
+
+#include <iosfwd>
+#include <string>
+
+namespace eng {
+class Application;
+class MenuItem;
+} // namespace eng
+
+class ScriptRunner {
+public:
+    explicit ScriptRunner(eng::Application& app) : app_(app) {}
+
+    /// Runs the lines of `in` as they arrive. Returns the exit status: 0 when
+    /// the script or the game ended, 1 when a command failed (the reason,
+    /// with `sourceName` and the line number, is on stderr).
+    int run(std::istream& in, const std::string& sourceName);
+
+    /// The topmost visible, enabled button or switch now showing `frame`.
+    static eng::MenuItem* findButton(const std::string& frame);
+
+private:
+    enum class Outcome { Next, Quit, GameEnded, Failed };
+
+    Outcome execute(const std::string& line);
+    /// One frame, unless the application is in the background.
+    bool frame();
+    Outcome frames(long count);
+    Outcome tap(float x, float y);
+    bool fail(const std::string& why);
+
+    eng::Application& app_;
+    std::string source_;
+    long lineNo_ = 0;
+};

@@ -1,0 +1,119 @@
+// The game binary: the command line, the services the game needs, and then
+// either the real-time loop or a script.
+
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/ScriptRunner.h"
+#include "engine/cache/TextureCache.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Http.h"
+#include "engine/platform/LinkOpener.h"
+#include "engine/platform/Settings.h"
+#include "services/BuildSettings.h"
+#include "services/DesktopHost.h"
+#include "state/Random.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// A fresh folder for a scripted run, so a script never touches a player's
+// real store unless it names it.
+std::string makeScratchDataDir() {
+    std::error_code ec;
+    const auto base = std::filesystem::temp_directory_path(ec);
+    std::string pattern = (ec ? std::filesystem::path("/tmp") : base) / "mirrapel-XXXXXX";
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+void shutdownServices() {
+    eng::Director::shared().reset();
+    eng::HttpClient::shared().shutdown();
+    eng::TextureCache::shared().shutdown();
+    host::uninstallDesktopHost();
+    eng::Audio::shared().shutdown();
+    eng::Settings::shared().close();
+    AppDelegate::shutdown();
+}
+
+int runScript(AppDelegate& app, const std::string& path) {
+    if (!app.launch()) return 1;
+    ScriptRunner runner(app);
+    if (path == "-") return runner.run(std::cin, "<stdin>");
+    std::ifstream file(path);
+    if (!file) {
+        std::cerr << "mirrapel: cannot read the script '" << path << "'" << std::endl;
+        return 1;
+    }
+    return runner.run(file, path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = parseCommandLine(argc, argv);
+    if (auto* message = std::get_if<std::string>(&parsed)) {
+        std::cerr << "mirrapel: " << *message << std::endl;
+        return 2;
+    }
+    const CommandLine cl = std::get<CommandLine>(parsed);
+    if (cl.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::puts("mirrapel 1.0.0");
+        return 0;
+    }
+
+    eng::log::setVerbose(cl.verbose);
+    const bool scripted = cl.scriptPath.has_value();
+    std::string scratch;
+    std::string dataDir;
+    if (cl.dataDir) {
+        dataDir = *cl.dataDir;
+    } else if (scripted) {
+        scratch = makeScratchDataDir();
+        dataDir = scratch;
+    } else {
+        dataDir = eng::files::defaultDataDir();
+    }
+    if (dataDir.empty() || !eng::files::makeDirs(dataDir)) {
+        std::cerr << "mirrapel: cannot create the data folder '" << dataDir << "'" << std::endl;
+        return 1;
+    }
+    eng::files::setDataDir(dataDir);
+    if (!eng::Settings::shared().open(dataDir)) {
+        eng::log::error("settings", "running without a stored settings file");
+    }
+    eng::Audio::shared().init(cl.headless);
+    host::installDesktopHost();
+    eng::links::setOpeningEnabled(!scripted);
+    if (cl.highscoreUrl) settings::setHighscoreSubmitUrl(*cl.highscoreUrl);
+    if (cl.seed) setGameSeed(*cl.seed);
+
+    AppDelegate& app = AppDelegate::start();
+    eng::RunOptions options;
+    options.headless = cl.headless;
+    options.title = "Mirrapel";
+    app.setOptions(options);
+
+    const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
+
+    shutdownServices();
+    if (!scratch.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+    }
+    return status;
+}

@@ -1,0 +1,65 @@
+#include "app/ScriptCommand.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using K = ScriptCommand::Kind;
+
+const ScriptCommand& command(const ParsedLine& p) {
+    EXPECT_TRUE(std::holds_alternative<ScriptCommand>(p));
+    return std::get<ScriptCommand>(p);
+}
+
+TEST(ScriptCommand, ParsesEveryCommand) {
+    struct Case {
+        const char* line;
+        K kind;
+    };
+    const Case cases[] = {
+        {"tap 10 20", K::Tap},        {"press 1.5 2", K::Press},   {"move 3 4", K::Move},
+        {"release 5 6", K::Release},  {"cell 3 2", K::Cell},       {"click bt-play", K::Click},
+        {"key back", K::KeyBack},     {"wait 0.5", K::Wait},       {"frames 10", K::Frames},
+        {"until 5 scene == \"menu\"", K::Until},                   {"background", K::Background},
+        {"foreground", K::Foreground}, {"shot a.png", K::Shot},    {"dump -", K::Dump},
+        {"expect play.status == 2", K::Expect},                    {"quit", K::Quit},
+        {"  \ttap 1 2  ", K::Tap},
+    };
+    for (const Case& c : cases) {
+        const ParsedLine p = parseScriptLine(c.line);
+        ASSERT_TRUE(std::holds_alternative<ScriptCommand>(p)) << c.line;
+        EXPECT_EQ(std::get<ScriptCommand>(p).kind, c.kind) << c.line;
+    }
+}
+
+TEST(ScriptCommand, KeepsArguments) {
+    const ParsedLine tap = parseScriptLine("tap 12.5 -3");
+    EXPECT_FLOAT_EQ(command(tap).x, 12.5f);
+    EXPECT_FLOAT_EQ(command(tap).y, -3.0f);
+
+    const ParsedLine until = parseScriptLine("until 2.5 data.inform == \"a b  c\"");
+    ASSERT_TRUE(command(until).condition.has_value());
+    EXPECT_DOUBLE_EQ(command(until).seconds, 2.5);
+    EXPECT_EQ(command(until).condition->path, "data.inform");
+    EXPECT_STREQ(command(until).condition->value.GetString(), "a b  c");
+
+    const ParsedLine frames = parseScriptLine("frames 61");
+    EXPECT_EQ(command(frames).frames, 61);
+}
+
+TEST(ScriptCommand, SkipsBlankLinesAndComments) {
+    for (const char* line : {"", "   ", "# a comment", "   # indented", "\r"}) {
+        EXPECT_TRUE(std::holds_alternative<ScriptSkip>(parseScriptLine(line))) << line;
+    }
+}
+
+TEST(ScriptCommand, RefusesBadLines) {
+    for (const char* line : {"jump 1 2", "tap 1", "tap x 2", "tap 1 2 3", "cell 1.5 2", "wait",
+                             "wait -1", "wait nan", "frames 1.5", "key home", "click",
+                             "expect play.status", "expect a =~ 1", "expect a == {bad",
+                             "until x scene == 1", "until 5", "shot", "background now"}) {
+        EXPECT_TRUE(std::holds_alternative<ScriptError>(parseScriptLine(line))) << line;
+    }
+}
+
+} // namespace
