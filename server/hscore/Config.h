@@ -36,8 +36,9 @@ using ParsedArgs = std::variant<RunRequest, HelpRequest, ConfigError>;
 [[nodiscard]] std::string usageText();
 
 // Reads argv (argv[0] is the program). "--config FILE" is read first and
-// the other flags override it, wherever they stand. "--game-id" may repeat;
-// the first one replaces the default list.
+// the other flags override it, wherever they stand. "--game-id" may repeat:
+// the identifiers given by flags replace those of the file, and either
+// replaces the default.
 [[nodiscard]] ParsedArgs parseArgs(int argc, const char* const* argv);
 
 } // namespace hscore

@@ -1,0 +1,63 @@
+// mirrapel-hscore: the highscore server the game submits its best score to.
+
+#include "server/hscore/Config.h"
+#include "server/hscore/HscoreServer.h"
+#include "server/hscore/SqliteScoreStore.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <variant>
+
+#include <pthread.h>
+
+int main(int argc, char** argv) {
+    const hscore::ParsedArgs parsed = hscore::parseArgs(argc, argv);
+    if (const auto* help = std::get_if<hscore::HelpRequest>(&parsed)) {
+        std::fputs(help->text.c_str(), stdout);
+        return 0;
+    }
+    if (const auto* error = std::get_if<hscore::ConfigError>(&parsed)) {
+        std::fprintf(stderr, "mirrapel-hscore: %s\n", error->message.c_str());
+        return 2;
+    }
+    const hscore::Config& config = std::get<hscore::RunRequest>(parsed).config;
+
+    std::error_code ec;
+    std::filesystem::create_directories(config.dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "mirrapel-hscore: cannot create data folder %s: %s\n", config.dataDir.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+    auto store = hscore::SqliteScoreStore::open((std::filesystem::path(config.dataDir) / "hscore.db").string());
+    if (!store) return 1;
+
+    // Block the stop signals before any thread starts, so that every thread
+    // inherits the mask and only sigwait below receives them: a handler could
+    // not safely stop the server.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    auto server = hscore::HscoreServer::start(config, std::move(store));
+    if (!server) return 1;
+    // Scripts that start the server on port 0 read the port from here.
+    std::printf("mirrapel-hscore listening on %s:%d, pages at %s\n", config.host.c_str(), server->port(),
+                server->publicBase().c_str());
+    std::fflush(stdout);
+    if (config.publicBase.empty() && (config.host == "0.0.0.0" || config.host == "::")) {
+        std::fprintf(stderr, "mirrapel-hscore: page links name %s; set --public-base to the address players use\n",
+                     server->publicBase().c_str());
+    }
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::fprintf(stderr, "mirrapel-hscore: %s received, stopping\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    server->stop();
+    return 0;
+}

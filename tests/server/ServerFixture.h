@@ -1,0 +1,76 @@
+#pragma once
+// A real highscore server on a free loopback port, with its own database in
+// a fresh temporary folder, and an HTTP client to it.
+
+#include "server/hscore/Config.h"
+#include "server/hscore/HscoreServer.h"
+#include "server/hscore/SqliteScoreStore.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace hscore::testing {
+
+// A temporary folder removed with its contents at the end of the scope.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mirrapel-hscore-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The body the game sends: "%s=%s&%s=%s&%s=%d&%s=%d&%s=%d&%s=%d&%s=%s" of
+// Di, Gi, Gv, Gr, Dt, S, P with Gv 25, Gr 1, Dt 0 and P empty.
+inline std::string gameBody(const std::string& deviceId, long score,
+                            const std::string& gameId = "4719053826143970") {
+    return "Di=" + deviceId + "&Gi=" + gameId + "&Gv=25&Gr=1&Dt=0&S=" + std::to_string(score) + "&P=";
+}
+
+class RunningServer {
+public:
+    // Starts on 127.0.0.1 and a free port; dataDir defaults to a fresh
+    // temporary folder (pass one to restart on the same database).
+    explicit RunningServer(Config config = {}, const std::filesystem::path& dataDir = {}) {
+        config.host = "127.0.0.1";
+        config.port = 0;
+        config.quiet = true;
+        const std::filesystem::path dir = dataDir.empty() ? temp_.path() : dataDir;
+        auto store = SqliteScoreStore::open((dir / "hscore.db").string());
+        EXPECT_NE(store, nullptr);
+        if (store) server_ = HscoreServer::start(config, std::move(store));
+        EXPECT_NE(server_, nullptr);
+        if (server_) client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    }
+
+    [[nodiscard]] bool ok() const { return client_ != nullptr; }
+    [[nodiscard]] std::string base() const { return server_->publicBase(); }
+
+    httplib::Result post(const std::string& body) {
+        return client_->Post("/hscore4", body, "application/x-www-form-urlencoded");
+    }
+    httplib::Result get(const std::string& path) { return client_->Get(path.c_str()); }
+
+private:
+    TempDir temp_;
+    std::unique_ptr<HscoreServer> server_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+} // namespace hscore::testing
