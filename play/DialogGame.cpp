@@ -1,0 +1,192 @@
+#include "play/DialogGame.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/input/Menu.h"
+#include "engine/platform/Settings.h"
+#include "engine/render/Label.h"
+#include "services/AssetCatalogue.h"
+#include "services/AudioManager.h"
+#include "services/ResourceManager.h"
+#include "state/DataHolder.h"
+
+#include <string>
+
+namespace {
+
+constexpr eng::Color3B kPressedTint{193, 193, 193};
+constexpr float kSwitchPressedScale = 0.9f;
+constexpr float kSlideSeconds = 0.5f;
+
+eng::SpriteFrame* frame(const std::string& name) {
+    return ResourceManager::getInstance()->getFrame(name, "png");
+}
+
+eng::Sprite* sprite(const std::string& name) {
+    return eng::Sprite::createWithSpriteFrame(frame(name));
+}
+
+/// A plain button: its frame, and the same frame tinted while pressed.
+eng::MenuItemSprite* button(const std::string& name, eng::MenuItem::Callback cb) {
+    eng::Sprite* normal = sprite(name);
+    eng::Sprite* pressed = sprite(name);
+    if (!normal || !pressed) return nullptr;
+    pressed->setColor(kPressedTint);
+    return eng::MenuItemSprite::create(normal, pressed, std::move(cb));
+}
+
+/// One state of a switch: its frame, and the same frame a little smaller
+/// while pressed.
+eng::MenuItemSprite* switchState(const std::string& name) {
+    eng::Sprite* normal = sprite(name);
+    eng::Sprite* pressed = sprite(name);
+    if (!normal || !pressed) return nullptr;
+    pressed->setScale(kSwitchPressedScale);
+    return eng::MenuItemSprite::create(normal, pressed, nullptr);
+}
+
+/// The number on a score plate: it starts at the plate's middle and is
+/// centred on it vertically.
+void addScoreLabel(eng::Sprite* plate, int value) {
+    eng::Label* label = eng::Label::createTTF(std::to_string(value),
+                                              std::string(catalogue::kFont4), 50);
+    if (!label) return;
+    label->enableShadow(eng::Color4B{0, 0, 0, 255}, eng::Size(2, -2));
+    label->setAnchorPoint({0, 0});
+    const eng::Size plateSize = plate->contentSize();
+    label->setPosition(plateSize.width / 2,
+                       plateSize.height / 2 - label->contentSize().height / 2);
+    plate->addChild(label);
+}
+
+} // namespace
+
+DialogGame::DialogGame(int type) : type_(type == 1 || type == 2 ? type : 0) {}
+
+DialogGame* DialogGame::create(int type) { return eng::makeAutoreleased<DialogGame>(type); }
+
+bool DialogGame::init() {
+    if (!Sprite::init()) return false;
+    setSpriteFrame(frame("dg-final"));
+    menu = eng::Menu::create();
+    if (!menu) return false;
+    menu->setPosition(0, 0);
+    addChild(menu);
+
+    if (type_ == 1) {
+        createUIFinish(true);
+    } else if (type_ == 2) {
+        createUIFinish(false);
+    } else {
+        createUIPause();
+    }
+
+    const eng::Size win = eng::Director::shared().winSize();
+    setPosition(win.width / 2, win.height * 2);
+    runAction(eng::act::easeQuarticOut(
+        eng::act::moveTo(kSlideSeconds, {win.width / 2, win.height / 2})));
+    return true;
+}
+
+eng::MenuItem::Callback DialogGame::runSlot(Slot DialogGame::*slot) {
+    // The slot is read when the button is pressed, so the scene may fill it
+    // after the buttons exist. An empty slot makes the press do nothing.
+    return [this, slot](eng::MenuItem*) {
+        if (this->*slot) (this->*slot)();
+    };
+}
+
+void DialogGame::addButton(const std::string& name, Slot DialogGame::*slot, eng::Vec2 at) {
+    eng::MenuItemSprite* item = button(name, runSlot(slot));
+    if (!item) return;
+    item->setPosition(at);
+    menu->addItem(item);
+}
+
+void DialogGame::addSwitch(const std::string& on, const std::string& off, Slot DialogGame::*slot,
+                           bool enabled, eng::Vec2 at) {
+    eng::MenuItemSprite* stateOn = switchState(on);
+    eng::MenuItemSprite* stateOff = switchState(off);
+    if (!stateOn || !stateOff) return;
+    eng::MenuItemToggle* toggle = eng::MenuItemToggle::create({stateOn, stateOff}, runSlot(slot));
+    if (!toggle) return;
+    // State 0 shows "on"; a switched-off channel starts on state 1.
+    toggle->setSelectedIndex(enabled ? 0 : 1);
+    toggle->setAnchorPoint({0, 0});
+    toggle->setPosition(at);
+    menu->addItem(toggle);
+}
+
+void DialogGame::disable() {
+    if (menu) menu->setEnabled(false);
+}
+
+void DialogGame::createUIPause() {
+    const eng::Settings& store = eng::Settings::shared();
+    AudioManager::SOUND_ENABLE = store.getBool(keys::kSound, true);
+    AudioManager::MUSIC_ENABLE = store.getBool(keys::kMusic, true);
+
+    const eng::Size size = contentSize();
+    if (eng::Sprite* title = sprite("text-pause")) {
+        title->setPosition(size.width / 2, size.height - 40);
+        addChild(title);
+    }
+
+    addSwitch("bt-sound-o", "bt-sound-f", &DialogGame::onSound, AudioManager::SOUND_ENABLE,
+              {140, 260});
+    addSwitch("bt-music-o", "bt-music-f", &DialogGame::onMusic, AudioManager::MUSIC_ENABLE,
+              {455, 260});
+
+    if (eng::Sprite* best = sprite("lb-best")) {
+        best->setPosition(size.width / 2, size.height / 2 - 80);
+        addChild(best);
+        addScoreLabel(best, DataHolder::highscore);
+    }
+
+    addButton("bt-back", &DialogGame::onHomePause, {90, 40});
+    addButton("bt-replay", &DialogGame::onRetry, {size.width / 2, 40});
+    addButton("bt-conti", &DialogGame::onResume, {size.width - 110, 40});
+}
+
+void DialogGame::createUIFinish(bool win) {
+    {
+        // Best and last score are one group; inside a level's end they join
+        // the scene's larger group.
+        eng::Settings& store = eng::Settings::shared();
+        eng::Settings::Transaction group(store);
+        if (DataHolder::score > DataHolder::highscore) {
+            DataHolder::highscore = DataHolder::score;
+            store.setInteger(keys::kHighscore, DataHolder::highscore);
+        }
+        DataHolder::lastscore = DataHolder::score;
+        store.setInteger(keys::kLastscore, DataHolder::lastscore);
+        group.commit();
+    }
+
+    const eng::Size size = contentSize();
+    if (eng::Sprite* plate = sprite("lb-score")) {
+        plate->setPosition(size.width / 2, size.height / 2 + 50);
+        addChild(plate);
+        addScoreLabel(plate, DataHolder::score);
+    }
+    if (eng::Sprite* best = sprite("lb-best")) {
+        best->setPosition(size.width / 2, size.height / 2 - 50);
+        addChild(best);
+        addScoreLabel(best, DataHolder::highscore);
+    }
+
+    addButton("bt-back", &DialogGame::onHomeFinish, {90, 40});
+    addButton("bt-submit", &DialogGame::onHscore, {size.width / 2, 40});
+
+    eng::Sprite* title = sprite("text-win");
+    if (title) {
+        title->setPosition(size.width / 2, size.height - 40);
+        addChild(title);
+    }
+    if (win) {
+        addButton("bt-next", &DialogGame::onNext, {size.width - 110, 40});
+    } else {
+        if (title) title->setSpriteFrame(frame("text-lose"));
+        addButton("bt-replay", &DialogGame::onReplay, {size.width - 110, 40});
+    }
+}
