@@ -17,9 +17,10 @@ namespace highscore {
 
 /// What a well-formed answer carried, after the shared steps ran.
 struct Answer {
-    int rank = 0;                    ///< "R", 0 when missing
-    std::optional<std::string> gift; ///< "Gf" when present as a string
-    std::optional<std::string> page; ///< "L" when present as a string
+    std::optional<std::string> inform; ///< "I" when present as a string (already stored)
+    int rank = 0;                      ///< "R", 0 when missing
+    std::optional<std::string> gift;   ///< "Gf" when present as a string
+    std::optional<std::string> page;   ///< "L" when present as a string
 };
 
 /// Shows the busy indicator and sends the best score; `onAnswer` runs on the

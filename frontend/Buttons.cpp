@@ -1,0 +1,37 @@
+#include "frontend/Buttons.h"
+
+#include "engine/render/Sprite.h"
+#include "services/AssetCatalogue.h"
+#include "services/AudioManager.h"
+#include "services/ResourceManager.h"
+
+namespace ui {
+
+namespace {
+constexpr eng::Color3B kPressedTint{193, 193, 193};
+constexpr float kPressedSwitchScale = 0.9f;
+} // namespace
+
+eng::SpriteFrame* frame(const std::string& name) {
+    return ResourceManager::getInstance()->getFrame(name, "png");
+}
+
+eng::Sprite* sprite(const std::string& name) { return eng::Sprite::createWithSpriteFrame(frame(name)); }
+
+eng::MenuItemSprite* tintedButton(const std::string& name, std::function<void()> action) {
+    eng::Sprite* pressed = sprite(name);
+    if (pressed) pressed->setColor(kPressedTint);
+    return eng::MenuItemSprite::create(sprite(name), pressed, [run = std::move(action)](eng::MenuItem*) {
+        if (run) run();
+    });
+}
+
+eng::MenuItemSprite* switchState(const std::string& name) {
+    eng::Sprite* pressed = sprite(name);
+    if (pressed) pressed->setScale(kPressedSwitchScale);
+    return eng::MenuItemSprite::create(sprite(name), pressed, nullptr);
+}
+
+void playClick() { AudioManager::playSound(std::string(catalogue::kSoundButton), 1.0f, false); }
+
+} // namespace ui

@@ -1,0 +1,25 @@
+#pragma once
+// The front end's button looks: atlas frames by name, buttons whose pressed
+// image is the same frame tinted grey, and switch states whose pressed image
+// is the same frame shrunk.
+
+#include "engine/input/Menu.h"
+#include "engine/render/SpriteFrame.h"
+
+#include <functional>
+#include <string>
+
+namespace ui {
+
+/// The atlas frame name + ".png", or null when no atlas holds it.
+[[nodiscard]] eng::SpriteFrame* frame(const std::string& name);
+/// A sprite showing the frame (an empty sprite when it is missing).
+[[nodiscard]] eng::Sprite* sprite(const std::string& name);
+/// A button showing `name`, tinted (193, 193, 193) while pressed; `action` on release.
+[[nodiscard]] eng::MenuItemSprite* tintedButton(const std::string& name, std::function<void()> action);
+/// One state of a switch: `name`, at scale 0.9 while pressed, no call-back.
+[[nodiscard]] eng::MenuItemSprite* switchState(const std::string& name);
+/// The button sound every button and dialog action starts with.
+void playClick();
+
+} // namespace ui

@@ -1,0 +1,84 @@
+#include "frontend/SceneLoading.h"
+
+#include "engine/core/Director.h"
+#include "engine/platform/Settings.h"
+#include "engine/render/LayerColor.h"
+#include "engine/render/Sprite.h"
+#include "frontend/SceneMenu.h"
+#include "services/AssetCatalogue.h"
+#include "services/ResourceManager.h"
+#include "state/DataHolder.h"
+
+#include <string>
+#include <vector>
+
+eng::Scene* SceneLoading::createScene() {
+    eng::Scene* scene = eng::Scene::create();
+    if (!scene) return nullptr;
+    if (SceneLoading* layer = eng::makeAutoreleased<SceneLoading>()) scene->addChild(layer);
+    return scene;
+}
+
+SceneLoading* SceneLoading::fromScene(eng::Scene* scene) {
+    if (!scene) return nullptr;
+    for (eng::Node* child : scene->children()) {
+        if (auto* layer = dynamic_cast<SceneLoading*>(child)) return layer;
+    }
+    return nullptr;
+}
+
+SceneLoading::~SceneLoading() { removeAllChildren(true); }
+
+bool SceneLoading::init() {
+    if (!Layer::init()) return false;
+    initialize();
+    loadTextures();
+    scheduleUpdate();
+    return true;
+}
+
+void SceneLoading::initialize() {
+    const eng::Size win = eng::Director::shared().winSize();
+    eng::Settings& store = eng::Settings::shared();
+    DataHolder::rate = store.getInteger(keys::kSaveRate, 0);
+    isLoading = true;
+    // -1 means the player rated the game: never prompt again, never count.
+    if (DataHolder::rate != -1) {
+        ++DataHolder::rate;
+        store.setInteger(keys::kSaveRate, DataHolder::rate);
+    }
+
+    if (eng::LayerColor* white = eng::LayerColor::create({255, 255, 255, 255})) addChild(white, 0);
+    // Straight from the file: the atlases are what this scene is waiting for.
+    if (eng::Sprite* splash = eng::Sprite::createFromFile(std::string(catalogue::kSplash))) {
+        addChild(splash, 1);
+        splash->setPosition(win.width / 2, win.height / 2);
+    }
+}
+
+void SceneLoading::loadTextures() {
+    ResourceManager* resources = ResourceManager::getInstance();
+    std::vector<std::string> atlases;
+    for (std::string_view name : catalogue::kAtlases) atlases.emplace_back(name);
+    resources->loadPlists(std::string(catalogue::kAtlasDir), "png", std::move(atlases));
+    resources->loadTextures(std::vector<std::string>{std::string(catalogue::kBackground),
+                                                     std::string(catalogue::kLoadingBar)});
+}
+
+void SceneLoading::loadSound() {
+    ResourceManager* resources = ResourceManager::getInstance();
+    resources->loadAudio(1, {std::string(catalogue::kMusic)});
+    std::vector<std::string> effects;
+    for (std::string_view effect : catalogue::kEffects) effects.emplace_back(effect);
+    resources->loadAudio(0, std::move(effects));
+}
+
+void SceneLoading::update(float /*dt*/) {
+    if (!ResourceManager::getInstance()->isLoadTexturesDone()) return;
+    // Frames can run between the request and the engine's replacement.
+    if (!isLoading) return;
+    loadSound();
+    ResourceManager::getInstance()->attachPlists();
+    eng::Director::shared().replaceScene(SceneMenu::createScene());
+    isLoading = false;
+}

@@ -1,0 +1,25 @@
+// The menu's highscore button: submit the best score, then show what the
+// server answered on the badge and the ticker.
+
+#include "frontend/SceneMenu.h"
+
+#include "engine/render/Label.h"
+#include "services/HighscoreExchange.h"
+#include "services/TradeHelper.h"
+#include "state/DataHolder.h"
+
+void SceneMenu::postHighscoreSubmit() {
+    // The answer can come after this menu was replaced: hold it weakly.
+    eng::WeakPtr<SceneMenu> self(this);
+    highscore::submit([self](const eng::HttpResponse* answer) { onHighscoreSubmit(self, answer); });
+}
+
+void SceneMenu::onHighscoreSubmit(const eng::WeakPtr<SceneMenu>& menu, const eng::HttpResponse* answer) {
+    const std::optional<highscore::Answer> read = highscore::readAnswer(answer);
+    if (!read) return;
+    if (SceneMenu* live = menu.get()) {
+        if (read->inform && live->informLabel) live->informLabel->setString(*read->inform);
+        live->updateRankBadge();
+    }
+    if (read->page) TradeHelper::openHighscore(*read->page);
+}
