@@ -171,6 +171,8 @@ private:
     bool tryRoute(Point2 a, Point2 b, Point2 c1, Point2 c2);
     void dealItems();
     void stopHintBlink();
+    void buildNewBoard();
+    bool buildResumedBoard();
 
     // Rules helpers (rules files) ------------------------------------------------
     void handleSound();
