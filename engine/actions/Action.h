@@ -15,6 +15,8 @@ class Node;
 
 class Action : public Ref {
 public:
+    /// Second construction step of `makeAutoreleased`.
+    bool init() { return true; }
     /// Binds the action to `target` and resets its clock.
     virtual void startWithTarget(Node* target);
     /// Advances by `dt` seconds.
@@ -40,6 +42,9 @@ public:
     [[nodiscard]] float duration() const { return duration_; }
     /// Applies progress t in [0, 1]. Eases and sequences call it directly.
     virtual void update(float t) = 0;
+    /// Applies the state `seconds` after the start (clamped to the duration).
+    /// Sequences and spawns override it so nested parts keep exact time.
+    virtual void updateElapsed(float seconds);
     [[nodiscard]] FiniteTimeAction* clone() const override = 0;
 
 protected:

@@ -8,8 +8,11 @@
 // overlay; release the frame's autoreleased objects.
 //
 // A fade (0.5 s through white by default) enters the new scene at its start
-// (its steps and actions run from then on), releases the old one at its end,
-// and keeps input from every scene until it ends.
+// (its steps and actions run from then on) and takes the old one out of the
+// game at once (onExit and clean-up: its steps and actions stop); the old
+// scene is only drawn, frozen, until the screen is fully white at the half,
+// and released then. Input queued during a fade is dropped: no touch or key
+// reaches any scene until the fade has ended.
 
 #include "engine/actions/ActionManager.h"
 #include "engine/core/Math.h"
@@ -30,14 +33,21 @@ class Scene;
 class Director {
 public:
     static Director& shared();
+    /// The director, or null once static destruction has taken it down (node
+    /// destructors that run at exit check this).
+    static Director* ifAlive();
     /// Tears down the scenes, the overlay and every subsystem's state (tests
     /// call it between cases; the application at exit).
     void reset();
 
+    /// Enters `scene` at once when none runs yet, else replaces like replaceScene.
     void runWithScene(Scene* scene);
-    /// Replaces the running scene at the end of the current frame's steps.
+    /// Replaces the running scene at the end of the current frame's steps
+    /// (so it is safe from a handler or call-back). The old scene gets onExit
+    /// and clean-up and is released.
     void replaceScene(Scene* scene);
-    /// Replaces it through a fade via `color` lasting `duration` seconds.
+    /// Replaces it through a fade via `color` lasting `duration` seconds,
+    /// starting at the same point of the frame as replaceScene.
     void replaceSceneWithFade(Scene* scene, float duration = 0.5f, Color3B color = Color3B::WHITE);
     /// The scene that runs now; during a fade, the scene faded to.
     [[nodiscard]] Scene* runningScene() const;
@@ -77,6 +87,13 @@ public:
 
 private:
     Director() = default;
+    ~Director();
+    void applyPending();
+    void advanceFade(float dt);
+    void finishFade();
+    void dispatchInput();
+    void draw(Renderer& renderer);
+
     Size designSize_{1280, 768};
     double interval_ = 1.0 / 60.0;
     bool endRequested_ = false;
@@ -91,8 +108,21 @@ private:
         KeyCode key;
     };
     std::deque<Input> input_;
+    Vec2 touchStart_;
     RefPtr<Scene> running_;
+    // The replacement asked for during this frame, applied after the steps.
     RefPtr<Scene> next_;
+    bool nextFades_ = false;
+    float nextDuration_ = 0;
+    Color3B nextColor_;
+    // The fade in progress: the old scene (drawn only, until the half), its
+    // clock, and the colour layer drawn above the scenes.
+    bool fading_ = false;
+    RefPtr<Scene> fadeOld_;
+    float fadeElapsed_ = 0;
+    float fadeDuration_ = 0;
+    Color3B fadeColor_;
+    RefPtr<Node> fadeLayer_;
     RefPtr<Node> overlay_;
 };
 

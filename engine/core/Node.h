@@ -123,12 +123,21 @@ public:
     /// Draws this node alone; plain nodes draw nothing.
     virtual void draw(Renderer& /*renderer*/, const AffineTransform& /*toWorld*/) {}
 
+    /// Layers and scenes: `position` is the lower-left corner rather than the
+    /// anchor's place; rotation and scale still pivot on the anchor.
+    void setIgnoreAnchorPointForPosition(bool on) { ignoreAnchor_ = on; }
+    [[nodiscard]] bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
+
 protected:
+    // Construction goes through create() / makeAutoreleased; subclasses keep
+    // their constructors protected and befriend makeAutoreleased likewise.
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
     Node();
     ~Node() override;
 
 private:
     void sortChildren() const;
+    [[nodiscard]] std::vector<RefPtr<Node>> childSnapshot() const;
 
     Node* parent_ = nullptr;
     mutable std::vector<Node*> children_;
@@ -148,6 +157,7 @@ private:
     bool cascadeOpacity_ = false;
     bool cascadeColor_ = false;
     bool updateScheduled_ = false;
+    bool ignoreAnchor_ = false;
     Color3B color_;
     std::uint8_t opacity_ = 255;
 };

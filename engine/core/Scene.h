@@ -9,13 +9,23 @@ namespace eng {
 class Scene : public Node {
 public:
     static Scene* create();
+    /// Spans the logical screen (the director's winSize).
     bool init() override;
+
+protected:
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
+    Scene() = default;
 };
 
 class Layer : public Node {
 public:
     static Layer* create();
+    /// Spans the logical screen (the director's winSize).
     bool init() override;
+
+protected:
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
+    Layer() = default;
 };
 
 } // namespace eng

@@ -21,16 +21,25 @@ public:
     void unscheduleAll(Node* owner);
     /// Runs one frame of steps.
     void update(float dt);
+    /// Forgets every step and one-shot (Director::reset).
+    void clear();
 
 private:
+    struct Step {
+        Node* node;
+        bool dead = false;
+    };
     struct Once {
         Node* owner;
         std::function<void()> fn;
-        float remaining;
+        float delay;
+        float elapsed = 0;
         bool dead = false;
     };
-    std::vector<Node*> updates_;
+    void compact();
+    std::vector<Step> updates_;
     std::vector<Once> onces_;
+    bool updating_ = false;
 };
 
 } // namespace eng

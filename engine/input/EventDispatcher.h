@@ -18,6 +18,10 @@ class Node;
 class EventDispatcher {
 public:
     using ListenerId = std::uint64_t;
+    EventDispatcher();
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
 
     /// Binds `listener` to `node`, tried in the node's drawing order
     /// (topmost first). Returns an id for removal.
@@ -35,10 +39,14 @@ public:
     void dispatchTouchEnded(const Touch& touch);
     void dispatchKeyPressed(KeyCode key);
     void dispatchKeyReleased(KeyCode key);
+    /// Ends the touch in progress: its listeners get onCancelled (the director
+    /// calls it when the scene changes).
+    void cancelTouch();
 
 private:
     struct Impl;
-    std::shared_ptr<Impl> impl_ = std::make_shared<Impl>();
+    // Shared so that a dispatch in progress keeps its state alive.
+    std::shared_ptr<Impl> impl_;
     bool enabled_ = true;
 };
 

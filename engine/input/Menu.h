@@ -35,7 +35,9 @@ protected:
     Callback callback_;
 };
 
-/// A button with a normal and a pressed image (both owned as children).
+/// A button with a normal and a pressed image (both owned as children,
+/// centred in the item). The content size is the normal image's; the anchor
+/// is (0.5, 0.5). A null pressed image keeps the normal one while pressed.
 class MenuItemSprite : public MenuItem {
 public:
     static MenuItemSprite* create(Sprite* normal, Sprite* pressed, Callback cb);
@@ -47,12 +49,14 @@ public:
     [[nodiscard]] Sprite* pressedImage() const { return pressed_; }
 
 protected:
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
     MenuItemSprite(Sprite* normal, Sprite* pressed, Callback cb);
     Sprite* normal_;
     Sprite* pressed_;
 };
 
-/// A switch over several items (the game uses two states). A press first
+/// A switch over several items (the game uses two states), shown one at a
+/// time as children; the content size is the shown item's. A press first
 /// advances the selected index, then runs the call-back.
 class MenuItemToggle : public MenuItem {
 public:
@@ -67,12 +71,15 @@ public:
     [[nodiscard]] Sprite* displayedImage() const override;
 
 protected:
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
     MenuItemToggle(std::vector<MenuItem*> states, Callback cb);
+    void layoutStates();
     std::vector<MenuItem*> states_;
     std::size_t index_ = 0;
 };
 
 /// A group of items; positions of items are in the menu's own coordinates.
+/// The menu spans the screen from (0, 0); its own position offsets every item.
 class Menu : public Node {
 public:
     static Menu* create();
@@ -84,10 +91,20 @@ public:
     void onEnter() override;
     void onExit() override;
 
+protected:
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
+    Menu() = default;
+
 private:
+    /// The topmost enabled, visible item whose world bounding box holds `world`.
     MenuItem* itemAt(Vec2 world) const;
+    bool onTouchBegan(Vec2 world);
+    void onTouchMoved(Vec2 world);
+    void onTouchEnded(Vec2 world);
+    void onTouchCancelled();
     bool enabled_ = true;
-    MenuItem* active_ = nullptr;
+    // The item the touch began on; weak because a call-back may remove it.
+    WeakPtr<MenuItem> active_;
     unsigned long long listener_ = 0;
 };
 

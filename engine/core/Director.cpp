@@ -1,0 +1,205 @@
+#include "engine/core/Director.h"
+
+#include "engine/core/MainQueue.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/render/LayerColor.h"
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+
+namespace eng {
+
+namespace {
+// Set while the director exists; node destructors that run during static
+// teardown must not reach a destroyed director.
+Director* gLiveDirector = nullptr;
+} // namespace
+
+Director& Director::shared() {
+    // The pool and the queue are constructed first so that they are destroyed
+    // after the director, whose destructor still drains the pool.
+    AutoreleasePool::shared();
+    MainQueue::shared();
+    static Director director;
+    gLiveDirector = &director;
+    return director;
+}
+
+Director* Director::ifAlive() { return gLiveDirector; }
+
+Director::~Director() {
+    reset();
+    gLiveDirector = nullptr;
+}
+
+void Director::reset() {
+    next_ = nullptr;
+    nextFades_ = false;
+    if (fading_) finishFade();
+    fadeLayer_ = nullptr;
+    if (running_) {
+        RefPtr<Scene> old = std::exchange(running_, nullptr);
+        if (old->isRunning()) old->onExit();
+        old->cleanup();
+    }
+    if (overlay_) {
+        RefPtr<Node> old = std::exchange(overlay_, nullptr);
+        old->onExit();
+        old->cleanup();
+    }
+    input_.clear();
+    events_.cancelTouch();
+    events_.setEnabled(true);
+    AutoreleasePool::shared().drain();
+    scheduler_.clear();
+    actions_.removeAll();
+    frames_ = 0;
+    endRequested_ = false;
+    animating_ = true;
+}
+
+void Director::runWithScene(Scene* scene) {
+    assert(scene);
+    if (running_ || next_) {
+        replaceScene(scene);
+        return;
+    }
+    running_ = scene;
+    scene->onEnter();
+}
+
+void Director::replaceScene(Scene* scene) {
+    assert(scene);
+    next_ = scene;
+    nextFades_ = false;
+}
+
+void Director::replaceSceneWithFade(Scene* scene, float duration, Color3B color) {
+    assert(scene);
+    next_ = scene;
+    nextFades_ = duration > 0;
+    nextDuration_ = duration;
+    nextColor_ = color;
+}
+
+Scene* Director::runningScene() const { return running_.get(); }
+
+bool Director::isInTransition() const { return fading_; }
+
+Node* Director::overlay() {
+    if (!overlay_) {
+        overlay_ = Node::create();
+        assert(overlay_ && "out of memory creating the overlay");
+        overlay_->setContentSize(designSize_);
+        overlay_->onEnter();
+    }
+    return overlay_.get();
+}
+
+void Director::queueTouchBegan(Vec2 location) { input_.push_back({Input::Kind::Began, location, KeyCode::None}); }
+void Director::queueTouchMoved(Vec2 location) { input_.push_back({Input::Kind::Moved, location, KeyCode::None}); }
+void Director::queueTouchEnded(Vec2 location) { input_.push_back({Input::Kind::Ended, location, KeyCode::None}); }
+void Director::queueKey(KeyCode key, bool pressed) {
+    input_.push_back({pressed ? Input::Kind::KeyDown : Input::Kind::KeyUp, {}, key});
+}
+
+void Director::runFrame(float dt, Renderer* renderer) {
+    MainQueue::shared().drain();
+    dispatchInput();
+    scheduler_.update(dt);
+    actions_.update(dt);
+    // The fade's clock moves before a new replacement starts, so a fade begun
+    // in this frame shows its first frame untouched.
+    if (fading_) advanceFade(dt);
+    applyPending();
+    if (renderer) draw(*renderer);
+    AutoreleasePool::shared().drain();
+    ++frames_;
+}
+
+void Director::dispatchInput() {
+    // Handlers may queue more input; that waits for the next frame.
+    std::deque<Input> batch;
+    batch.swap(input_);
+    if (fading_) return; // dropped: no scene takes input during a fade
+    for (const Input& in : batch) {
+        switch (in.kind) {
+        case Input::Kind::Began:
+            touchStart_ = in.location;
+            events_.dispatchTouchBegan({0, in.location, in.location});
+            break;
+        case Input::Kind::Moved:
+            events_.dispatchTouchMoved({0, in.location, touchStart_});
+            break;
+        case Input::Kind::Ended:
+            events_.dispatchTouchEnded({0, in.location, touchStart_});
+            break;
+        case Input::Kind::KeyDown:
+            events_.dispatchKeyPressed(in.key);
+            break;
+        case Input::Kind::KeyUp:
+            events_.dispatchKeyReleased(in.key);
+            break;
+        }
+    }
+}
+
+void Director::applyPending() {
+    if (!next_) return;
+    RefPtr<Scene> incoming = std::exchange(next_, nullptr);
+    if (incoming == running_.get()) return;
+    // A replacement asked for during a fade cuts that fade short.
+    if (fading_) finishFade();
+    events_.cancelTouch();
+    RefPtr<Scene> old = std::exchange(running_, incoming);
+    if (old) {
+        if (old->isRunning()) old->onExit();
+        old->cleanup();
+    }
+    running_->onEnter();
+    if (nextFades_ && old) {
+        // The old scene stays only as a picture for the first half.
+        fading_ = true;
+        fadeOld_ = old;
+        fadeElapsed_ = 0;
+        fadeDuration_ = nextDuration_;
+        fadeColor_ = nextColor_;
+        events_.setEnabled(false);
+    }
+}
+
+void Director::advanceFade(float dt) {
+    fadeElapsed_ += dt;
+    if (fadeOld_ && fadeElapsed_ * 2 >= fadeDuration_) fadeOld_ = nullptr;
+    if (fadeElapsed_ >= fadeDuration_) finishFade();
+}
+
+void Director::finishFade() {
+    fading_ = false;
+    fadeOld_ = nullptr;
+    events_.setEnabled(true);
+}
+
+void Director::draw(Renderer& renderer) {
+    renderer.beginFrame();
+    const AffineTransform identity = AffineTransform::identity();
+    Scene* shown = fadeOld_ ? fadeOld_.get() : running_.get();
+    if (shown) shown->visit(renderer, identity);
+    if (fading_) {
+        if (!fadeLayer_) fadeLayer_ = LayerColor::create({255, 255, 255, 255});
+        if (fadeLayer_) {
+            // Up to full colour at the half, back to clear at the end.
+            const float half = fadeDuration_ / 2;
+            const float t = fadeOld_ ? fadeElapsed_ / half : (fadeDuration_ - fadeElapsed_) / half;
+            const float alpha = std::clamp(t, 0.0f, 1.0f) * 255.0f;
+            fadeLayer_->setColor(fadeColor_);
+            fadeLayer_->setOpacity(static_cast<std::uint8_t>(alpha + 0.5f));
+            fadeLayer_->visit(renderer, identity);
+        }
+    }
+    if (overlay_) overlay_->visit(renderer, identity);
+    renderer.endFrame();
+}
+
+} // namespace eng

@@ -1,0 +1,199 @@
+#include "engine/input/EventDispatcher.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace eng {
+
+// Listeners live in shared entries: a dispatch in progress keeps the entries
+// it took a snapshot of, so a handler that removes a listener (its own
+// included) never destroys the function that is running.
+struct EventDispatcher::Impl {
+    struct Entry {
+        ListenerId id;
+        Node* node; // cleared when the node goes away
+        TouchListener touch;
+        KeyListener key;
+        bool isTouch;
+    };
+    using EntryPtr = std::shared_ptr<Entry>;
+
+    std::vector<EntryPtr> listeners;
+    ListenerId nextId = 1;
+    std::vector<EntryPtr> claimed; // the listeners of the touch in progress
+
+    static bool live(const EntryPtr& e) { return e->node != nullptr; }
+
+    // Moves the entries failing `keep` out of `from` into `gone`. Destroying
+    // an entry destroys its handlers and what they captured, which may be a
+    // node whose destructor comes back here: callers let `gone` die only
+    // once the lists are whole again.
+    template <class Keep>
+    static void prune(std::vector<EntryPtr>& from, std::vector<EntryPtr>& gone, Keep keep) {
+        std::vector<EntryPtr> kept;
+        kept.reserve(from.size());
+        for (EntryPtr& e : from) (keep(e) ? kept : gone).push_back(std::move(e));
+        from.swap(kept);
+    }
+
+    template <class Match>
+    void remove(Match match) {
+        for (const EntryPtr& e : listeners) {
+            if (match(*e)) e->node = nullptr;
+        }
+        std::vector<EntryPtr> gone;
+        prune(listeners, gone, live);
+        prune(claimed, gone, live);
+    }
+
+    // Every running key listener hears the key, in the order they were added.
+    template <class Call>
+    void eachKeyListener(Call call) {
+        const std::vector<EntryPtr> snapshot = listeners;
+        for (const EntryPtr& e : snapshot) {
+            if (e->isTouch || !live(e) || !e->node->isRunning()) continue;
+            RefPtr<Node> keep(e->node);
+            call(e->key);
+        }
+    }
+};
+
+namespace {
+
+// Numbers the running scene's nodes in drawing order; invisible subtrees are
+// not drawn and get no number.
+void numberInDrawOrder(Node* node, std::unordered_map<const Node*, std::size_t>& order) {
+    if (!node->isVisible()) return;
+    const auto& kids = node->children();
+    std::size_t i = 0;
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) numberInDrawOrder(kids[i], order);
+    order.emplace(node, order.size());
+    for (; i < kids.size(); ++i) numberInDrawOrder(kids[i], order);
+}
+
+} // namespace
+
+EventDispatcher::EventDispatcher() : impl_(std::make_shared<Impl>()) {}
+
+EventDispatcher::~EventDispatcher() = default;
+
+EventDispatcher::ListenerId EventDispatcher::addTouchListener(Node* node, TouchListener listener) {
+    assert(node);
+    auto entry = std::make_shared<Impl::Entry>(Impl::Entry{impl_->nextId++, node, std::move(listener), {}, true});
+    impl_->listeners.push_back(entry);
+    return entry->id;
+}
+
+EventDispatcher::ListenerId EventDispatcher::addKeyListener(Node* node, KeyListener listener) {
+    assert(node);
+    auto entry = std::make_shared<Impl::Entry>(Impl::Entry{impl_->nextId++, node, {}, std::move(listener), false});
+    impl_->listeners.push_back(entry);
+    return entry->id;
+}
+
+void EventDispatcher::removeListener(ListenerId id) {
+    impl_->remove([id](const Impl::Entry& e) { return e.id == id; });
+}
+
+void EventDispatcher::removeListenersForNode(Node* node) {
+    impl_->remove([node](const Impl::Entry& e) { return e.node == node; });
+}
+
+void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
+    if (!enabled_) return;
+    std::shared_ptr<Impl> impl = impl_;
+    // One touch at a time: a new one waits until the claimed one has ended,
+    // unless its listeners have all gone meanwhile.
+    std::vector<Impl::EntryPtr> gone;
+    Impl::prune(impl->claimed, gone, [](const Impl::EntryPtr& e) { return Impl::live(e) && e->node->isRunning(); });
+    if (!impl->claimed.empty()) return;
+
+    Scene* scene = Director::shared().runningScene();
+    if (!scene) return;
+    std::unordered_map<const Node*, std::size_t> order;
+    numberInDrawOrder(scene, order);
+
+    struct Candidate {
+        Impl::EntryPtr entry;
+        std::size_t rank;
+    };
+    std::vector<Candidate> candidates;
+    for (const Impl::EntryPtr& e : impl->listeners) {
+        if (!e->isTouch || !e->touch.onBegan) continue;
+        auto it = order.find(e->node);
+        if (it == order.end() || !e->node->isRunning()) continue;
+        candidates.push_back({e, it->second});
+    }
+    // Topmost first; listeners of one node in the order they were added.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& l, const Candidate& r) { return l.rank > r.rank; });
+
+    std::vector<RefPtr<Node>> keep;
+    keep.reserve(candidates.size());
+    for (const Candidate& c : candidates) keep.emplace_back(c.entry->node);
+
+    for (const Candidate& c : candidates) {
+        const Impl::EntryPtr& e = c.entry;
+        // An earlier handler may have removed, hidden or detached this one.
+        if (!Impl::live(e) || !e->node->isRunning() || !e->node->isVisibleOnScreen()) continue;
+        if (!e->touch.onBegan(touch)) continue;
+        if (Impl::live(e)) impl->claimed.push_back(e);
+        if (e->touch.swallow) break;
+    }
+}
+
+void EventDispatcher::dispatchTouchMoved(const Touch& touch) {
+    if (!enabled_) return;
+    std::shared_ptr<Impl> impl = impl_;
+    const std::vector<Impl::EntryPtr> claimed = impl->claimed;
+    for (const Impl::EntryPtr& e : claimed) {
+        if (!Impl::live(e) || !e->node->isRunning()) continue;
+        RefPtr<Node> keep(e->node);
+        if (e->touch.onMoved) e->touch.onMoved(touch);
+    }
+}
+
+void EventDispatcher::dispatchTouchEnded(const Touch& touch) {
+    if (!enabled_) return;
+    std::shared_ptr<Impl> impl = impl_;
+    std::vector<Impl::EntryPtr> claimed;
+    claimed.swap(impl->claimed);
+    for (const Impl::EntryPtr& e : claimed) {
+        if (!Impl::live(e) || !e->node->isRunning()) continue;
+        RefPtr<Node> keep(e->node);
+        if (e->touch.onEnded) e->touch.onEnded(touch);
+    }
+}
+
+void EventDispatcher::cancelTouch() {
+    std::shared_ptr<Impl> impl = impl_;
+    std::vector<Impl::EntryPtr> claimed;
+    claimed.swap(impl->claimed);
+    for (const Impl::EntryPtr& e : claimed) {
+        if (!Impl::live(e)) continue;
+        RefPtr<Node> keep(e->node);
+        if (e->touch.onCancelled) e->touch.onCancelled({});
+    }
+}
+
+void EventDispatcher::dispatchKeyPressed(KeyCode key) {
+    if (!enabled_) return;
+    std::shared_ptr<Impl> impl = impl_;
+    impl->eachKeyListener([key](const KeyListener& l) {
+        if (l.onPressed) l.onPressed(key);
+    });
+}
+
+void EventDispatcher::dispatchKeyReleased(KeyCode key) {
+    if (!enabled_) return;
+    std::shared_ptr<Impl> impl = impl_;
+    impl->eachKeyListener([key](const KeyListener& l) {
+        if (l.onReleased) l.onReleased(key);
+    });
+}
+
+} // namespace eng
