@@ -9,6 +9,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace eng {
 
@@ -27,8 +28,11 @@ public:
     void removeAll();
 
 private:
+    void registerFrames(std::vector<RefPtr<SpriteFrame>> frames, const std::string& file);
+
     std::unordered_map<std::string, RefPtr<SpriteFrame>> frames_;
     std::unordered_map<std::string, std::vector<std::string>> byFile_;
+    std::unordered_map<std::string, std::string> owner_; // frame name -> file it came from
 };
 
 } // namespace eng

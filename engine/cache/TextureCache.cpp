@@ -1,0 +1,166 @@
+#include "engine/cache/TextureCache.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/MainQueue.h"
+#include "engine/platform/Files.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace eng {
+namespace {
+
+constexpr const char* kTag = "textures";
+
+using SurfacePtr = std::shared_ptr<SDL_Surface>;
+
+struct Decoded {
+    SurfacePtr surface; // null when the file could not be read
+    std::string error;
+};
+
+Decoded decode(const std::string& path) {
+    const std::string full = files::assetPath(path);
+    if (full.empty()) return {nullptr, "not a valid asset path"};
+    SDL_Surface* raw = IMG_Load(full.c_str());
+    if (!raw) return {nullptr, IMG_GetError()};
+    return {SurfacePtr(raw, SDL_FreeSurface), {}};
+}
+
+} // namespace
+
+struct TextureCache::Impl {
+    struct Job {
+        std::string path;
+        Completion done;
+    };
+
+    std::unordered_map<std::string, RefPtr<Texture>> textures; // main thread only
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    std::thread worker;
+    bool stopping = false;
+    // Completions hold it: after shutdown (or at exit) they are dropped
+    // instead of reaching a cache being torn down.
+    std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(true);
+
+    void ensureWorker() {
+        if (worker.joinable()) return;
+        stopping = false;
+        worker = std::thread([this] { run(); });
+    }
+
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (stopping) return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            Decoded decoded = decode(job.path);
+            MainQueue::shared().post([this, token = open, path = std::move(job.path), done = std::move(job.done),
+                                      decoded = std::move(decoded)] {
+                if (!token->load()) return;
+                Texture* texture = finish(path, decoded);
+                if (done) done(texture);
+            });
+        }
+    }
+
+    /// Main thread: the upload of a decoded image, or the log line of a failure.
+    Texture* finish(const std::string& path, const Decoded& decoded) {
+        if (!decoded.surface) {
+            log::error(kTag, "cannot load " + path + ": " + decoded.error);
+            return nullptr;
+        }
+        // Two requests for one file: the first upload serves both.
+        if (auto it = textures.find(path); it != textures.end()) return it->second.get();
+        Texture* texture = Texture::createFromSurface(decoded.surface.get(), path);
+        if (texture) textures.emplace(path, texture);
+        return texture;
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+        open->store(false);
+        open = std::make_shared<std::atomic<bool>>(true);
+    }
+};
+
+namespace {
+// The cache is a process-wide singleton; its state is made inside the
+// cache's constructor and so destroyed after it.
+TextureCache::Impl& implStorage() {
+    static TextureCache::Impl impl;
+    return impl;
+}
+} // namespace
+
+TextureCache& TextureCache::shared() {
+    static TextureCache cache;
+    return cache;
+}
+
+TextureCache::TextureCache() : impl_(nullptr) {
+    // The decoders are set up once here, on the main thread, before the
+    // worker uses them; the queue is made first so it outlives the worker.
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    MainQueue::shared();
+    impl_ = &implStorage();
+}
+
+TextureCache::~TextureCache() {
+    impl_->stop();
+    // The renderer may be gone by now; textures know how to let go then.
+    impl_->textures.clear();
+}
+
+void TextureCache::addImageAsync(const std::string& path, Completion done) {
+    if (auto it = impl_->textures.find(path); it != impl_->textures.end()) {
+        MainQueue::shared().post([token = impl_->open, texture = it->second, done = std::move(done)] {
+            if (token->load() && done) done(texture.get());
+        });
+        return;
+    }
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->jobs.push_back({path, std::move(done)});
+        impl_->ensureWorker();
+    }
+    impl_->wake.notify_one();
+}
+
+Texture* TextureCache::addImage(const std::string& path) {
+    if (Texture* cached = textureForKey(path)) return cached;
+    return impl_->finish(path, decode(path));
+}
+
+Texture* TextureCache::textureForKey(const std::string& key) const {
+    const auto it = impl_->textures.find(key);
+    return it == impl_->textures.end() ? nullptr : it->second.get();
+}
+
+void TextureCache::removeTextureForKey(const std::string& key) { impl_->textures.erase(key); }
+
+void TextureCache::removeAllTextures() { impl_->textures.clear(); }
+
+void TextureCache::shutdown() { impl_->stop(); }
+
+} // namespace eng
