@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace eng {
+class Window;
+}
+
 namespace host {
 
 struct Call {
@@ -27,5 +31,10 @@ std::vector<Call> takeCalls();
 /// What the overlay shows now (for the dump and tests).
 [[nodiscard]] bool isBusyIndicatorShown();
 [[nodiscard]] std::string currentToastText(); ///< empty when none is shown
+[[nodiscard]] std::string currentBannerText(); ///< empty when none is shown
+
+/// The window whose pixel size getDeviceResolution reports; null (the
+/// default) means the running application's window.
+void setWindow(const eng::Window* window);
 
 } // namespace host

@@ -5,6 +5,7 @@
 // frames can be registered in one pass.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
 private:
     ResourceManager() = default;
     static ResourceManager* _instance;
+
+    // Completions hold a weak copy: one arriving after destroyInstance finds
+    // it expired and touches nothing.
+    std::shared_ptr<char> life_ = std::make_shared<char>(0);
 
     std::vector<std::string> loadedPlists;
     std::uint16_t numberLoadedTextures = 0;

@@ -1,0 +1,59 @@
+#include "services/AudioManager.h"
+
+#include "engine/platform/Audio.h"
+#include "engine/platform/Settings.h"
+#include "services/AssetCatalogue.h"
+#include "state/DataHolder.h"
+
+bool AudioManager::SOUND_ENABLE = false;
+bool AudioManager::MUSIC_ENABLE = false;
+
+std::uint32_t AudioManager::playSound(const std::string& path, float volume, bool loop) {
+    if (!SOUND_ENABLE) return 0;
+    return eng::Audio::shared().playEffect(path, loop, 1.0f, 0.0f, volume);
+}
+
+void AudioManager::playMusic(const std::string& path, float volume, bool loop) {
+    if (!MUSIC_ENABLE) return;
+    eng::Audio::shared().playMusic(path, loop);
+    eng::Audio::shared().setMusicVolume(volume);
+}
+
+void AudioManager::pauseSound(std::uint32_t id, bool stop) {
+    if (stop) eng::Audio::shared().stopEffect(id);
+    else eng::Audio::shared().pauseEffect(id);
+}
+
+void AudioManager::stopAllSound() { eng::Audio::shared().stopAllEffects(); }
+
+void AudioManager::pauseMusic(bool stop) {
+    if (stop) eng::Audio::shared().stopMusic();
+    else eng::Audio::shared().pauseMusic();
+}
+
+void AudioManager::resumeMusic() {
+    if (!MUSIC_ENABLE) return;
+    eng::Audio::shared().resumeMusic();
+}
+
+void AudioManager::toggleSound() {
+    // The click goes through the old value: switching effects on is silent,
+    // switching them off still clicks.
+    playSound(std::string(catalogue::kSoundButton), 1.0f, false);
+    SOUND_ENABLE = !SOUND_ENABLE;
+    eng::Settings::shared().setBool(keys::kSound, SOUND_ENABLE);
+}
+
+void AudioManager::toggleMusic() {
+    playSound(std::string(catalogue::kSoundButton), 1.0f, false);
+    MUSIC_ENABLE = !MUSIC_ENABLE;
+    eng::Settings::shared().setBool(keys::kMusic, MUSIC_ENABLE);
+    // Back on means a fresh start of the track, never a resume.
+    if (MUSIC_ENABLE) playMusic(std::string(catalogue::kMusic), 1.0f, true);
+    else pauseMusic(false);
+}
+
+void AudioManager::reset() {
+    SOUND_ENABLE = false;
+    MUSIC_ENABLE = false;
+}
