@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+union SDL_Event;
+
 namespace eng {
 
 class Window;
@@ -25,6 +27,9 @@ struct SurfaceAttributes {
 struct RunOptions {
     bool headless = false;   ///< off-screen 1280 x 768 target, silent audio
     std::string title;       ///< window title when a view must be made
+    /// A script drives the run: real mouse and key input (and minimising) is
+    /// ignored so that it cannot disturb the script; window closing still ends.
+    bool scripted = false;
 };
 
 class Application {
@@ -56,17 +61,27 @@ public:
     /// Opens the view and launches, without running frames (scripted runs
     /// drive frames themselves). False when launching failed.
     bool launch();
-    /// One frame of exactly `dt` seconds: events, frame, present.
+    /// One frame of exactly `dt` seconds: events, frame, present. Without a
+    /// view the frame runs undrawn.
     void step(float dt);
-    /// Background / foreground as the platform would report them.
+    /// Background / foreground as the platform would report them. Entering
+    /// the background stops the frame loop and pauses the music stream, then
+    /// calls didEnterBackground; coming back restarts the loop and calls
+    /// willEnterForeground (the game resumes its music itself). Repeated
+    /// calls in the same state do nothing.
     void enterBackground();
     void enterForeground();
     [[nodiscard]] bool isInBackground() const { return background_; }
 
 private:
+    /// Handles pending SDL events; input only when `input` is true.
+    void pumpEvents(bool input);
+    void handleEvent(const SDL_Event& event, bool input);
+
     RunOptions options_;
     std::unique_ptr<Window> window_;
     bool background_ = false;
+    bool mouseDown_ = false;
 };
 
 } // namespace eng

@@ -1,7 +1,9 @@
 #pragma once
 // The view: an SDL window (resizable, high-DPI, letterboxed show-all) or, in
 // headless runs, an off-screen target of 1280 x 768 pixels. Maps window
-// pixels to logical coordinates and back.
+// pixels to logical coordinates and back. Frames are drawn into a target
+// texture of the output's pixel size, so that a screenshot can read the last
+// frame at any time; a window shows it on present.
 
 #include "engine/core/Math.h"
 
@@ -38,10 +40,18 @@ public:
     [[nodiscard]] ShowAllFit fit() const;
     [[nodiscard]] Renderer& renderer();
     [[nodiscard]] bool isHeadless() const;
+    /// Desktop fullscreen on / off (nothing in headless runs).
     void toggleFullscreen();
+    [[nodiscard]] bool isFullscreen() const;
+    /// Follows a resize and hands the current fit to the renderer; call
+    /// before drawing a frame.
+    void prepareFrame();
+    /// A point in window coordinates (SDL mouse events) to logical ones.
+    [[nodiscard]] Vec2 windowToLogical(Vec2 windowPoint) const;
     /// Shows the drawn frame.
     void present();
-    /// Writes the last drawn frame as a PNG of the target's pixel size.
+    /// Writes the last drawn frame as a PNG of the target's pixel size (RGB,
+    /// opaque). False, with a log line, when it cannot be read or written.
     [[nodiscard]] bool saveScreenshot(const std::string& pngPath);
 
     struct Impl;

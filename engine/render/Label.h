@@ -3,7 +3,10 @@
 // window's pixel scale so it stays crisp) and bitmap font (a text .fnt file
 // with one page image at the content scale factor). Text is UTF-8; a byte
 // that is not valid UTF-8 is taken as the Latin-1 character of that value; a
-// character the font lacks is skipped. The content size is the text's box.
+// character the font lacks is skipped. The content size is the text's box
+// in logical units (or the given dimensions); the anchor defaults to the
+// centre; lines are aligned within the box, the first line at its top. The
+// node's colour tints the text.
 
 #include "engine/render/Sprite.h"
 
@@ -41,6 +44,8 @@ public:
 protected:
     Label();
     ~Label() override;
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
+    void relayout();
     std::string text_;
     TextAlign align_ = TextAlign::Left;
     std::unique_ptr<Impl> impl_;

@@ -14,6 +14,7 @@ public:
 
 protected:
     LayerColor() = default;
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
 };
 
 } // namespace eng

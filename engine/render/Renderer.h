@@ -37,13 +37,19 @@ public:
     void drawQuad(Texture* texture, const Vertex corners[4]);
     /// Sends the pending batch to SDL.
     void flush();
-    /// Starts a frame: clears to black (the bars).
+    /// Starts a frame: clears to black (the bars) and clips to the viewport.
     void beginFrame();
-    /// Flushes; presentation is the window's job.
+    /// Flushes and closes the frame's count (a second call only flushes);
+    /// presentation is the window's job.
     void endFrame();
     /// SDL_RenderGeometry calls made during the last complete frame.
     [[nodiscard]] std::size_t drawCallsLastFrame() const;
     [[nodiscard]] SDL_Renderer* sdl() const;
+    /// True when textures and vertex colours are premultiplied by alpha (the
+    /// GL renderers); false on a renderer without custom blend modes.
+    [[nodiscard]] bool premultipliedAlpha() const;
+    /// The blend mode every texture of this renderer is given.
+    [[nodiscard]] int blendMode() const;
 
 private:
     struct Impl;

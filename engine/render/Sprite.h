@@ -1,6 +1,7 @@
 #pragma once
 // A textured quad: a whole texture, a rectangle of it, or an atlas frame.
-// The content size is the frame's (or rectangle's) logical size.
+// The content size is the frame's (or rectangle's) logical size; the anchor
+// defaults to the centre. Colour and displayed opacity tint the image.
 
 #include "engine/core/Node.h"
 #include "engine/render/SpriteFrame.h"
@@ -25,7 +26,8 @@ public:
     [[nodiscard]] SpriteFrame* spriteFrame() const { return frame_.get(); }
     void setTexture(Texture* texture);
     [[nodiscard]] Texture* texture() const { return texture_.get(); }
-    /// Shows `rect` (logical units) of the texture and takes its size.
+    /// Shows `rect` (logical units, origin at the texture's top-left) of the
+    /// texture and takes its size; a rotated frame's rect stays rotated.
     void setTextureRect(Rect rect);
     [[nodiscard]] Rect textureRect() const { return rect_; }
 
@@ -33,10 +35,14 @@ public:
 
 protected:
     Sprite();
+    ~Sprite() override;
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
     RefPtr<SpriteFrame> frame_;
     RefPtr<Texture> texture_;
     Rect rect_;
     bool rotated_ = false;
+    /// Where the image sits in the content box (a trimmed frame is inset).
+    Rect quad_;
 };
 
 } // namespace eng

@@ -11,9 +11,12 @@ namespace eng {
 
 class SpriteFrame : public Ref {
 public:
-    /// `rect` in logical units inside the texture; `rotated` means stored
-    /// turned 90 degrees clockwise in the atlas; `offset` and `originalSize`
-    /// describe trimming (zero offset and the rect's size when untrimmed).
+    /// `rect` in logical units inside the texture, origin at the texture's
+    /// top-left (rows downward), size as shown on screen; `rotated` means
+    /// stored turned 90 degrees clockwise in the atlas (it then covers
+    /// rect.size.height x rect.size.width of the texture); `offset` (y up)
+    /// and `originalSize` describe trimming (zero offset and the rect's size
+    /// when untrimmed).
     static SpriteFrame* create(Texture* texture, Rect rect, bool rotated,
                                Vec2 offset, Size originalSize, std::string name);
     bool init() { return texture_ != nullptr; }

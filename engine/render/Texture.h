@@ -1,12 +1,16 @@
 #pragma once
 // A GPU texture. Images are authored at the content scale factor (2 pixels
-// per logical unit); `contentSize()` is in logical units.
+// per logical unit); `contentSize()` is in logical units. Uploads are
+// filtered linearly and stored with premultiplied alpha when the renderer
+// can blend that way (see Renderer::premultipliedAlpha).
 
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
+#include <cstdint>
 #include <string>
 
+struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 
@@ -31,13 +35,19 @@ public:
     }
     [[nodiscard]] const std::string& key() const { return key_; }
     [[nodiscard]] SDL_Texture* handle() const { return handle_; }
+    bool init() { return handle_ != nullptr; }
 
 protected:
+    /// Takes ownership of `handle`, made by the current renderer.
     Texture(SDL_Texture* handle, int w, int h, std::string key);
     ~Texture() override;
 
 private:
+    friend class Ref;
+    template <class T, class... A> friend T* makeAutoreleased(A&&...);
     SDL_Texture* handle_;
+    SDL_Renderer* owner_ = nullptr;
+    std::uint64_t ownerGeneration_ = 0;
     int width_, height_;
     std::string key_;
 };

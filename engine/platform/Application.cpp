@@ -1,0 +1,172 @@
+#include "engine/platform/Application.h"
+
+#include "engine/core/Director.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace eng {
+
+namespace {
+Application* gCurrent = nullptr;
+
+// A long stall (a debugger, a dragged window) must not turn into one giant
+// step that throws every action to its end.
+constexpr double kLongestStep = 0.25;
+} // namespace
+
+Application::Application() { gCurrent = this; }
+
+Application::~Application() {
+    if (gCurrent == this) gCurrent = nullptr;
+    if (window_ && currentRenderer() == &window_->renderer()) setCurrentRenderer(nullptr);
+}
+
+Application* Application::current() { return gCurrent; }
+
+Window* Application::ensureWindow(const std::string& title) {
+    if (window_) return window_.get();
+    window_ = Window::open(title.empty() ? options_.title : title, options_.headless,
+                           surfaceAttributes());
+    if (window_) setCurrentRenderer(&window_->renderer());
+    return window_.get();
+}
+
+bool Application::launch() {
+    Audio::shared().init(options_.headless);
+    if (!didFinishLaunching()) return false;
+    // A game whose launch steps made no view still gets one.
+    return ensureWindow(options_.title) != nullptr;
+}
+
+int Application::run() {
+    if (!launch()) return 1;
+    Director& director = Director::shared();
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    while (!director.isEndRequested()) {
+        if (background_ || !director.isAnimating()) {
+            // Stopped loop: sleep until the platform says something.
+            SDL_WaitEventTimeout(nullptr, 100);
+            pumpEvents(true);
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
+        const double interval = director.animationInterval();
+        double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) /
+                         static_cast<double>(frequency);
+        if (elapsed < interval) {
+            // Vsync usually paces the window already; this covers headless
+            // runs and displays faster than the game's rate.
+            const auto waitMs = static_cast<Uint32>((interval - elapsed) * 1000.0);
+            if (waitMs > 0) SDL_Delay(waitMs);
+            elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) /
+                      static_cast<double>(frequency);
+        }
+        last = SDL_GetPerformanceCounter();
+        step(static_cast<float>(std::min(elapsed, kLongestStep)));
+    }
+    director.reset();
+    return 0;
+}
+
+void Application::step(float dt) {
+    pumpEvents(!options_.scripted);
+    Director& director = Director::shared();
+    if (!window_) {
+        director.runFrame(dt, nullptr);
+        return;
+    }
+    if (window_->logicalSize() != director.winSize()) window_->setLogicalSize(director.winSize());
+    window_->prepareFrame();
+    director.runFrame(dt, &window_->renderer());
+    window_->present();
+}
+
+void Application::enterBackground() {
+    if (background_) return;
+    background_ = true;
+    Director::shared().stopAnimation();
+    if (Audio::shared().musicState() == MusicState::Playing) Audio::shared().pauseMusic();
+    didEnterBackground();
+}
+
+void Application::enterForeground() {
+    if (!background_) return;
+    background_ = false;
+    Director::shared().startAnimation();
+    willEnterForeground();
+}
+
+void Application::pumpEvents(bool input) {
+    if (!window_) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event, input);
+}
+
+void Application::handleEvent(const SDL_Event& event, bool input) {
+    Director& director = Director::shared();
+    switch (event.type) {
+    case SDL_QUIT:
+        director.end();
+        return;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: director.end(); return;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (input) enterBackground();
+            return;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (input) enterForeground();
+            return;
+        default: return;
+        }
+    default: break;
+    }
+    if (!input) return;
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button != SDL_BUTTON_LEFT || mouseDown_) return;
+        mouseDown_ = true;
+        director.queueTouchBegan(window_->windowToLogical(
+            {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+        return;
+    case SDL_MOUSEMOTION:
+        if (!mouseDown_) return;
+        director.queueTouchMoved(window_->windowToLogical(
+            {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}));
+        return;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
+        mouseDown_ = false;
+        director.queueTouchEnded(window_->windowToLogical(
+            {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+        return;
+    case SDL_KEYDOWN: {
+        if (event.key.repeat) return;
+        const SDL_Keycode key = event.key.keysym.sym;
+        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+        if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+            window_->toggleFullscreen();
+        } else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK || key == SDLK_BACKSPACE) {
+            director.queueKey(KeyCode::Back, true);
+        }
+        return;
+    }
+    case SDL_KEYUP: {
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_ESCAPE || key == SDLK_AC_BACK || key == SDLK_BACKSPACE)
+            director.queueKey(KeyCode::Back, false);
+        return;
+    }
+    default: return;
+    }
+}
+
+} // namespace eng

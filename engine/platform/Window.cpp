@@ -1,0 +1,232 @@
+#include "engine/platform/Window.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+
+namespace eng {
+
+namespace {
+constexpr int kHeadlessWidth = 1280;
+constexpr int kHeadlessHeight = 768;
+
+void setGlAttributes(const SurfaceAttributes& a) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+} // namespace
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    SDL_Texture* target = nullptr;
+    int targetW = 0, targetH = 0;
+    std::unique_ptr<Renderer> renderer;
+    Size logical{1280, 768};
+    bool headless = false;
+
+    ~Impl() {
+        if (renderer && currentRenderer() == renderer.get()) setCurrentRenderer(nullptr);
+        renderer.reset(); // before SDL frees the renderer and with it every texture
+        if (target) SDL_DestroyTexture(target);
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    [[nodiscard]] SDL_Point outputSize() const {
+        if (headless) return {kHeadlessWidth, kHeadlessHeight};
+        SDL_Point p{0, 0};
+        SDL_GetRendererOutputSize(sdl, &p.x, &p.y);
+        return p;
+    }
+
+    // (Re)makes the target at the output's size; false when SDL cannot.
+    bool syncTarget() {
+        const SDL_Point out = outputSize();
+        if (target && out.x == targetW && out.y == targetH) return true;
+        if (out.x <= 0 || out.y <= 0) return target != nullptr; // minimised
+        if (renderer) renderer->flush();
+        SDL_SetRenderTarget(sdl, nullptr);
+        if (target) SDL_DestroyTexture(target);
+        target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out.x,
+                                   out.y);
+        if (!target) {
+            targetW = targetH = 0;
+            return false;
+        }
+        targetW = out.x;
+        targetH = out.y;
+        SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+        SDL_SetRenderTarget(sdl, target);
+        return true;
+    }
+
+    [[nodiscard]] ShowAllFit fit() const {
+        const SDL_Point out = target ? SDL_Point{targetW, targetH} : outputSize();
+        return ShowAllFit::compute({static_cast<float>(out.x), static_cast<float>(out.y)}, logical);
+    }
+};
+
+std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
+                                     const SurfaceAttributes& attributes) {
+    if (headless) {
+        // Overrides SDL_VIDEODRIVER too: a headless run never reaches for a display.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log::error("window", std::string("cannot open a window (") + SDL_GetError() +
+                                 "); without a display, run with --headless");
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->headless = headless;
+    impl->logical = Director::shared().winSize();
+    setGlAttributes(attributes);
+
+    int w = kHeadlessWidth, h = kHeadlessHeight;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (!headless) {
+        flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // Fit the first window on small screens, keeping the game's shape.
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            const float room = std::min(0.9f * static_cast<float>(usable.w) / static_cast<float>(w),
+                                        0.9f * static_cast<float>(usable.h) / static_cast<float>(h));
+            if (room < 1) {
+                w = static_cast<int>(static_cast<float>(w) * room);
+                h = static_cast<int>(static_cast<float>(h) * room);
+            }
+        }
+    }
+    impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    w, h, flags);
+    if (!impl->window) {
+        log::error("window", std::string("cannot open a window (") + SDL_GetError() +
+                                 "); without a display, run with --headless");
+        return nullptr;
+    }
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (!headless) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    impl->sdl = SDL_CreateRenderer(impl->window, -1, rflags);
+    if (!impl->sdl) {
+        log::error("window", std::string("no accelerated renderer (") + SDL_GetError() +
+                                 "), drawing in software");
+        impl->sdl = SDL_CreateRenderer(impl->window, -1,
+                                       SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (!impl->sdl) {
+        log::error("window", std::string("cannot create a renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    if (!impl->syncTarget()) {
+        log::error("window", std::string("cannot create the frame target: ") + SDL_GetError());
+        return nullptr;
+    }
+    impl->renderer = std::make_unique<Renderer>(impl->sdl);
+    if (!headless) SDL_ShowWindow(impl->window);
+    std::unique_ptr<Window> window(new Window(std::move(impl)));
+    window->prepareFrame();
+    return window;
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+void Window::setLogicalSize(Size logical) {
+    impl_->logical = logical;
+    Director::shared().setDesignSize(logical);
+    prepareFrame();
+}
+
+Size Window::logicalSize() const { return impl_->logical; }
+
+Size Window::pixelSize() const {
+    const SDL_Point out = impl_->outputSize();
+    return {static_cast<float>(out.x), static_cast<float>(out.y)};
+}
+
+ShowAllFit Window::fit() const { return impl_->fit(); }
+
+Renderer& Window::renderer() { return *impl_->renderer; }
+
+bool Window::isHeadless() const { return impl_->headless; }
+
+void Window::toggleFullscreen() {
+    if (impl_->headless) return;
+    SDL_SetWindowFullscreen(impl_->window, isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool Window::isFullscreen() const {
+    return !impl_->headless &&
+           (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::prepareFrame() {
+    impl_->syncTarget();
+    const ShowAllFit f = impl_->fit();
+    impl_->renderer->setViewport(impl_->logical, f.viewport, f.scale);
+}
+
+Vec2 Window::windowToLogical(Vec2 windowPoint) const {
+    // With high DPI the window's points and the output's pixels differ.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    const Size px = pixelSize();
+    const float sx = ww > 0 ? px.width / static_cast<float>(ww) : 1.0f;
+    const float sy = wh > 0 ? px.height / static_cast<float>(wh) : 1.0f;
+    return impl_->fit().frameToLogical({windowPoint.x * sx, windowPoint.y * sy}, impl_->logical);
+}
+
+void Window::present() {
+    Impl& m = *impl_;
+    if (m.headless) {
+        // Nobody looks: hand the queued drawing to GL and keep the target.
+        SDL_RenderFlush(m.sdl);
+        return;
+    }
+    SDL_SetRenderTarget(m.sdl, nullptr);
+    SDL_RenderCopy(m.sdl, m.target, nullptr, nullptr);
+    SDL_RenderPresent(m.sdl);
+    SDL_SetRenderTarget(m.sdl, m.target);
+}
+
+bool Window::saveScreenshot(const std::string& pngPath) {
+    Impl& m = *impl_;
+    if (!m.target) {
+        log::error("window", "no frame to save as " + pngPath);
+        return false;
+    }
+    m.renderer->flush();
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, m.targetW, m.targetH, 24,
+                                                       SDL_PIXELFORMAT_RGB24);
+    if (!shot) {
+        log::error("window", "cannot save " + pngPath + ": " + SDL_GetError());
+        return false;
+    }
+    SDL_SetRenderTarget(m.sdl, m.target);
+    bool ok = SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
+                                   shot->pitch) == 0;
+    if (!ok)
+        log::error("window", "cannot read the frame for " + pngPath + ": " + SDL_GetError());
+    if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) {
+        log::error("window", "cannot write " + pngPath + ": " + IMG_GetError());
+        ok = false;
+    }
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+} // namespace eng

@@ -1,0 +1,106 @@
+#include "engine/render/LabelImpl.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Utf8.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace eng {
+
+void SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+namespace {
+
+// Open fonts by file and pixel size. Labels re-rasterise on every text
+// change, and opening a face each time would dominate that cost. They live
+// as long as the process.
+TTF_Font* font(const std::string& path, int pixels) {
+    static std::map<std::pair<std::string, int>, TTF_Font*> open;
+    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
+    const auto key = std::make_pair(path, pixels);
+    if (auto it = open.find(key); it != open.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pixels);
+    if (f) open.emplace(key, f);
+    return f;
+}
+
+int toWrappedAlign(TextAlign a) {
+    switch (a) {
+    case TextAlign::Center: return TTF_WRAPPED_ALIGN_CENTER;
+    case TextAlign::Right: return TTF_WRAPPED_ALIGN_RIGHT;
+    case TextAlign::Left: break;
+    }
+    return TTF_WRAPPED_ALIGN_LEFT;
+}
+
+} // namespace
+
+float currentTextScale() {
+    const Renderer* r = currentRenderer();
+    const float s = r ? r->pixelsPerUnit() : 1.0f;
+    return s > 0 ? s : 1.0f;
+}
+
+bool TTFText::canOpen(const std::string& fullPath, std::string& why) {
+    if (fullPath.empty()) {
+        why = "refused path";
+        return false;
+    }
+    if (font(fullPath, 16)) return true;
+    why = TTF_GetError();
+    return false;
+}
+
+bool TTFText::rasterise(const std::string& text, TextAlign align, float scale) {
+    rasterScale = scale;
+    pending.reset();
+    texture = nullptr;
+    textSize = {};
+    const int pixels = std::max(1, static_cast<int>(std::lround(pointSize * scale)));
+    TTF_Font* f = font(fontPath, pixels);
+    if (!f) return false;
+
+    // Characters the face lacks are left out rather than drawn as boxes.
+    std::string shown;
+    bool multiline = false;
+    for (char32_t cp : utf8::decodeLenient(text)) {
+        if (cp == '\n') {
+            multiline = true;
+            shown.push_back('\n');
+        } else if (cp >= 0x20 && TTF_GlyphIsProvided32(f, cp)) {
+            utf8::append(shown, cp);
+        }
+    }
+    if (shown.empty()) return false;
+
+    const SDL_Color white{255, 255, 255, 255};
+    const int wrap = dimensions.width > 0 ? static_cast<int>(dimensions.width * scale) : 0;
+    SDL_Surface* s = nullptr;
+    if (multiline || wrap > 0) {
+        TTF_SetFontWrappedAlign(f, toWrappedAlign(align));
+        s = TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), white, static_cast<Uint32>(wrap));
+    } else {
+        s = TTF_RenderUTF8_Blended(f, shown.c_str(), white);
+    }
+    if (!s) {
+        log::error("label", "cannot render text with " + fontName + ": " + TTF_GetError());
+        return false;
+    }
+    pending.reset(s);
+    textSize = {static_cast<float>(s->w) / scale, static_cast<float>(s->h) / scale};
+    return true;
+}
+
+void TTFText::upload() {
+    if (!pending || !currentRenderer()) return;
+    texture = Texture::createFromSurface(pending.get(), "text:" + fontName);
+    pending.reset();
+}
+
+} // namespace eng

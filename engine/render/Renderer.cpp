@@ -1,0 +1,185 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/render/RendererRegistry.h"
+#include "engine/render/Texture.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace eng {
+
+namespace {
+SDL_Color premultipliedColor(Color4B c) {
+    const unsigned a = c.a;
+    return SDL_Color{static_cast<Uint8>((c.r * a + 127) / 255),
+                     static_cast<Uint8>((c.g * a + 127) / 255),
+                     static_cast<Uint8>((c.b * a + 127) / 255), c.a};
+}
+} // namespace
+
+struct Renderer::Impl {
+    SDL_Renderer* sdl = nullptr;
+    Size logical{1280, 768};
+    Rect viewport{0, 0, 1280, 768};
+    float scale = 1;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    // Retained so that a texture replaced mid-frame (a label re-rasterised)
+    // stays alive until its quads have been sent.
+    RefPtr<Texture> batchTexture;
+    bool batchOpen = false;
+    bool premultiplied = true;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    std::size_t callsThisFrame = 0;
+    bool frameOpen = false;
+    std::size_t callsLastFrame = 0;
+
+    [[nodiscard]] SDL_FPoint toPixels(Vec2 p) const {
+        // Logical y grows upward; SDL's pixels grow downward.
+        return {viewport.origin.x + p.x * scale,
+                viewport.origin.y + (logical.height - p.y) * scale};
+    }
+};
+
+Renderer::Renderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>()) {
+    impl_->sdl = sdl;
+    if (sdl) {
+        registry::add(sdl);
+        const SDL_BlendMode pm = SDL_ComposeCustomBlendMode(
+            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        impl_->premultiplied = SDL_SetRenderDrawBlendMode(sdl, pm) == 0;
+        impl_->blend = impl_->premultiplied ? pm : SDL_BLENDMODE_BLEND;
+        SDL_SetRenderDrawBlendMode(sdl, impl_->blend);
+    }
+    impl_->vertices.reserve(4096);
+    impl_->indices.reserve(6144);
+}
+
+Renderer::~Renderer() {
+    if (impl_->sdl) registry::remove(impl_->sdl);
+}
+
+void Renderer::setViewport(Size logical, Rect pixelViewport, float pixelsPerUnit) {
+    flush();
+    impl_->logical = logical;
+    impl_->viewport = pixelViewport;
+    impl_->scale = pixelsPerUnit;
+}
+
+float Renderer::pixelsPerUnit() const { return impl_->scale; }
+
+void Renderer::drawQuad(Texture* texture, const Vertex corners[4]) {
+    Impl& m = *impl_;
+    if (m.batchOpen && m.batchTexture.get() != texture) flush();
+    if (!m.batchOpen) {
+        m.batchTexture = texture;
+        m.batchOpen = true;
+    }
+    const int base = static_cast<int>(m.vertices.size());
+    for (int i = 0; i < 4; ++i) {
+        const Vertex& v = corners[i];
+        SDL_Vertex out;
+        out.position = m.toPixels(v.position);
+        out.color = m.premultiplied ? premultipliedColor(v.color)
+                                    : SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
+        out.tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
+        m.vertices.push_back(out);
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(base + i);
+}
+
+void Renderer::flush() {
+    Impl& m = *impl_;
+    if (!m.batchOpen) return;
+    if (!m.vertices.empty()) {
+        if (m.sdl) {
+            SDL_Texture* handle = m.batchTexture ? m.batchTexture->handle() : nullptr;
+            if (!handle) SDL_SetRenderDrawBlendMode(m.sdl, m.blend);
+            SDL_RenderGeometry(m.sdl, handle, m.vertices.data(),
+                               static_cast<int>(m.vertices.size()), m.indices.data(),
+                               static_cast<int>(m.indices.size()));
+        }
+        // Counted without an SDL renderer too, so batching is testable alone.
+        ++m.callsThisFrame;
+    }
+    m.vertices.clear();
+    m.indices.clear();
+    m.batchTexture = nullptr;
+    m.batchOpen = false;
+}
+
+void Renderer::beginFrame() {
+    Impl& m = *impl_;
+    flush();
+    m.callsThisFrame = 0;
+    m.frameOpen = true;
+    if (!m.sdl) return;
+    SDL_RenderSetClipRect(m.sdl, nullptr);
+    SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
+    SDL_RenderClear(m.sdl);
+    // The bands stay black: nothing of the game is drawn outside the fit,
+    // even a dialog that starts above the screen.
+    const SDL_Rect clip{static_cast<int>(std::lround(m.viewport.origin.x)),
+                        static_cast<int>(std::lround(m.viewport.origin.y)),
+                        static_cast<int>(std::lround(m.viewport.size.width)),
+                        static_cast<int>(std::lround(m.viewport.size.height))};
+    SDL_RenderSetClipRect(m.sdl, &clip);
+}
+
+void Renderer::endFrame() {
+    flush();
+    // Ending twice (the loop and the director both may) keeps the count.
+    if (!impl_->frameOpen) return;
+    impl_->frameOpen = false;
+    impl_->callsLastFrame = impl_->callsThisFrame;
+    impl_->callsThisFrame = 0;
+    if (impl_->sdl) SDL_RenderSetClipRect(impl_->sdl, nullptr);
+}
+
+std::size_t Renderer::drawCallsLastFrame() const { return impl_->callsLastFrame; }
+
+SDL_Renderer* Renderer::sdl() const { return impl_->sdl; }
+bool Renderer::premultipliedAlpha() const { return impl_->premultiplied; }
+int Renderer::blendMode() const { return static_cast<int>(impl_->blend); }
+
+namespace {
+Renderer* gCurrent = nullptr;
+
+struct LiveRenderer {
+    SDL_Renderer* sdl;
+    std::uint64_t generation;
+};
+std::vector<LiveRenderer>& liveRenderers() {
+    static std::vector<LiveRenderer> live;
+    return live;
+}
+std::uint64_t gNextGeneration = 1;
+} // namespace
+
+namespace registry {
+void add(SDL_Renderer* sdl) {
+    remove(sdl);
+    liveRenderers().push_back({sdl, gNextGeneration++});
+}
+void remove(SDL_Renderer* sdl) {
+    auto& live = liveRenderers();
+    std::erase_if(live, [sdl](const LiveRenderer& r) { return r.sdl == sdl; });
+}
+std::uint64_t generationOf(SDL_Renderer* sdl) {
+    for (const LiveRenderer& r : liveRenderers())
+        if (r.sdl == sdl) return r.generation;
+    return 0;
+}
+bool isLive(SDL_Renderer* sdl, std::uint64_t generation) {
+    return sdl && generation != 0 && generationOf(sdl) == generation;
+}
+} // namespace registry
+
+Renderer* currentRenderer() { return gCurrent; }
+void setCurrentRenderer(Renderer* renderer) { gCurrent = renderer; }
+
+} // namespace eng
