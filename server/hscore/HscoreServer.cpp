@@ -97,6 +97,9 @@ void HscoreServer::routes() {
     // The game opens one connection per submission; the load test and
     // browsers keep theirs, so allow a connection many requests.
     http.set_keep_alive_max_count(1000);
+    // Answers are one small write after the client's last packet; without
+    // this, delayed acknowledgements add tens of milliseconds to each.
+    http.set_tcp_nodelay(true);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
 
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {

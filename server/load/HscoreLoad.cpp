@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
         workers.emplace_back([&] {
             httplib::Client client(o.host, o.port);
             client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
             std::vector<double> mine;
             std::vector<std::pair<int, std::string>> seen;
             for (size_t i = next++; i < jobs.size(); i = next++) {
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     // must now give the rank its distinct best earns among all devices.
     httplib::Client client(o.host, o.port);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     int wrongRanks = 0;
     for (int d = 0; d < o.devices; ++d) {
         auto res = client.Post("/hscore4", body(o, d, 0), "application/x-www-form-urlencoded");

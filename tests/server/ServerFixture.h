@@ -5,6 +5,8 @@
 #include "server/hscore/Config.h"
 #include "server/hscore/HscoreServer.h"
 #include "server/hscore/SqliteScoreStore.h"
+#include "services/BuildSettings.h"
+#include "services/ServerHelper.h"
 
 #include <httplib.h>
 
@@ -36,11 +38,16 @@ private:
     std::filesystem::path path_;
 };
 
-// The body the game sends: "%s=%s&%s=%s&%s=%d&%s=%d&%s=%d&%s=%d&%s=%s" of
-// Di, Gi, Gv, Gr, Dt, S, P with Gv 25, Gr 1, Dt 0 and P empty.
-inline std::string gameBody(const std::string& deviceId, long score,
-                            const std::string& gameId = "4719053826143970") {
-    return "Di=" + deviceId + "&Gi=" + gameId + "&Gv=25&Gr=1&Dt=0&S=" + std::to_string(score) + "&P=";
+// The body the game sends, made by the game's own request builder with the
+// arguments both of its senders pass.
+inline std::string gameBody(const std::string& deviceId, int score,
+                            const std::string& gameId = settings::HighscoreGameId) {
+    return ServerHelper::getHighScore(deviceId, gameId, settings::GameVersionNumber, 1, score, "");
+}
+
+// A body of the game's shape with a score the game could not send.
+inline std::string bodyWithScore(const std::string& deviceId, const std::string& score) {
+    return "Di=" + deviceId + "&Gi=" + settings::HighscoreGameId + "&Gv=25&Gr=1&Dt=0&S=" + score + "&P=";
 }
 
 class RunningServer {

@@ -21,15 +21,17 @@ ParsedArgs parse(const std::vector<std::string>& args) {
     return parseArgs(static_cast<int>(argv.size()), argv.data());
 }
 
+// A game and a server both started with their defaults on one machine must
+// meet: the game's submission address names the server's default address.
 TEST(Config, DefaultsMatchTheGameDefaults) {
     const auto parsed = parse({});
     const auto* run = std::get_if<RunRequest>(&parsed);
     ASSERT_NE(run, nullptr);
-    EXPECT_EQ(run->config.host, "127.0.0.1");
-    EXPECT_EQ(run->config.port, 8765);
-    EXPECT_EQ(run->config.gameIds, std::vector<std::string>{"4719053826143970"});
-    EXPECT_EQ(run->config.newestVersion, 25);
-    EXPECT_TRUE(run->config.publicBase.empty());
+    const Config& c = run->config;
+    EXPECT_EQ(settings::HighscoreSubmitUrl(), "http://" + c.host + ":" + std::to_string(c.port) + "/hscore4");
+    EXPECT_EQ(c.gameIds, std::vector<std::string>{settings::HighscoreGameId});
+    EXPECT_EQ(c.newestVersion, settings::GameVersionNumber);
+    EXPECT_TRUE(c.publicBase.empty());
 }
 
 TEST(Config, FlagsSetTheirSettingOrNameTheirError) {

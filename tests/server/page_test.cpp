@@ -77,7 +77,7 @@ TEST(LeaderboardPage, TextsAreEscapedAndNoIdentifierIsShown) {
     const std::vector<std::string> devices = {"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210",
                                               "Device.With-Odd_Chars", "x"};
     std::string token;
-    for (size_t i = 0; i < devices.size(); ++i) token = tokenFrom(server.post(gameBody(devices[i], 100 * (long(i) + 1))));
+    for (size_t i = 0; i < devices.size(); ++i) token = tokenFrom(server.post(gameBody(devices[i], 100 * (static_cast<int>(i) + 1))));
 
     const auto res = server.get("/leaderboard?me=" + token);
     ASSERT_TRUE(res);
