@@ -1,0 +1,144 @@
+#include "support/GameEnvironment.h"
+
+#include "engine/cache/AnimationCache.h"
+#include "engine/cache/SpriteFrameCache.h"
+#include "engine/cache/TextureCache.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainQueue.h"
+#include "engine/core/Ref.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/LinkOpener.h"
+#include "engine/platform/Settings.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "services/AssetCatalogue.h"
+#include "services/AudioManager.h"
+#include "services/DesktopHost.h"
+#include "services/ResourceManager.h"
+#include "state/DataHolder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct World {
+    std::unique_ptr<eng::Window> window;
+    std::string dataDir;
+    std::vector<std::string> missing;
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+std::string makeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mirrapel-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+bool assetExists(const std::string& path) {
+    std::error_code ec;
+    const std::string full = eng::files::assetPath(path);
+    return !full.empty() && std::filesystem::exists(full, ec);
+}
+
+/// Loads what the loading scene would, synchronously. Files the asset
+/// pipeline has not produced yet are skipped.
+void loadCatalogue() {
+    eng::TextureCache& textures = eng::TextureCache::shared();
+    for (std::string_view atlas : catalogue::kAtlases) {
+        const std::string base = std::string(catalogue::kAtlasDir) + std::string(atlas);
+        if (!assetExists(base + ".png") || !assetExists(base + ".plist")) continue;
+        if (textures.addImage(base + ".png")) eng::SpriteFrameCache::shared().addSpriteFramesWithFile(base + ".plist");
+    }
+    for (std::string_view texture : {catalogue::kBackground, catalogue::kLoadingBar}) {
+        if (assetExists(std::string(texture))) textures.addImage(std::string(texture));
+    }
+    World& w = world();
+    w.missing.clear();
+    for (std::string_view name : catalogue::kFrameNames) {
+        const std::string key = std::string(name) + ".png";
+        if (!eng::SpriteFrameCache::shared().spriteFrameByName(key)) w.missing.push_back(std::string(name));
+    }
+}
+
+} // namespace
+
+void GameEnvironment::setUp() {
+    World& w = world();
+    if (!w.window) {
+        w.window = eng::Window::open("test", true, {});
+        ASSERT_NE(w.window, nullptr) << "no headless window";
+    }
+    eng::setCurrentRenderer(&w.window->renderer());
+    host::setWindow(w.window.get());
+    eng::Director::shared().setDesignSize({1280, 768});
+
+    eng::log::setVerbose(false);
+    eng::links::setOpeningEnabled(false); // never start a browser from a test
+    eng::Audio::shared().init(true);
+
+    w.dataDir = makeTempDir();
+    ASSERT_FALSE(w.dataDir.empty()) << "no temporary folder";
+    eng::files::setDataDir(w.dataDir);
+    ASSERT_TRUE(eng::Settings::shared().open(w.dataDir));
+
+    host::installDesktopHost();
+    loadCatalogue();
+}
+
+void GameEnvironment::tearDown() {
+    World& w = world();
+    // Scenes and the overlay first: they hold frames and textures.
+    eng::Director::shared().reset();
+    // Answers of this test must not reach the next one.
+    eng::MainQueue::shared().drain();
+    eng::AutoreleasePool::shared().drain();
+
+    ResourceManager::destroyInstance();
+    eng::AnimationCache::shared().clear();
+    eng::SpriteFrameCache::shared().removeAll();
+    eng::TextureCache::shared().removeAllTextures();
+
+    eng::Audio& audio = eng::Audio::shared();
+    audio.stopAllEffects();
+    audio.stopMusic();
+    audio.takePlayed();
+    AudioManager::reset();
+    DataHolder::reset();
+
+    host::uninstallDesktopHost();
+    host::takeCalls();
+    eng::links::takeOpened();
+
+    eng::Settings::shared().close();
+    if (!w.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(w.dataDir, ec);
+        w.dataDir.clear();
+    }
+}
+
+const std::string& GameEnvironment::dataDir() { return world().dataDir; }
+
+eng::Window* GameEnvironment::window() { return world().window.get(); }
+
+const std::vector<std::string>& GameEnvironment::missingFrames() { return world().missing; }
+
+bool pumpMainQueueUntil(const std::function<bool()>& done, double limitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (eng::MainQueue::shared().drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
