@@ -111,6 +111,8 @@ void Label::enableShadow(Color4B color, Size offset) {
     impl_->shadowOffset = offset;
 }
 
+float Label::rasterScale() const { return impl_->isTTF ? impl_->ttf.rasterScale : 0.0f; }
+
 void Label::relayout() {
     Size box;
     if (impl_->isTTF) {

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] TextAlign alignment() const { return align_; }
     /// A copy of the text drawn behind it, offset in logical units, no blur.
     void enableShadow(Color4B color, Size offset);
+    /// TrueType: the pixels per logical unit its image was last made at (it
+    /// is made again when the window's scale changes). Bitmap fonts: 0.
+    [[nodiscard]] float rasterScale() const;
 
     void visit(Renderer& renderer, const AffineTransform& parentToWorld) override;
     void draw(Renderer& renderer, const AffineTransform& toWorld) override;
