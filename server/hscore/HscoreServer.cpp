@@ -100,6 +100,13 @@ void HscoreServer::routes() {
     // Answers are one small write after the client's last packet; without
     // this, delayed acknowledgements add tens of milliseconds to each.
     http.set_tcp_nodelay(true);
+    // Only SO_REUSEADDR, for a quick restart. The library's default also sets
+    // SO_REUSEPORT, which would let a second server start on a port already
+    // served and silently split the players between two databases.
+    http.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
 
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {

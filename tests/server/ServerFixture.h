@@ -68,6 +68,7 @@ public:
 
     [[nodiscard]] bool ok() const { return client_ != nullptr; }
     [[nodiscard]] std::string base() const { return server_->publicBase(); }
+    [[nodiscard]] int port() const { return server_->port(); }
 
     httplib::Result post(const std::string& body) {
         return client_->Post("/hscore4", body, "application/x-www-form-urlencoded");

@@ -195,6 +195,19 @@ TEST(HscoreProtocol, BestsAndTokensSurviveARestart) {
     EXPECT_EQ(parseAnswer(second.post(gameBody("keeper", 699))).rank, 1);
 }
 
+TEST(HscoreProtocol, ASecondServerCannotTakeAServedPort) {
+    RunningServer first;
+    ASSERT_TRUE(first.ok());
+    TempDir other;
+    auto store = SqliteScoreStore::open((other.path() / "hscore.db").string());
+    ASSERT_NE(store, nullptr);
+    Config config;
+    config.port = first.port();
+    config.quiet = true;
+    EXPECT_EQ(HscoreServer::start(config, std::move(store)), nullptr);
+    EXPECT_EQ(parseAnswer(first.post(gameBody("still-served", 1))).rank, 1);
+}
+
 TEST(HscoreProtocol, OtherMethodsAndPathsAreNotSubmissions) {
     RunningServer server;
     ASSERT_TRUE(server.ok());

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real mirrapel-hscore program: answers, refusals, its log, a clean stop
+# on SIGTERM and SIGINT, and a restart on the same data.
+set -euo pipefail
+source "$MIRRAPEL_SOURCE_DIR/tests/server/hscore_lib.bash"
+[[ -x ${MIRRAPEL_HSCORE:-} ]] || { echo "FAIL: MIRRAPEL_HSCORE is not a program: '${MIRRAPEL_HSCORE:-}'"; exit 1; }
+
+work=$(mktemp -d)
+trap '[[ -n ${HSCORE_PID:-} ]] && kill -KILL "$HSCORE_PID" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+game=4719053826143970
+dev1=0123456789abcdef0123456789abcdef
+dev2=fedcba9876543210fedcba9876543210
+body() { echo "Di=$1&Gi=$game&Gv=25&Gr=1&Dt=0&S=$2&P="; }
+
+"$MIRRAPEL_HSCORE" --help | grep -q -- '--public-base' || fail "--help lacks --public-base"
+set +e
+"$MIRRAPEL_HSCORE" --listen nowhere 2>"$work/err"; status=$?
+set -e
+[[ $status -eq 2 ]] && grep -q -- "--listen expects HOST:PORT" "$work/err" || fail "a bad flag gave status $status"
+
+start_hscore "$work/data" --info 'Hello <b> & "you"' --version 26 --gift https://mirrapel.example.org/gift
+requests=0
+
+read -r code answer < <(submit "$(body $dev1 1234)"); requests=$((requests + 1))
+[[ $code == 200 ]] || fail "game body: status $code: $answer"
+[[ $(json_member R <<<"$answer") == 1 ]] || fail "first rank: $answer"
+[[ $(json_member V <<<"$answer") == 26 ]] || fail "version: $answer"
+[[ $(json_member I <<<"$answer") == 'Hello <b> & "you"' ]] || fail "info: $answer"
+[[ $(json_member Gf <<<"$answer") == https://mirrapel.example.org/gift ]] || fail "gift: $answer"
+page1=$(json_member L <<<"$answer")
+[[ $page1 == "$HSCORE_URL/leaderboard?me="* ]] || fail "page link: $page1"
+
+read -r code answer < <(submit "$(body $dev2 2000)"); requests=$((requests + 1))
+[[ $(json_member R <<<"$answer") == 1 ]] || fail "second device: $answer"
+read -r code answer < <(submit "$(body $dev1 10)"); requests=$((requests + 1))
+[[ $(json_member R <<<"$answer") == 2 ]] || fail "a lower score moved the rank: $answer"
+[[ $(json_member L <<<"$answer") == "$page1" ]] || fail "the page link changed"
+
+read -r code answer < <(submit "$(body $dev1 -1)"); requests=$((requests + 1))
+[[ $code == 600 && $answer == "Score is out of range." ]] || fail "negative score: $code $answer"
+read -r code answer < <(submit "Di=$dev1&Gi=1&Gv=25&Gr=1&Dt=0&S=1&P="); requests=$((requests + 1))
+[[ $code == 600 && $answer == "Unknown game." ]] || fail "unknown game: $code $answer"
+read -r code answer < <(submit "$(head -c 6000 /dev/zero | tr '\0' a)"); requests=$((requests + 1))
+[[ $code == 600 && $answer == "Submission too large." ]] || fail "oversized: $code $answer"
+
+curl -s --max-time 10 "$page1" >"$work/page.html"; requests=$((requests + 1))
+grep -q 'class="me" aria-current="true" data-rank="2"' "$work/page.html" || fail "own row not marked"
+grep -q 'Hello &lt;b&gt; &amp; &quot;you&quot;' "$work/page.html" || fail "info not escaped"
+! grep -q -e $dev1 -e $dev2 "$work/page.html" || fail "a device id is on the page"
+
+stop_hscore TERM || fail "SIGTERM: exit status $?"
+log=$work/data/server.log
+grep -q "SIGTERM received, stopping" "$log" || fail "no stop line"
+[[ $(grep -c ' /hscore4 \| /leaderboard ' "$log") -eq $requests ]] || fail "not one log line per request: $(cat "$log")"
+token=${page1##*me=}
+! grep -q -e $dev1 -e $dev2 -e "$token" "$log" || fail "the log names a device"
+
+# The same data again: bests and page links are kept.
+start_hscore "$work/data"
+read -r code answer < <(submit "$(body $dev1 0)")
+[[ $(json_member R <<<"$answer") == 2 ]] || fail "after restart: $answer"
+[[ $(json_member L <<<"$answer") == *"me=$token" ]] || fail "the token changed across a restart"
+# A second server cannot take a port already served.
+set +e
+"$MIRRAPEL_HSCORE" --listen "127.0.0.1:$HSCORE_PORT" --data "$work/other" 2>"$work/err" >/dev/null &
+other=$!
+for _ in $(seq 50); do kill -0 $other 2>/dev/null || break; sleep 0.1; done
+kill -0 $other 2>/dev/null && { kill -KILL $other; fail "a second server shared the port"; }
+wait $other; status=$?
+set -e
+[[ $status -eq 1 ]] && grep -q "cannot listen" "$work/err" || fail "busy port: status $status"
+stop_hscore INT || fail "SIGINT: exit status $?"
+echo "hscore_server: all checks passed"

@@ -1,0 +1,70 @@
+# Shell helpers for drivers that run mirrapel-hscore (sourced, not run).
+# Loopback only, and every wait is bounded.
+
+# start_hscore DATA_DIR [ARGS...]: starts $MIRRAPEL_HSCORE on 127.0.0.1 and a
+# free port; sets HSCORE_PID, HSCORE_PORT and HSCORE_URL. Its standard error
+# goes to DATA_DIR/server.log.
+start_hscore() {
+  local data=$1
+  shift
+  mkdir -p "$data"
+  : >"$data/server.out"
+  "$MIRRAPEL_HSCORE" --listen 127.0.0.1:0 --data "$data" "$@" >"$data/server.out" 2>>"$data/server.log" &
+  HSCORE_PID=$!
+  HSCORE_PORT=""
+  for _ in $(seq 100); do
+    HSCORE_PORT=$(sed -n 's/^mirrapel-hscore listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$data/server.out")
+    [[ -n $HSCORE_PORT ]] && break
+    kill -0 "$HSCORE_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [[ -z $HSCORE_PORT ]]; then
+    echo "mirrapel-hscore did not start:" >&2
+    cat "$data/server.log" >&2
+    return 1
+  fi
+  HSCORE_URL="http://127.0.0.1:$HSCORE_PORT"
+}
+
+# stop_hscore [SIGNAL]: sends SIGNAL (default TERM) and waits up to 5 s;
+# returns the server's exit status, or 124 when it did not stop in time.
+stop_hscore() {
+  local signal=${1:-TERM}
+  kill -"$signal" "$HSCORE_PID"
+  for _ in $(seq 50); do
+    kill -0 "$HSCORE_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$HSCORE_PID" 2>/dev/null; then
+    kill -KILL "$HSCORE_PID"
+    wait "$HSCORE_PID" 2>/dev/null
+    return 124
+  fi
+  local status=0
+  wait "$HSCORE_PID" || status=$?
+  HSCORE_PID=""
+  return $status
+}
+
+# submit BODY: POSTs BODY to the server as the game does; prints the status
+# code, a blank, then the answer body.
+submit() {
+  curl -s --max-time 10 -X POST -H 'Content-Type: application/x-www-form-urlencoded' \
+    --data-binary "$1" -w '\n%{http_code}' "$HSCORE_URL/hscore4" | {
+    local body code
+    body=$(cat)
+    code=${body##*$'\n'}
+    echo "$code ${body%$'\n'*}"
+  }
+}
+
+# json_member NAME: reads a JSON object of the server's compact form on
+# standard input and prints the value of NAME (strings without quotes).
+json_member() {
+  node -e '
+    let s = ""; process.stdin.on("data", d => s += d).on("end", () => {
+      const v = JSON.parse(s)[process.argv[1]];
+      if (v === undefined) process.exit(3);
+      process.stdout.write(String(v));
+    });' "$1"
+}
