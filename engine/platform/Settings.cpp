@@ -75,7 +75,8 @@ struct Settings::Impl {
         db = nullptr;
     }
 
-    /// Opens `file` and proves it readable; on failure `why` says what broke.
+    /// Opens `file` and proves it readable; on failure `why` says what broke
+    /// and the connection is left open for the caller to close (see below).
     bool openAt(const std::string& file, std::string& why) {
         closeDb();
         int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -95,7 +96,6 @@ struct Settings::Impl {
             const std::string check = singleText(db, "PRAGMA quick_check", rc);
             if (rc == SQLITE_OK && check != "ok") {
                 why = "integrity check: " + check;
-                closeDb();
                 return false;
             }
         }
@@ -103,7 +103,6 @@ struct Settings::Impl {
         if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
         if (rc != SQLITE_OK) {
             why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-            closeDb();
             return false;
         }
         return true;
@@ -112,24 +111,34 @@ struct Settings::Impl {
     bool openWithRecovery(const std::string& file) {
         std::string why;
         if (openAt(file, why)) return true;
+        return replaceUnreadable(file, why);
+    }
+
+    /// Moves the unreadable store aside and starts a fresh one. The files
+    /// are renamed while SQLite still holds them: closing the last
+    /// connection deletes a -wal and -shm it finds, and the -wal is exactly
+    /// what someone looking into the failure wants.
+    bool replaceUnreadable(const std::string& file, const std::string& why) {
         const std::string moved = settings_recovery::moveAside(file);
+        closeDb();
         if (moved.empty()) {
             log::error(kTag, "cannot open " + file + " (" + why + "); keeping settings in memory only");
             return false;
         }
         log::error(kTag, "cannot read " + file + " (" + why + "); moved it to " + moved +
                              " and started a fresh store");
-        if (openAt(file, why)) return true;
-        log::error(kTag, "cannot create " + file + " (" + why + "); keeping settings in memory only");
+        std::string freshWhy;
+        if (openAt(file, freshWhy)) return true;
+        closeDb();
+        log::error(kTag, "cannot create " + file + " (" + freshWhy + "); keeping settings in memory only");
         return false;
     }
 
     /// A store that turned unreadable while open is replaced like one that
     /// could not be opened, unless a transaction would be torn by it.
     void recoverIfCorrupt(int rc) {
-        if (!isCorruption(rc) || depth > 0 || path.empty()) return;
-        closeDb();
-        openWithRecovery(path);
+        if (!isCorruption(rc) || depth > 0 || path.empty() || !db) return;
+        replaceUnreadable(path, sqlite3_errstr(rc));
     }
 
     enum class Read { Absent, Int, Text, Other, Failed };

@@ -1,0 +1,94 @@
+#include "engine/platform/Files.h"
+#include "engine/platform/Settings.h"
+#include "engine/platform/SettingsRecovery.h"
+#include "platform_test_support.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+
+namespace {
+
+using platformtest::TempDir;
+using platformtest::writeFile;
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct CorruptCase {
+    const char* what;
+    std::function<void(const std::string& dbFile)> prepare;
+};
+
+TEST(SettingsRecovery, AnUnreadableStoreIsMovedAsideAndReplaced) {
+    const std::vector<CorruptCase> cases = {
+        {"text instead of a database", [](const std::string& f) { writeFile(f, std::string(4096, 'g')); }},
+        {"a header and then garbage",
+         [](const std::string& f) { writeFile(f, std::string("SQLite format 3\0", 16) + std::string(2000, '\x7f')); }},
+        {"a table of another shape",
+         [](const std::string& f) {
+             sqlite3* db = nullptr;
+             sqlite3_open(f.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE settings (name TEXT)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.file("settings.db");
+        c.prepare(file);
+        writeFile(file + "-wal", "stale wal");
+        writeFile(file + "-shm", "stale shm");
+
+        eng::Settings store;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(store.open(dir.path()));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("settings.db"), std::string::npos) << log;
+
+        // The fresh store works and starts from the defaults.
+        EXPECT_EQ(store.getInteger("level", 1), 1);
+        ASSERT_TRUE(store.setInteger("level", 2));
+        EXPECT_EQ(store.getInteger("level", 1), 2);
+        store.close();
+
+        const std::regex aside(R"(settings\.db\.corrupt-\d{8}-\d{6}(-wal|-shm)?)");
+        int moved = 0;
+        std::string movedWal;
+        for (const std::string& name : namesIn(dir.path())) {
+            if (std::regex_match(name, aside)) ++moved;
+            if (name.ends_with("-wal") && name.find("corrupt") != std::string::npos) movedWal = name;
+        }
+        EXPECT_EQ(moved, 3) << "the store and its -wal and -shm are kept";
+        ASSERT_FALSE(movedWal.empty());
+        EXPECT_EQ(eng::files::readFile(dir.file(movedWal)), std::optional<std::string>("stale wal"));
+    }
+}
+
+TEST(SettingsRecovery, TwoFailuresInOneSecondKeepBothCopies) {
+    TempDir dir;
+    const std::string file = dir.file("settings.db");
+    writeFile(file, "first");
+    const std::string a = eng::settings_recovery::moveAside(file);
+    writeFile(file, "second");
+    const std::string b = eng::settings_recovery::moveAside(file);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_TRUE(std::filesystem::exists(b));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(eng::settings_recovery::moveAside(file), "") << "nothing to move";
+}
+
+} // namespace
