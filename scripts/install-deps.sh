@@ -11,7 +11,7 @@ build_pkgs=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev rapidjson-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev libssl-dev
   # the off-screen renderer of --headless runs OpenGL on Mesa's llvmpipe
   libgl1-mesa-dri libegl-mesa0
   # end-to-end checks: images, a real browser for the leaderboard page
