@@ -1,0 +1,136 @@
+#include "engine/platform/Audio.h"
+#include "engine/platform/AudioPitch.h"
+#include "platform_test_support.h"
+
+#include <SDL.h>
+
+namespace {
+
+using platformtest::data;
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(audio().init(true)); }
+    void TearDown() override {
+        audio().stopAllEffects();
+        audio().stopMusic();
+        audio().takePlayed();
+    }
+    static eng::Audio& audio() { return eng::Audio::shared(); }
+};
+
+TEST_F(AudioTest, EffectsGetDistinctIdsAndAreRecordedWhenTheyStart) {
+    const std::string beep = data("sounds/beep.wav");
+    audio().preloadEffect(beep);
+    const std::uint32_t a = audio().playEffect(beep, false, 1.0f, 0.0f, 1.0f);
+    const std::uint32_t b = audio().playEffect(beep, true, 1.0f, -1.0f, 0.5f);
+    const std::uint32_t c = audio().playEffect(beep, false, 1.5f, 0.7f, 0.2f);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_NE(c, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    EXPECT_EQ(audio().playedSinceTake(), (std::vector<std::string>{beep, beep, beep}));
+    EXPECT_EQ(audio().takePlayed().size(), 3u);
+    EXPECT_TRUE(audio().playedSinceTake().empty());
+
+    // Pausing and stopping by id; an id that is over is ignored.
+    audio().pauseEffect(b);
+    audio().stopEffect(b);
+    audio().stopEffect(b);
+    audio().stopEffect(0);
+    audio().stopAllEffects();
+    const std::uint32_t d = audio().playEffect(beep, false, 1.0f, 0.0f, 1.0f);
+    EXPECT_NE(d, 0u);
+    EXPECT_NE(d, b) << "a reused channel gets a new id";
+}
+
+TEST_F(AudioTest, AMissingFileGivesZeroAndOneLogLine) {
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(audio().playEffect(data("sounds/none.wav"), false, 1, 0, 1), 0u);
+    audio().preloadEffect(data("sounds/none.wav"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("none.wav"), std::string::npos);
+    EXPECT_TRUE(audio().playedSinceTake().empty()) << "nothing started";
+}
+
+TEST_F(AudioTest, MusicStateFollowsPlayPauseResumeStop) {
+    const std::string hum = data("sounds/hum.wav");
+    EXPECT_EQ(audio().musicState(), eng::MusicState::Stopped);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        eng::MusicState state;
+    };
+    const std::vector<Step> steps = {
+        {"resume while stopped", [] { audio().resumeMusic(); }, eng::MusicState::Stopped},
+        {"pause while stopped", [] { audio().pauseMusic(); }, eng::MusicState::Stopped},
+        {"play", [&] { audio().playMusic(hum, true); }, eng::MusicState::Playing},
+        {"volume", [] { audio().setMusicVolume(0.5f); }, eng::MusicState::Playing},
+        {"pause", [] { audio().pauseMusic(); }, eng::MusicState::Paused},
+        {"resume", [] { audio().resumeMusic(); }, eng::MusicState::Playing},
+        {"stop", [] { audio().stopMusic(); }, eng::MusicState::Stopped},
+        {"resume after stop", [] { audio().resumeMusic(); }, eng::MusicState::Stopped},
+        {"play again", [&] { audio().playMusic(hum, true); }, eng::MusicState::Playing},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(audio().musicState(), s.state);
+    }
+    EXPECT_EQ(audio().musicTrack(), hum);
+
+    testing::internal::CaptureStderr();
+    audio().playMusic(data("sounds/none.mp3"), true);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(audio().musicState(), eng::MusicState::Stopped);
+    EXPECT_EQ(audio().musicTrack(), data("sounds/none.mp3")) << "the track asked for";
+}
+
+TEST_F(AudioTest, UnloadingAnEffectThatPlaysIsSafe) {
+    const std::string hum = data("sounds/hum.wav");
+    EXPECT_NE(audio().playEffect(hum, true, 1.0f, 0, 1), 0u);
+    EXPECT_NE(audio().playEffect(hum, true, 0.5f, 0, 1), 0u);
+    audio().unloadEffect(hum);
+    EXPECT_NE(audio().playEffect(hum, false, 1.0f, 0, 1), 0u) << "loads again on demand";
+}
+
+TEST(AudioDevice, NoSoundDeviceFallsBackToTheSilentOne) {
+    eng::Audio& audio = eng::Audio::shared();
+    audio.shutdown();
+    // A driver that does not exist stands for a machine without sound.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(audio.init(false));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(audio.playEffect(data("sounds/beep.wav"), false, 1, 0, 1), 0u);
+    audio.takePlayed();
+    audio.shutdown();
+    EXPECT_TRUE(audio.init(true));
+}
+
+TEST(AudioPitch, ResamplingChangesLengthAndKeepsTheEnds) {
+    const std::vector<std::int16_t> ramp = {0, 0, 100, -100, 200, -200, 300, -300}; // 4 stereo frames
+    struct Case {
+        float pitch;
+        std::size_t frames;
+    };
+    for (const Case& c : std::vector<Case>{{1.0f, 4}, {2.0f, 2}, {0.5f, 8}, {4.0f, 1}}) {
+        SCOPED_TRACE(c.pitch);
+        const auto out = eng::audio_pitch::resample(ramp.data(), 4, 2, c.pitch);
+        ASSERT_EQ(out.size(), c.frames * 2);
+        EXPECT_EQ(out[0], 0);
+        EXPECT_EQ(out[1], 0);
+    }
+    const auto half = eng::audio_pitch::resample(ramp.data(), 4, 2, 0.5f);
+    EXPECT_EQ(half[2], 50) << "between frames 0 and 1";
+    EXPECT_EQ(half[3], -50);
+    const auto twice = eng::audio_pitch::resample(ramp.data(), 4, 2, 2.0f);
+    EXPECT_EQ(twice[2], 200) << "every second frame";
+    EXPECT_TRUE(eng::audio_pitch::resample(ramp.data(), 0, 2, 1.0f).empty());
+    EXPECT_TRUE(eng::audio_pitch::resample(ramp.data(), 4, 2, 0.0f).empty());
+}
+
+} // namespace
