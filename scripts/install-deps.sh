@@ -17,7 +17,7 @@ build_pkgs=(
   # end-to-end checks: images, a real browser for the leaderboard page
   imagemagick chromium nodejs npm
 )
-tool_pkgs=(libstb-dev librsvg2-bin sox libsox-fmt-all lame fonts-cherrybomb fonts-quicksand)
+tool_pkgs=(libstb-dev librsvg2-bin sox libsox-fmt-all lame fonts-cherrybomb fonts-quicksand optipng python3-fonttools)
 
 want=("${build_pkgs[@]}")
 if [[ "${1:-}" == "--tools" ]]; then want+=("${tool_pkgs[@]}"); fi

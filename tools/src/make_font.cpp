@@ -221,16 +221,25 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The page of least area, neither side more than twice the other: widths by
+    // powers of two, heights by 64 pixels.
     const int gap = 4;
     int pageW = 0, pageH = 0;
-    for (int size : {128, 256, 512, 1024, 2048}) {
-        if (packPage(glyphs, size, size / 2, gap)) { pageW = size; pageH = size / 2; break; }
-        if (packPage(glyphs, size, size, gap)) { pageW = size; pageH = size; break; }
+    for (int w : {128, 256, 512, 1024, 2048}) {
+        for (int h = std::max(64, w / 2); h <= std::min(2048, 2 * w); h += 64) {
+            if (pageW != 0 && w * h >= pageW * pageH) break;
+            if (packPage(glyphs, w, h, gap)) {
+                pageW = w;
+                pageH = h;
+                break;
+            }
+        }
     }
     if (pageW == 0) {
         std::fprintf(stderr, "make_font: glyphs do not fit a 2048 page\n");
         return 1;
     }
+    packPage(glyphs, pageW, pageH, gap);
 
     Image page(pageW, pageH);
     for (const auto& g : glyphs) {

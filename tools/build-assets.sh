@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Regenerates every file under assets/ from the sources in tools/, the same
+# bytes on every run. Needs the tool packages (scripts/install-deps.sh --tools)
+# and node with `npm ci` run in tools/ (done here when node_modules is missing).
+#
+#   tools/build-assets.sh            everything
+#   tools/build-assets.sh art        atlases and textures only
+#   tools/build-assets.sh fonts      bitmap and TrueType fonts only
+#   tools/build-assets.sh sound      music and effects only
+#
+# Intermediate files, the contact sheet and the layout previews go to
+# build-assets/ at the top of the repository.
+set -euo pipefail
+
+TOOLS="$(cd "$(dirname "$0")" && pwd)"
+ROOT="$(dirname "$TOOLS")"
+ASSETS="$ROOT/assets"
+WORK="$ROOT/build-assets"
+BIN="$WORK/bin"
+JOBS="${JOBS:-8}"
+what="${1:-all}"
+
+# Fixed locale and time zone: nothing in the output may depend on the machine.
+export LC_ALL=C TZ=UTC SOURCE_DATE_EPOCH=0
+
+mkdir -p "$BIN" "$ASSETS/drawable/objs" "$ASSETS/drawable/textures" "$ASSETS/fonts" "$ASSETS/raw"
+
+build_tools() {
+  for tool in text_path make_font pack_atlas image_tool; do
+    if [[ ! -x "$BIN/$tool" || "$TOOLS/src/$tool.cpp" -nt "$BIN/$tool" || -n "$(find "$TOOLS/src" -name '*.h' -newer "$BIN/$tool")" ]]; then
+      g++ -std=c++20 -O2 -Wall -Wextra -I/usr/include -o "$BIN/$tool" "$TOOLS/src/$tool.cpp"
+    fi
+  done
+  if [[ ! -d "$TOOLS/node_modules/@iconify-json/noto" ]]; then
+    (cd "$TOOLS" && npm ci --no-audit --no-fund)
+  fi
+}
+
+# Rasterises every SVG of $WORK/svg into $WORK/png, several at a time.
+rasterise() {
+  mkdir -p "$WORK/png"
+  find "$WORK/svg" -name '*.svg' -printf '%f\n' | sort |
+    xargs -P "$JOBS" -I{} sh -c 'rsvg-convert "$1/svg/$2" -o "$1/png/${2%.svg}.png"' _ "$WORK" {}
+}
+
+# Writes a PNG as small as it gets without changing a pixel.
+optimise_png() {
+  optipng -quiet -o2 -strip all "$1"
+}
+
+art() {
+  rm -rf "$WORK/svg" "$WORK/png"
+  TEXT_PATH="$BIN/text_path" node "$TOOLS/art/build-art.mjs" "$TOOLS/animals.txt" "$WORK"
+  rasterise
+  for atlas in objs0 objs1 objs2; do
+    awk -v a="$atlas" -v dir="$WORK/png" '$2 == a { print $1, dir "/" $1 ".png" }' "$WORK/frames.tsv" > "$WORK/$atlas.list"
+    "$BIN/pack_atlas" "$WORK/$atlas.list" "$ASSETS/drawable/objs/$atlas" max=2048 gap=2 extrude=2
+    optimise_png "$ASSETS/drawable/objs/$atlas.png"
+  done
+  "$BIN/image_tool" jpeg "$WORK/png/background.png" "$ASSETS/drawable/textures/background.jpg" 88
+  "$BIN/image_tool" jpeg "$WORK/png/ic-splash.png" "$ASSETS/drawable/textures/ic-splash.jpg" 92
+  cp "$WORK/png/loading-bar.png" "$ASSETS/drawable/textures/loading-bar.png"
+  optimise_png "$ASSETS/drawable/textures/loading-bar.png"
+
+  awk -v dir="$WORK/png" '{ print $1, dir "/" $1 ".png" }' "$WORK/frames.tsv" > "$WORK/sheet.list"
+  "$BIN/image_tool" sheet "$WORK/sheet.list" "$WORK/contact-sheet.png" /usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf
+  echo "contact sheet: $WORK/contact-sheet.png"
+}
+
+DISPLAY_FONT=/usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf
+TEXT_FONT=/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf
+
+fonts() {
+  # font-1: the ticker and small numbers, white with a dark outline, 30 units a line.
+  "$BIN/make_font" font="$TEXT_FONT" size=50 outline=3.5 spacing=2 stroke=2B1A10 fill=FFFFFF \
+    ranges=32-126,160-255 face="Quicksand Bold" out="$ASSETS/fonts/font-1"
+  # font-3: the level number, big round letters, 64 units a line.
+  "$BIN/make_font" font="$DISPLAY_FONT" size=112 outline=7 spacing=4 stroke=4A2C17 fill=FFFFFF,FFE9A8 \
+    ranges=32-126 face="Cherry Bomb" out="$ASSETS/fonts/font-3"
+  optimise_png "$ASSETS/fonts/font-1_0.png"
+  optimise_png "$ASSETS/fonts/font-3_0.png"
+  # font-4: scores and toasts, the same round letters as TrueType.
+  /usr/bin/python3 "$TOOLS/fonts/to_truetype.py" "$DISPLAY_FONT" "$ASSETS/fonts/font-4.ttf" "Mirrapel Score"
+}
+
+sound() {
+  local dir="$WORK/sound"
+  rm -f "$dir"/*.wav
+  node "$TOOLS/sound/build-sound.mjs" "$dir"
+  # The music: reverb over three copies of the loop, keep the middle one, so
+  # the reverb tail of the end rings on at the start exactly as it would
+  # after the end. LAME's gapless header lets the decoder drop its padding.
+  local loop
+  loop="$(cat "$dir/mu-common.frames")"
+  sox -R "$dir/mu-common.wav" "$dir/mu-common-loop.wav" reverb 25 50 70 trim "${loop}s" "${loop}s" gain -n -1
+  lame --quiet -V 4 --noreplaygain "$dir/mu-common-loop.wav" "$ASSETS/raw/mu-common.mp3"
+  for wav in "$dir"/so-*.wav; do
+    lame --quiet -m m -b 96 --noreplaygain "$wav" "$ASSETS/raw/$(basename "${wav%.wav}").mp3"
+  done
+}
+
+# The licence texts that CREDITS.md names, taken from the installed packages.
+licences() {
+  debian_licence /usr/share/doc/fonts-cherrybomb/copyright > "$ASSETS/LICENSE-OFL-CherryBomb.txt"
+  debian_licence /usr/share/doc/fonts-quicksand/copyright > "$ASSETS/LICENSE-OFL-Quicksand.txt"
+  cp /usr/share/common-licenses/Apache-2.0 "$ASSETS/LICENSE-Apache-2.0.txt"
+}
+
+# Prints the copyright lines and the licence text of the first stanza (the
+# upstream files) of a Debian copyright file.
+debian_licence() {
+  awk '
+    /^Copyright:/ { sub(/^Copyright: */, ""); print "Copyright " $0; inCopy = 1; next }
+    inCopy && /^ / { sub(/^ +/, ""); print "          " $0; next }
+    { inCopy = 0 }
+    /^License:/ { print ""; inText = 1; next }
+    inText && /^ / { line = substr($0, 2); if (line == ".") line = ""; print line; next }
+    inText { exit }
+  ' "$1"
+}
+
+# Renders every screen from the finished assets, for judging sizes by eye.
+preview() {
+  rm -rf "$WORK/preview"
+  TEXT_PATH="$BIN/text_path" node "$TOOLS/art/preview.mjs" "$ASSETS" "$WORK/preview"
+  find "$WORK/preview" -name '*.svg' -printf '%f\n' | sort |
+    xargs -P "$JOBS" -I{} sh -c 'rsvg-convert "$1/preview/$2" -o "$1/preview/${2%.svg}.png"' _ "$WORK" {}
+  echo "previews: $WORK/preview/"
+}
+
+build_tools
+case "$what" in
+  all) art; fonts; sound; licences; preview ;;
+  art) art ;;
+  fonts) fonts ;;
+  sound) sound ;;
+  preview) preview ;;
+  *) echo "unknown part: $what" >&2; exit 2 ;;
+esac
