@@ -1,0 +1,74 @@
+#pragma once
+// What the play-rule tests share: the game's world of GameEnvironment (a
+// headless window, silent audio, a fresh store, the desktop host, every
+// atlas), the first-start state loaded from the empty store, a fixed seed,
+// and helpers to run frames and a play scene.
+
+#include "engine/core/Director.h"
+#include "engine/core/Ref.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Settings.h"
+#include "play/ScenePlay.h"
+#include "services/AssetCatalogue.h"
+#include "services/AudioManager.h"
+#include "services/DesktopHost.h"
+#include "state/DataHolder.h"
+#include "state/Random.h"
+#include "support/GameEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rulestest {
+
+inline constexpr float kFrame = 1.0f / 60.0f;
+
+/// Runs `n` frames of the director without drawing.
+inline void runFrames(int n, float dt = kFrame) {
+    for (int i = 0; i < n; ++i) eng::Director::shared().runFrame(dt, nullptr);
+}
+
+class PlayRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameEnvironment::setUp();
+        DataHolder::load();
+        setGameSeed(7);
+        eng::Audio::shared().takePlayed();
+        host::takeCalls();
+    }
+
+    void TearDown() override {
+        GameEnvironment::tearDown();
+        clearGameSeed();
+    }
+
+    /// A bare play layer: no screen and no board until the test builds them.
+    static ScenePlay* bareLayer() { return eng::makeAutoreleased<ScenePlay>(); }
+
+    /// Builds a real play scene for the state in DataHolder and runs it.
+    static ScenePlay* startPlay() {
+        eng::Director::shared().runWithScene(ScenePlay::createScene());
+        runFrames(1);
+        return ScenePlay::fromScene(eng::Director::shared().runningScene());
+    }
+
+    /// Runs frames until the level toast has ended and play has begun.
+    static void waitForPlay(ScenePlay* play) {
+        for (int i = 0; i < 600 && play->status == ScenePlay::STATUS_START; ++i) runFrames(1);
+        ASSERT_NE(play->status, ScenePlay::STATUS_START) << "the level intro never ended";
+    }
+};
+
+/// Host calls of one method since the last take, their arguments as JSON.
+inline std::vector<std::string> hostCalls(const std::string& method) {
+    std::vector<std::string> out;
+    for (const host::Call& call : host::callsSinceTake()) {
+        if (call.method == method) out.push_back(call.argsJson);
+    }
+    return out;
+}
+
+} // namespace rulestest

@@ -1,0 +1,190 @@
+// What each end of a level stores, and when the loss dialog opens.
+
+#include "engine/input/Menu.h"
+#include "engine/render/Label.h"
+#include "play/DialogGame.h"
+#include "play/ObjectTime.h"
+#include "PlayRulesFixture.h"
+
+namespace {
+
+class LevelEndTest : public rulestest::PlayRulesTest {};
+
+using rulestest::runFrames;
+
+struct EndCase {
+    const char* name;
+    int type;
+    int level;
+    int score;
+    int best;
+    // Expected afterwards, in memory and in the store.
+    int level2;
+    int change2;
+    int score2;
+    int last2;
+    int best2;
+    bool win2;
+    const char* toast; // host toast of the bookkeeping, or null
+    const char* sound;
+};
+
+class LevelEndTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<EndCase> {
+protected:
+    void SetUp() override {
+        PlayRulesTest::SetUp();
+        // Keys no level end may touch, and a stale save.
+        eng::Settings& store = eng::Settings::shared();
+        store.setString(keys::kInform, "hello");
+        store.setInteger(keys::kRank, 4);
+        store.setString(keys::kGift, "https://gift.example/1");
+        store.setBool(keys::kHasGift, true);
+        store.setBool(keys::kSound, true);
+        store.setBool(keys::kMusic, false);
+        store.setInteger(keys::kSaveRate, 3);
+        store.setString(keys::kSaveStr, "1,1,");
+        store.setString(keys::kSaveBool, "11");
+        store.setInteger(keys::kTime, 77);
+        DataHolder::load();
+        AudioManager::SOUND_ENABLE = true;
+    }
+};
+
+TEST_P(LevelEndTable, StoresItsGroup) {
+    const EndCase& c = GetParam();
+    DataHolder::level = c.level;
+    DataHolder::score = c.score;
+    DataHolder::highscore = c.best;
+    DataHolder::change = 7;
+    ScenePlay* play = rulestest::PlayRulesTest::startPlay();
+    ASSERT_NE(play, nullptr);
+    waitForPlay(play);
+    host::takeCalls();
+    eng::Audio::shared().takePlayed();
+
+    play->createDialog(c.type);
+
+    ASSERT_NE(play->dialog, nullptr);
+    EXPECT_EQ(play->dialog->type(), c.type);
+    EXPECT_TRUE(play->dialogOpen);
+    EXPECT_FALSE(play->headerMenu->isEnabled());
+    EXPECT_EQ(DataHolder::level, c.level2);
+    EXPECT_EQ(DataHolder::change, c.change2);
+    EXPECT_EQ(DataHolder::score, c.score2);
+    EXPECT_EQ(DataHolder::lastscore, c.last2);
+    EXPECT_EQ(DataHolder::highscore, c.best2);
+    EXPECT_EQ(DataHolder::win, c.win2);
+    EXPECT_FALSE(DataHolder::conti);
+
+    const eng::Settings& store = eng::Settings::shared();
+    EXPECT_EQ(store.getInteger(keys::kLevel, -1), c.level2);
+    EXPECT_EQ(store.getInteger(keys::kChange, -1), c.change2);
+    EXPECT_EQ(store.getInteger(keys::kScore, -1), c.score2);
+    EXPECT_EQ(store.getInteger(keys::kLastscore, -1), c.last2);
+    // Stored only when beaten.
+    EXPECT_EQ(store.getInteger(keys::kHighscore, -1), c.score > c.best ? c.best2 : -1);
+    EXPECT_EQ(store.getBool(keys::kWin, !c.win2), c.win2);
+    EXPECT_FALSE(store.getBool(keys::kConti, true));
+    if (c.type == 2) {
+        // The game starts over.
+        EXPECT_EQ(store.getInteger(keys::kMoveType, -1), 0);
+        EXPECT_EQ(store.getInteger(keys::kTime, -1), 0);
+        EXPECT_EQ(store.getString(keys::kSaveStr, "?"), "");
+        EXPECT_EQ(store.getString(keys::kSaveBool, "?"), "");
+        EXPECT_EQ(play->displayedScore, 0);
+        EXPECT_EQ(play->scoreLabel->string(), "0");
+    } else {
+        // The save is left stale; "conti" false keeps it from being read.
+        EXPECT_EQ(store.getString(keys::kSaveStr, "?"), "1,1,");
+        EXPECT_EQ(store.getInteger(keys::kTime, -1), 77);
+        EXPECT_EQ(play->changeLabel->string(), std::to_string(c.change2));
+    }
+    EXPECT_EQ(store.getString(keys::kInform, ""), "hello");
+    EXPECT_EQ(store.getInteger(keys::kRank, 0), 4);
+    EXPECT_EQ(store.getString(keys::kGift, ""), "https://gift.example/1");
+    EXPECT_TRUE(store.getBool(keys::kHasGift, false));
+    EXPECT_FALSE(store.getBool(keys::kMusic, true));
+    EXPECT_EQ(store.getInteger(keys::kSaveRate, 0), 3);
+
+    if (c.toast) {
+        EXPECT_EQ(rulestest::hostCalls("showToast"),
+                  std::vector<std::string>{"[\"" + std::string(c.toast) + "\",false]"});
+    } else {
+        EXPECT_TRUE(rulestest::hostCalls("showToast").empty());
+    }
+    const std::vector<std::string> played = eng::Audio::shared().takePlayed();
+    EXPECT_NE(std::find(played.begin(), played.end(), std::string(c.sound)), played.end());
+
+    // The dialog shows the score that ended the level, even after a loss
+    // set it to 0.
+    eng::Node* plate = nullptr;
+    for (eng::Node* child : play->dialog->children()) {
+        auto* sprite = dynamic_cast<eng::Sprite*>(child);
+        if (sprite && sprite->spriteFrame() && sprite->spriteFrame()->name() == "lb-score.png") plate = child;
+    }
+    ASSERT_NE(plate, nullptr);
+    ASSERT_FALSE(plate->children().empty());
+    auto* shown = dynamic_cast<eng::Label*>(plate->children().front());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->string(), std::to_string(c.score));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LevelEndTable,
+    ::testing::Values(
+        // An odd level: the next level, no hint.
+        EndCase{"won_odd", 1, 1, 340, 1000, 2, 7, 340, 340, 1000, true, "Auto-saved", "raw/so-win.mp3"},
+        // An even level: one more hint, shown at once.
+        EndCase{"won_even", 1, 2, 1200, 1000, 3, 8, 1200, 1200, 1200, true, "Bonus find-item",
+                "raw/so-win.mp3"},
+        // A loss starts over; the best still takes the final score first.
+        EndCase{"lost_new_best", 2, 5, 1500, 1000, 1, 10, 0, 0, 1500, false, nullptr, "raw/so-fail.mp3"},
+        EndCase{"lost_lower", 2, 9, 20, 1000, 1, 10, 0, 0, 1000, false, nullptr, "raw/so-fail.mp3"}),
+    [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
+
+TEST_F(LevelEndTest, ASecondDialogChangesNothing) {
+    ScenePlay* play = startPlay();
+    ASSERT_NE(play, nullptr);
+    waitForPlay(play);
+    play->createDialog(0);
+    DialogGame* first = play->dialog;
+    const int level = DataHolder::level;
+    play->createDialog(2);
+    EXPECT_EQ(play->dialog, first);
+    EXPECT_EQ(DataHolder::level, level);
+    EXPECT_EQ(eng::Settings::shared().getInteger(keys::kLevel, -1), -1);
+}
+
+TEST_F(LevelEndTest, LossDialogOpensInTheFrameAfterTheTickThatFoundZero) {
+    ScenePlay* play = startPlay();
+    ASSERT_NE(play, nullptr);
+    waitForPlay(play);
+    play->timer->setTime(0, 600);
+    int frames = 0;
+    while (!play->timer->isLose() && frames < 200) {
+        runFrames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(play->timer->isLose());
+    EXPECT_LE(frames, 62);
+    EXPECT_EQ(play->dialog, nullptr);
+    runFrames(1);
+    ASSERT_NE(play->dialog, nullptr);
+    EXPECT_EQ(play->dialog->type(), 2);
+    EXPECT_EQ(DataHolder::level, 1);
+}
+
+TEST_F(LevelEndTest, PausedLevelStandsStill) {
+    ScenePlay* play = startPlay();
+    ASSERT_NE(play, nullptr);
+    waitForPlay(play);
+    runFrames(70);
+    const float present = play->timer->timePresent;
+    const float gathered = play->timer->tickElapsed;
+    play->createDialog(0);
+    runFrames(600);
+    EXPECT_EQ(play->timer->timePresent, present);
+    EXPECT_EQ(play->timer->tickElapsed, gathered);
+}
+
+} // namespace
