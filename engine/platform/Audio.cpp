@@ -109,7 +109,13 @@ struct Audio::Impl {
         if (auto it = musics.find(path); it != musics.end()) return it->second.get();
         if (!opened) return nullptr;
         const std::string full = files::assetPath(path);
-        MusicPtr loaded(full.empty() ? nullptr : Mix_LoadMUS(full.c_str()));
+        MusicPtr loaded;
+        if (!full.empty()) {
+            // The content decides the decoder; the name is only a fallback
+            // for streams whose first bytes say nothing.
+            if (SDL_RWops* rw = SDL_RWFromFile(full.c_str(), "rb")) loaded.reset(Mix_LoadMUS_RW(rw, 1));
+            if (!loaded) loaded.reset(Mix_LoadMUS(full.c_str()));
+        }
         if (!loaded) {
             reportMissing(path, "music");
             return nullptr;
