@@ -19,12 +19,15 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <title>Mirrapel - Highscores</title>
 <style>
 *{box-sizing:border-box}
-body{margin:0;font-family:system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;font-size:17px;line-height:1.4;background:#dff1fb;color:#1f2d3a}
+body{margin:0;font-family:system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;font-size:17px;line-height:1.4}
+body{background:#dff1fb;color:#1f2d3a}
 main{max-width:38rem;margin:0 auto;padding:1rem .75rem 2rem}
 h1{margin:.5rem 0 .75rem;font-size:1.7rem;text-align:center;color:#1f5f99}
 .info{margin:0 0 1rem;text-align:center;color:#3d5568}
-.you{margin:0 0 1rem;padding:.75rem 1rem;border-radius:.75rem;background:#fff6cf;border:2px solid #e8b600;text-align:center}
-table{width:100%;border-collapse:collapse;background:#fff;border-radius:.75rem;overflow:hidden;box-shadow:0 2px 6px rgba(0,0,0,.12)}
+.you{margin:0 0 1rem;padding:.75rem 1rem;border-radius:.75rem;text-align:center}
+.you{background:#fff6cf;border:2px solid #e8b600}
+table{width:100%;border-collapse:collapse;background:#fff;border-radius:.75rem;overflow:hidden}
+table{box-shadow:0 2px 6px rgba(0,0,0,.12)}
 th,td{padding:.65rem .75rem;text-align:left}
 thead th{background:#1f5f99;color:#fff;font-weight:600}
 .rank{width:4rem;text-align:right;font-variant-numeric:tabular-nums}

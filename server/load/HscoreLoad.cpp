@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <numeric>
@@ -152,7 +153,8 @@ int main(int argc, char** argv) {
                     ++failed;
                     continue;
                 }
-                if (jobs[i].score == best[static_cast<size_t>(jobs[i].device)]) seen.emplace_back(jobs[i].device, token);
+                const Job& job = jobs[i];
+                if (job.score == best[static_cast<size_t>(job.device)]) seen.emplace_back(job.device, token);
             }
             std::lock_guard lock(merge);
             latencies.insert(latencies.end(), mine.begin(), mine.end());
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
 
     if (!o.expectFile.empty()) {
         std::ofstream out(o.expectFile);
-        for (int d = 0; d < o.devices; ++d) out << tokens[static_cast<size_t>(d)] << '|' << best[static_cast<size_t>(d)] << '\n';
+        for (size_t d = 0; d < tokens.size(); ++d) out << tokens[d] << '|' << best[d] << '\n';
     }
     return failed.load() == 0 && wrongRanks == 0 ? 0 : 1;
 }

@@ -77,7 +77,8 @@ TEST(LeaderboardPage, TextsAreEscapedAndNoIdentifierIsShown) {
     const std::vector<std::string> devices = {"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210",
                                               "Device.With-Odd_Chars", "x"};
     std::string token;
-    for (size_t i = 0; i < devices.size(); ++i) token = tokenFrom(server.post(gameBody(devices[i], 100 * (static_cast<int>(i) + 1))));
+    int score = 0;
+    for (const std::string& device : devices) token = tokenFrom(server.post(gameBody(device, score += 100)));
 
     const auto res = server.get("/leaderboard?me=" + token);
     ASSERT_TRUE(res);
@@ -138,7 +139,8 @@ TEST(LeaderboardPage, AnUnknownPlayerSeesTheBoardWithANote) {
     ASSERT_TRUE(server.ok());
     const std::string device = "0123456789abcdef0123456789abcdef";
     tokenFrom(server.post(gameBody(device, 42)));
-    for (const std::string& me : std::vector<std::string>{"", "zzz", "0123456789abcdef01234567", device, "%3Cscript%3E"}) {
+    const std::vector<std::string> strangers = {"", "zzz", "0123456789abcdef01234567", device, "%3Cscript%3E"};
+    for (const std::string& me : strangers) {
         const auto res = server.get("/leaderboard?me=" + me);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200) << me;
