@@ -3,6 +3,7 @@
 #include "engine/input/Menu.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Utf8.h"
 #include "frontend/DialogExit.h"
 #include "frontend/DialogRate.h"
 #include "frontend/DialogSetting.h"
@@ -13,8 +14,10 @@
 
 namespace {
 
+// The dump is JSON: server and store texts may hold bytes that are not UTF-8.
 rapidjson::Value text(std::string_view s, rapidjson::Document::AllocatorType& allocator) {
-    return rapidjson::Value(s.data(), static_cast<rapidjson::SizeType>(s.size()), allocator);
+    const std::string clean = eng::utf8::sanitize(s);
+    return rapidjson::Value(clean.data(), static_cast<rapidjson::SizeType>(clean.size()), allocator);
 }
 
 const char* dialogKind(const Dialog* dialog) {
