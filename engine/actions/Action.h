@@ -22,7 +22,8 @@ public:
     /// Advances by `dt` seconds.
     virtual void step(float dt) = 0;
     [[nodiscard]] virtual bool isDone() const = 0;
-    /// Called when the action finishes or is stopped.
+    /// Called when the action finishes or is stopped; lets go of the target
+    /// (target() is null afterwards).
     virtual void stop();
     [[nodiscard]] Node* target() const { return target_; }
     void setTag(int tag) { tag_ = tag; }

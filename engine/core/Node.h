@@ -40,6 +40,7 @@ public:
     [[nodiscard]] const std::vector<Node*>& children() const;
     [[nodiscard]] Node* childByTag(int tag) const;
     [[nodiscard]] int localZOrder() const { return z_; }
+    /// Also moves the node on top of the siblings of its new z.
     void setLocalZOrder(int z);
     /// The scene this node is in, or null while detached.
     [[nodiscard]] Scene* scene() const;

@@ -3,7 +3,9 @@
 // while its node is running and visible on screen; it is removed with its
 // node. Adding or removing listeners or nodes, or replacing the scene, from
 // inside a handler is safe: dispatch works on a snapshot and retains the
-// nodes it visits.
+// nodes it visits. Touches go only to nodes of the running scene (never to
+// the overlay); keys reach every running key listener, in order of adding.
+// A scene change cancels the touch in progress.
 
 #include "engine/input/Touch.h"
 
