@@ -42,6 +42,7 @@ void Scheduler::update(float dt) {
     // the vectors grow.
     updating_ = true;
     const std::size_t steps = updates_.size();
+    const std::size_t onces = onces_.size();
     for (std::size_t i = 0; i < steps; ++i) {
         if (updates_[i].dead) continue;
         Node* node = updates_[i].node;
@@ -49,7 +50,6 @@ void Scheduler::update(float dt) {
         RefPtr<Node> keep(node);
         node->update(dt);
     }
-    const std::size_t onces = onces_.size();
     for (std::size_t i = 0; i < onces; ++i) {
         if (onces_[i].dead || !onces_[i].owner->isRunning()) continue;
         onces_[i].elapsed += dt;

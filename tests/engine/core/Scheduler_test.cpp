@@ -77,6 +77,28 @@ TEST_F(SchedulerTest, StepsSubscribedDuringAFrameStartInTheNext) {
     EXPECT_EQ(*log, (std::vector<std::string>{"step first", "step first", "step late"}));
 }
 
+TEST_F(SchedulerTest, AOneShotWithoutDelayAskedForInAStepRunsInTheNextFrame) {
+    struct Asker : RecordingNode {
+        int* ranInFrame = nullptr;
+        int frame = 0;
+        void update(float dt) override {
+            RecordingNode::update(dt);
+            ++frame;
+            if (frame == 1) scheduleOnce([this] { *ranInFrame = frame; }, 0);
+        }
+    };
+    auto* asker = eng::makeAutoreleased<Asker>();
+    ASSERT_NE(asker, nullptr);
+    int ranInFrame = 0;
+    asker->ranInFrame = &ranInFrame;
+    runScene()->addChild(asker);
+    asker->scheduleUpdate();
+    frames(1);
+    EXPECT_EQ(ranInFrame, 0);
+    frames(1);
+    EXPECT_EQ(ranInFrame, 2);
+}
+
 TEST_F(SchedulerTest, OneShotsFireInTheFrameTheirDelayIsReachedAndDieWithCleanup) {
     struct Case {
         float delay;
