@@ -70,7 +70,7 @@ export function border() {
 export function connector() {
   const w = 12, h = 24;
   const g = uid('bar');
-  const defs = linear(g, [[0, '#ff8a00', 0], [0.2, '#ffb000', 0.9], [0.38, '#ffe14d'], [0.5, '#ffffff'],
-    [0.62, '#ffe14d'], [0.8, '#ffb000', 0.9], [1, '#ff8a00', 0]], 0, 0, 1, 0);
+  const defs = linear(g, [[0, '#ff7a00', 0.35], [0.18, '#ff9d00', 0.95], [0.34, '#ffd21f'], [0.5, '#fffde8'],
+    [0.66, '#ffd21f'], [0.82, '#ff9d00', 0.95], [1, '#ff7a00', 0.35]], 0, 0, 1, 0);
   return svgDocument(w, h, `<rect x="0" y="0" width="${w}" height="${h}" fill="url(#${g})"/>`, defs);
 }

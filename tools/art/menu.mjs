@@ -36,8 +36,8 @@ export function logoWord(word, size, cx, baseline) {
     const id = uid('letter');
     defs += `<linearGradient id="${id}" gradientUnits="userSpaceOnUse" x1="0" y1="${fmt(-size * capHeight.display)}" x2="0" y2="0">` +
       `<stop offset="0" stop-color="${c.top}"/><stop offset="1" stop-color="${c.bottom}"/></linearGradient>`;
-    ink1 += `<path transform="${t}" d="${g.d}"/>`;
-    white += `<path transform="${t}" d="${g.d}"/>`;
+    ink1 += `<path transform="${t}" d="${g.solid}"/>`;
+    white += `<path transform="${t}" d="${g.solid}"/>`;
     fill += `<path transform="${t}" d="${g.d}" fill="url(#${id})"/>` +
       `<path transform="${t} translate(0 ${fmt(-size * 0.02)})" d="${g.d}" fill="#ffffff" opacity="0.22"/>`;
   });
@@ -55,14 +55,10 @@ export function logo() {
   const word = logoWord('Mirrapel', 330, w / 2, 640);
   defs += word.defs;
   const animals =
-    animal('fox', 70, 150, 300, { filter: out }) +
+    animal('fox', 60, 90, 300, { filter: out }) +
     animal('panda', 1040, 110, 290, { filter: out }) +
     animal('baby-chick', 560, 250, 190, { filter: out });
-  // A little leafy swoosh under the word ties the letters together.
-  const leaf = uid('leaf');
-  defs += linear(leaf, [[0, colours.green.top], [1, colours.green.bottom]]);
-  const swoosh = `<path d="M150 720C420 790 980 790 1250 705C1000 760 420 770 150 720Z" fill="url(#${leaf})" stroke="${ink}" stroke-width="8" stroke-linejoin="round"/>`;
-  return svgDocument(w, h, animals + swoosh + word.body, defs);
+  return svgDocument(w, h, animals + word.body, defs);
 }
 
 // A scalloped hedge along the bottom, with flowers, from y `top` down.
@@ -173,7 +169,7 @@ export function rankBadge(rank) {
     : (() => {
       const t = textPath(String(rank), 90, 0, 0);
       const p = textPath(String(rank), 90, cx - t.width / 2, cy + 90 * capHeight.display / 2);
-      return `<g fill="${ink}" stroke="${ink}" stroke-width="14" stroke-linejoin="round">${p.svg}</g><g fill="#ffffff">${p.svg}</g>`;
+      return `<g fill="${ink}" stroke="${ink}" stroke-width="14" stroke-linejoin="round">${p.solid}</g><g fill="#ffffff">${p.svg}</g>`;
     })();
   const m = medal(cx, cy, r, kind, content);
   const captionSize = 44;
@@ -202,6 +198,7 @@ export function playButton() {
   const o = 6, lip = 18, r = (h - 2 * o - lip) / 2;
   const fw = w - 2 * o, fh = h - 2 * o - lip;
   let body =
+    roundRect(o, o, fw, fh, r, `fill="${ink}" stroke="${ink}" stroke-width="${o * 2}"`) +
     roundRect(o, o + lip, fw, fh, r, `fill="${ink}" stroke="${ink}" stroke-width="${o * 2}"`) +
     roundRect(o, o + lip, fw, fh, r, `fill="${c.lip}"`) +
     roundRect(o, o, fw, fh, r, `fill="url(#${face})"`) +

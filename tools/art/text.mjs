@@ -29,9 +29,16 @@ export const capHeight = { display: 0.7, text: 0.7 };
 // with `tracking` extra pixels between letters.
 export function textPath(text, size, x, y, font = 'display', tracking = 0) {
   const s = shape(text, size, font);
-  const parts = s.glyphs.map((g, i) =>
-    `<path transform="translate(${fmt(x + g.x + i * tracking)} ${fmt(y)})" d="${g.d}"/>`);
-  return { svg: parts.join(''), width: s.width + tracking * Math.max(0, s.glyphs.length - 1), ascent: s.ascent, descent: s.descent };
+  const place = (g, i) => `translate(${fmt(x + g.x + i * tracking)} ${fmt(y)})`;
+  return {
+    svg: s.glyphs.map((g, i) => `<path transform="${place(g, i)}" d="${g.d}"/>`).join(''),
+    // Without the letters' holes: for outlines, which would fill small
+    // holes only partly and leave specks.
+    solid: s.glyphs.map((g, i) => `<path transform="${place(g, i)}" d="${g.solid}"/>`).join(''),
+    width: s.width + tracking * Math.max(0, s.glyphs.length - 1),
+    ascent: s.ascent,
+    descent: s.descent,
+  };
 }
 
 // Largest size up to `size` whose text is at most `maxWidth` wide.
@@ -54,9 +61,9 @@ export function stickerText(text, { size, cx, baseline, fill, font = 'display', 
     `<stop offset="0" stop-color="${fill[0]}"/><stop offset="1" stop-color="${fill[1]}"/></linearGradient>`;
   const o = fitted * outline, r = fitted * ring;
   const body =
-    `<g fill="${ink}" stroke="${ink}" stroke-width="${fmt(o * 2)}" stroke-linejoin="round" transform="translate(0 ${fmt(fitted * 0.03)})">${t.svg}</g>` +
-    `<g fill="${ink}" stroke="${ink}" stroke-width="${fmt(o * 2)}" stroke-linejoin="round">${t.svg}</g>` +
-    `<g fill="#ffffff" stroke="#ffffff" stroke-width="${fmt(r * 2)}" stroke-linejoin="round">${t.svg}</g>` +
+    `<g fill="${ink}" stroke="${ink}" stroke-width="${fmt(o * 2)}" stroke-linejoin="round" transform="translate(0 ${fmt(fitted * 0.03)})">${t.solid}</g>` +
+    `<g fill="${ink}" stroke="${ink}" stroke-width="${fmt(o * 2)}" stroke-linejoin="round">${t.solid}</g>` +
+    `<g fill="#ffffff" stroke="#ffffff" stroke-width="${fmt(r * 2)}" stroke-linejoin="round">${t.solid}</g>` +
     `<g fill="url(#${gradientId})">${t.svg}</g>`;
   return { defs, body, size: fitted, width: t.width };
 }

@@ -1,6 +1,7 @@
 // The interface family: raised buttons, switches, dark plates for numbers,
 // cream panels and sticker lettering. Sizes are given in game units and drawn
 // at two pixels per unit.
+import { paw } from './board.mjs';
 import { icon, slash } from './icons.mjs';
 import { colours, cream, ink, lettering, plate } from './palette.mjs';
 import { fmt, linear, roundRect, svgDocument, uid } from './svg.mjs';
@@ -19,16 +20,19 @@ function raisedBody(w, h, colour, shape, corner) {
   const x = o, y = o, fw = w - 2 * o, fh = h - 2 * o - lip;
   let body;
   if (shape === 'round') {
-    const r = fw / 2, cx = w / 2, cy = y + r;
+    // The lip below the face must fit inside the picture too.
+    const r = (h - 2 * o - lip) / 2, cx = w / 2, cy = y + r;
     body =
+      `<circle cx="${cx}" cy="${cy}" r="${r}" fill="${ink}" stroke="${ink}" stroke-width="${o * 2}"/>` +
       `<circle cx="${cx}" cy="${cy + lip}" r="${r}" fill="${ink}" stroke="${ink}" stroke-width="${o * 2}"/>` +
       `<circle cx="${cx}" cy="${cy + lip}" r="${r}" fill="${c.lip}"/>` +
       `<circle cx="${cx}" cy="${cy}" r="${r}" fill="url(#${face})"/>` +
       `<ellipse cx="${cx}" cy="${fmt(cy - r * 0.5)}" rx="${fmt(r * 0.68)}" ry="${fmt(r * 0.36)}" fill="url(#${gloss})"/>`;
-    return { defs, body, face: { x, y, w: fw, h: fw } };
+    return { defs, body, face: { x: cx - r, y, w: 2 * r, h: 2 * r } };
   }
   const r = corner ?? Math.min(fw, fh) * 0.3;
   body =
+    roundRect(x, y, fw, fh, r, `fill="${ink}" stroke="${ink}" stroke-width="${o * 2}"`) +
     roundRect(x, y + lip, fw, fh, r, `fill="${ink}" stroke="${ink}" stroke-width="${o * 2}"`) +
     roundRect(x, y + lip, fw, fh, r, `fill="${c.lip}"`) +
     roundRect(x, y, fw, fh, r, `fill="url(#${face})"`) +
@@ -101,7 +105,7 @@ export function darkPlate(wu, hu, { label, labelRight, studs = false } = {}) {
     const placed = textPath(label, size, x, base);
     const lg = uid('label');
     extra = `<defs>${linear(lg, [[0, '#fff3a0'], [1, '#ffc233']])}</defs>` +
-      `<g fill="${ink}" stroke="${ink}" stroke-width="${fmt(size * 0.16)}" stroke-linejoin="round">${placed.svg}</g>` +
+      `<g fill="${ink}" stroke="${ink}" stroke-width="${fmt(size * 0.16)}" stroke-linejoin="round">${placed.solid}</g>` +
       `<g fill="url(#${lg})">${placed.svg}</g>`;
   }
   return svgDocument(w, h, body + extra, defs);
@@ -126,10 +130,19 @@ export function panel(wu, hu, { band = 0, bandColour = 'orange' } = {}) {
     body += `<clipPath id="${clip}">${roundRect(inner.x, inner.y, inner.w, inner.h, r - frame)}</clipPath>` +
       `<g clip-path="url(#${clip})"><rect x="${inner.x}" y="${inner.y}" width="${inner.w}" height="${bh}" fill="url(#${bandFill})"/>` +
       `<rect x="${inner.x}" y="${inner.y + bh - 4}" width="${inner.w}" height="6" fill="${c.lip}"/>` +
-      `<rect x="${inner.x}" y="${inner.y + 6}" width="${inner.w}" height="${bh * 0.3}" fill="#ffffff" opacity="0.25"/></g>`;
+      `<rect x="${inner.x}" y="${inner.y + 6}" width="${inner.w}" height="${bh * 0.3}" fill="#ffffff" opacity="0.25"/>` +
+      // A paw at each end of the band, clear of the centred title.
+      [inner.x + 40, inner.x + inner.w - 40 - bh * 0.6].map((x) =>
+        `<g transform="translate(${fmt(x)} ${fmt(inner.y + bh * 0.2)}) scale(${fmt(bh * 0.006)})" opacity="0.45">${paw('#ffffff')}</g>`).join('') +
+      '</g>';
   } else {
     body += roundRect(inner.x + 14, inner.y + 14, inner.w - 28, inner.h - 28, r - frame - 10,
       `fill="none" stroke="${cream.border}" stroke-width="4" stroke-dasharray="14 10"`);
+    // Faint paw prints in the corners, where no dialog puts its content.
+    const s = 56;
+    for (const [x, y, turn] of [[inner.x + 34, inner.y + 30, -20], [inner.x + inner.w - 34 - s, inner.y + 30, 20]]) {
+      body += `<g transform="translate(${fmt(x)} ${fmt(y)}) rotate(${turn} ${s / 2} ${s / 2}) scale(${fmt(s / 100)})" opacity="0.18">${paw(cream.lip)}</g>`;
+    }
   }
   return svgDocument(w, h, body, defs);
 }
@@ -154,7 +167,7 @@ export function inkText(wu, hu, lines, { sizeFraction = 0.7, colour = ink, font 
     const t = textPath(line, size, 0, 0, font);
     const base = lineHeight * i + lineHeight / 2 + size * capHeight[font] / 2;
     const placed = textPath(line, size, (w - t.width) / 2, base, font);
-    body += `<g fill="#ffffff" stroke="#ffffff" stroke-width="${fmt(size * 0.12)}" stroke-linejoin="round" opacity="0.8">${placed.svg}</g>` +
+    body += `<g fill="#ffffff" stroke="#ffffff" stroke-width="${fmt(size * 0.12)}" stroke-linejoin="round" opacity="0.8">${placed.solid}</g>` +
       `<g fill="${colour}">${placed.svg}</g>`;
   });
   return svgDocument(w, h, body);

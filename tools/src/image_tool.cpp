@@ -1,9 +1,10 @@
 // Small picture jobs of the asset pipeline.
 //
 //   image_tool jpeg IN.png OUT.jpg QUALITY   flatten on white, write a baseline JPEG
-//   image_tool sheet LIST OUT.png FONT       contact sheet: every "LABEL PATH" line
-//                                            of LIST at half size over a checker
-//                                            board, labelled, in rows
+//   image_tool sheet LIST OUT.png FONT [full]
+//                                            contact sheet: every "LABEL PATH" line
+//                                            of LIST at half size (or full size)
+//                                            over a checker board, labelled, in rows
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -99,7 +100,7 @@ void drawText(Image& dst, const stbtt_fontinfo& font, const std::string& text, i
     }
 }
 
-int writeSheet(const std::string& listPath, const std::string& out, const std::string& fontPath) {
+int writeSheet(const std::string& listPath, const std::string& out, const std::string& fontPath, bool fullSize) {
     auto font = loadFont(fontPath);
     if (!font) return 1;
     std::ifstream list(listPath);
@@ -122,7 +123,7 @@ int writeSheet(const std::string& listPath, const std::string& out, const std::s
         if (c.label.empty()) continue;
         Image full;
         if (!loadPng(path, full)) return 1;
-        c.image = half(full);
+        c.image = fullSize ? full : half(full);
         cells.push_back(std::move(c));
     }
 
@@ -168,7 +169,9 @@ int writeSheet(const std::string& listPath, const std::string& out, const std::s
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "jpeg" && argc == 5) return writeJpeg(argv[2], argv[3], std::stoi(argv[4]));
-    if (command == "sheet" && argc == 5) return writeSheet(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: image_tool jpeg IN.png OUT.jpg QUALITY | sheet LIST OUT.png FONT\n");
+    if (command == "sheet" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "full"))) {
+        return writeSheet(argv[2], argv[3], argv[4], argc == 6);
+    }
+    std::fprintf(stderr, "usage: image_tool jpeg IN.png OUT.jpg QUALITY | sheet LIST OUT.png FONT [full]\n");
     return 2;
 }

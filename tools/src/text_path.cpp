@@ -7,14 +7,17 @@
 // For every input line one JSON object is written: the pen advance, the font's
 // ascent and descent (all in pixels at SIZE, SIZE being the em height) and per
 // glyph its pen position and path data with y growing downward from the
-// baseline. Kerning from the font is applied.
+// baseline, once whole and once without its holes. Kerning from the font is
+// applied.
 #define STB_TRUETYPE_IMPLEMENTATION
 #include "font_file.h"
 #include "utf8.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,20 +37,38 @@ void appendPoint(std::string& out, float x, float y) {
     appendNumber(out, y);
 }
 
-std::string glyphPath(const stbtt_fontinfo& info, int glyph, float scale) {
+// One glyph as SVG path data: `all` with every contour, `solid` with the
+// outer contours only (holes dropped), for thick outlines that would
+// otherwise leave small specks inside letters such as "a" and "e".
+struct GlyphPaths {
+    std::string all;
+    std::string solid;
+};
+
+GlyphPaths glyphPaths(const stbtt_fontinfo& info, int glyph, float scale) {
     stbtt_vertex* vertices = nullptr;
     const int count = stbtt_GetGlyphShape(&info, glyph, &vertices);
-    std::string d;
+    struct Contour {
+        std::string d;
+        double area = 0;  // signed, in font units, from the contour's points
+    };
+    std::vector<Contour> contours;
+    float lastX = 0, lastY = 0;
     for (int i = 0; i < count; ++i) {
         const stbtt_vertex& v = vertices[i];
         const float x = v.x * scale;
         const float y = -v.y * scale;
+        if (v.type == STBTT_vmove) {
+            contours.emplace_back();
+            contours.back().d += 'M';
+            appendPoint(contours.back().d, x, y);
+            lastX = v.x;
+            lastY = v.y;
+            continue;
+        }
+        if (contours.empty()) continue;
+        std::string& d = contours.back().d;
         switch (v.type) {
-        case STBTT_vmove:
-            if (!d.empty()) d += 'Z';
-            d += 'M';
-            appendPoint(d, x, y);
-            break;
         case STBTT_vline:
             d += 'L';
             appendPoint(d, x, y);
@@ -69,10 +90,23 @@ std::string glyphPath(const stbtt_fontinfo& info, int glyph, float scale) {
         default:
             break;
         }
+        contours.back().area += static_cast<double>(lastX) * v.y - static_cast<double>(v.x) * lastY;
+        lastX = v.x;
+        lastY = v.y;
     }
-    if (!d.empty()) d += 'Z';
     stbtt_FreeShape(&info, vertices);
-    return d;
+
+    // The contour of largest extent is outer; those wound the other way are holes.
+    double outer = 0;
+    for (const auto& c : contours) {
+        if (std::abs(c.area) > std::abs(outer)) outer = c.area;
+    }
+    GlyphPaths paths;
+    for (const auto& c : contours) {
+        paths.all += c.d + 'Z';
+        if ((c.area > 0) == (outer > 0)) paths.solid += c.d + 'Z';
+    }
+    return paths;
 }
 
 }  // namespace
@@ -116,7 +150,8 @@ int main(int argc, char** argv) {
             appendNumber(json, pen);
             json += ",\"advance\":";
             appendNumber(json, advance * scale);
-            json += ",\"d\":\"" + glyphPath(info, glyph, scale) + "\"}";
+            const GlyphPaths paths = glyphPaths(info, glyph, scale);
+            json += ",\"d\":\"" + paths.all + "\",\"solid\":\"" + paths.solid + "\"}";
             pen += advance * scale;
             previous = glyph;
         }
