@@ -37,10 +37,13 @@ Window* Application::ensureWindow(const std::string& title) {
 }
 
 bool Application::launch() {
-    Audio::shared().init(options_.headless);
     if (!didFinishLaunching()) return false;
     // A game whose launch steps made no view still gets one.
-    return ensureWindow(options_.title) != nullptr;
+    if (!ensureWindow(options_.title)) return false;
+    // Opened once there is a view, so that a run without a display ends with
+    // the window's message alone. Opening again is harmless.
+    Audio::shared().init(options_.headless);
+    return true;
 }
 
 int Application::run() {

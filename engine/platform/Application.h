@@ -58,8 +58,10 @@ public:
 
     /// Real-time loop until the end; returns the process exit status.
     int run();
-    /// Opens the view and launches, without running frames (scripted runs
-    /// drive frames themselves). False when launching failed.
+    /// Launches (didFinishLaunching), makes the view if the game did not,
+    /// opens the audio device (silent when headless), without running frames
+    /// (scripted runs drive frames themselves). False when launching failed
+    /// or no view could be made (the window wrote why).
     bool launch();
     /// One frame of exactly `dt` seconds: events, frame, present. Without a
     /// view the frame runs undrawn.

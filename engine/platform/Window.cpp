@@ -25,6 +25,17 @@ void setGlAttributes(const SurfaceAttributes& a) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
+// Without a display SDL falls back to its off-screen driver by itself; a
+// windowed run would then go on invisibly for ever. Only when somebody asked
+// for that driver by name (the tests do) is it taken as the display.
+bool isRealDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && name == asked;
+}
 } // namespace
 
 struct Window::Impl {
@@ -42,7 +53,7 @@ struct Window::Impl {
         if (target) SDL_DestroyTexture(target);
         if (sdl) SDL_DestroyRenderer(sdl);
         if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 
     [[nodiscard]] SDL_Point outputSize() const {
@@ -85,9 +96,20 @@ std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
         // Overrides SDL_VIDEODRIVER too: a headless run never reaches for a display.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     }
+    if (!headless && !SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") &&
+        !SDL_getenv("WAYLAND_DISPLAY")) {
+        // Said before SDL probes, whose display libraries print their own noise.
+        log::error("window", "no display found; without a display, run with --headless");
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log::error("window", std::string("cannot open a window (") + SDL_GetError() +
                                  "); without a display, run with --headless");
+        return nullptr;
+    }
+    if (!headless && !isRealDisplay()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        log::error("window", "no display found; without a display, run with --headless");
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
