@@ -168,7 +168,6 @@ protected:
 private:
     // Board helpers (board files) -----------------------------------------------
     void compactLine(const Point2* cells, int count);
-    bool tryRoute(Point2 a, Point2 b, Point2 c1, Point2 c2);
     void dealItems();
     void stopHintBlink();
     void buildNewBoard();

@@ -3,37 +3,90 @@
 #include "engine/render/Label.h"
 #include "play/ScenePlay.h"
 #include "play/board/BoardActions.h"
+#include "play/board/LinkGrid.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
 #include "state/DataHolder.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 namespace {
 constexpr eng::Color3B kHintGrey{166, 166, 166};
+constexpr int kKinds = 48;
+constexpr int kColumns = ScenePlay::kColumns;
+constexpr int kRows = ScenePlay::kRows;
+constexpr int kCells = ScenePlay::kCells;
+
+Point2 cellOf(int flat) { return {static_cast<float>(flat / kRows), static_cast<float>(flat % kRows)}; }
 } // namespace
 
 bool ScenePlay::isExitsLineFromItemSame() {
+    // The board is read once; every pair is then tested on the masks.
+    board::Grid grid;
+    std::array<int, kCells> kind{};
+    // The visible tiles of each kind, in flat order (column by column, row
+    // upward): the order in which a tile's partners are tried.
+    std::array<int, kKinds + 1> first{};
+    std::array<std::uint8_t, kCells> byKind{};
+    bool kindsInRange = true;
+    for (int n = 0; n < kCells; ++n) {
+        const eng::Sprite* cell = matrix[n / kRows][n % kRows];
+        if (!cell->isVisible()) continue;
+        grid.rows[static_cast<std::size_t>(n % kRows)] |= 1u << (n / kRows);
+        grid.columns[static_cast<std::size_t>(n / kRows)] |= 1u << (n % kRows);
+        const int k = cell->tag();
+        kind[static_cast<std::size_t>(n)] = k;
+        if (k < 0 || k >= kKinds) {
+            kindsInRange = false;
+            continue;
+        }
+        ++first[static_cast<std::size_t>(k + 1)];
+    }
+
+    const auto tryPair = [&](int n1, int n2) {
+        if (!board::findLink(*this, grid, cellOf(n1), cellOf(n2))) return false;
+        hintPoint1 = cellOf(n1);
+        hintPoint2 = cellOf(n2);
+        return true;
+    };
+
     // Row by row from the bottom, and for each tile the partners in its own
     // row or above, column by column: the first pair found is the hint.
+    if (!kindsInRange) {
+        // Tags no deal makes; the plain walk over every cell keeps the order.
+        for (int row1 = 0; row1 < kRows; ++row1) {
+            for (int column1 = 0; column1 < kColumns; ++column1) {
+                const int n1 = column1 * kRows + row1;
+                if (!grid.occupied(column1, row1)) continue;
+                for (int n2 = 0; n2 < kCells; ++n2) {
+                    if (n2 % kRows < row1 || n2 == n1 || !grid.occupied(n2 / kRows, n2 % kRows)) continue;
+                    if (kind[static_cast<std::size_t>(n2)] != kind[static_cast<std::size_t>(n1)]) continue;
+                    if (tryPair(n1, n2)) return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    for (int k = 0; k < kKinds; ++k) first[static_cast<std::size_t>(k + 1)] += first[static_cast<std::size_t>(k)];
+    std::array<int, kKinds> fill{};
+    for (int n = 0; n < kCells; ++n) {
+        if (!grid.occupied(n / kRows, n % kRows)) continue;
+        const auto k = static_cast<std::size_t>(kind[static_cast<std::size_t>(n)]);
+        byKind[static_cast<std::size_t>(first[k] + fill[k]++)] = static_cast<std::uint8_t>(n);
+    }
     for (int row1 = 0; row1 < kRows; ++row1) {
         for (int column1 = 0; column1 < kColumns; ++column1) {
-            const eng::Sprite* first = matrix[column1][row1];
-            if (!first->isVisible()) continue;
-            const int kind = first->tag();
-            for (int column2 = 0; column2 < kColumns; ++column2) {
-                for (int row2 = row1; row2 < kRows; ++row2) {
-                    const eng::Sprite* second = matrix[column2][row2];
-                    if (second == first || !second->isVisible() || second->tag() != kind) continue;
-                    const Point2 a{static_cast<float>(column1), static_cast<float>(row1)};
-                    const Point2 b{static_cast<float>(column2), static_cast<float>(row2)};
-                    if (isExitsLines(a, b)) {
-                        hintPoint1 = a;
-                        hintPoint2 = b;
-                        return true;
-                    }
-                }
+            if (!grid.occupied(column1, row1)) continue;
+            const int n1 = column1 * kRows + row1;
+            const auto k = static_cast<std::size_t>(kind[static_cast<std::size_t>(n1)]);
+            for (int j = first[k]; j < first[k + 1]; ++j) {
+                const int n2 = byKind[static_cast<std::size_t>(j)];
+                if (n2 == n1 || n2 % kRows < row1) continue;
+                if (tryPair(n1, n2)) return true;
             }
         }
     }

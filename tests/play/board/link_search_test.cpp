@@ -4,6 +4,7 @@
 #include "BoardFixture.h"
 #include "ReferenceSearch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -175,6 +176,40 @@ reference::Occupancy occupancyOf(const ScenePlay& p) {
     return ::testing::AssertionSuccess();
 }
 
+// The route table written out literally over the scene's own segment and
+// corner tests: the path the game must report, or none.
+std::vector<Point2> literalRoute(ScenePlay& p, Point2 a, Point2 b) {
+    if (p.isExitsLine(a, b)) return {a, b};
+    p.linkFrom = a;
+    p.linkTo = b;
+    const auto open = [&](Point2 c1, Point2 c2) {
+        return p.isExitsLineFromPoint(c1) && p.isExitsLineFromPoint(c2) && p.isExitsLine(c1, a) &&
+               p.isExitsLine(c1, c2) && p.isExitsLine(c2, b);
+    };
+    const auto path = [&](Point2 c1, Point2 c2) {
+        std::vector<Point2> out;
+        for (Point2 q : {a, c1, c2, b}) {
+            if (std::find(out.begin(), out.end(), q) == out.end()) out.push_back(q);
+        }
+        return out;
+    };
+    const int minX = static_cast<int>(std::min(a.x, b.x)), maxX = static_cast<int>(std::max(a.x, b.x));
+    const int minY = static_cast<int>(std::min(a.y, b.y)), maxY = static_cast<int>(std::max(a.y, b.y));
+    std::vector<std::pair<Point2, Point2>> routes;
+    const auto column = [&](int c) { routes.emplace_back(cell(c, static_cast<int>(a.y)), cell(c, static_cast<int>(b.y))); };
+    const auto row = [&](int r) { routes.emplace_back(cell(static_cast<int>(a.x), r), cell(static_cast<int>(b.x), r)); };
+    for (int c = minX; c < maxX; ++c) column(c);
+    for (int r = minY; r < maxY; ++r) row(r);
+    for (int c = minX; c >= -1; --c) column(c);
+    for (int c = maxX; c <= 16; ++c) column(c);
+    for (int r = minY; r >= -1; --r) row(r);
+    for (int r = maxY; r <= 8; ++r) row(r);
+    for (const auto& [c1, c2] : routes) {
+        if (open(c1, c2)) return path(c1, c2);
+    }
+    return {};
+}
+
 TEST_F(LinkSearchTest, AgreesWithABreadthFirstSearchOnRandomBoards) {
     ASSERT_TRUE(startLevel(1));
     std::mt19937 rng(20240611);
@@ -202,7 +237,9 @@ TEST_F(LinkSearchTest, AgreesWithABreadthFirstSearchOnRandomBoards) {
             if (a == b) continue;
             const bool expected = reference::linked(*flood, occ, {static_cast<int>(a.x), static_cast<int>(a.y)},
                                                     {static_cast<int>(b.x), static_cast<int>(b.y)});
+            const std::vector<Point2> literal = literalRoute(*play, a, b);
             const bool got = play->isExitsLines(a, b);
+            ASSERT_EQ(pathText(*play), pathText(literal)) << "board " << board << ": the route of the table";
             ASSERT_EQ(got, expected) << "board " << board << " pair (" << a.x << "," << a.y << ")-(" << b.x
                                      << "," << b.y << ")";
             if (got) {

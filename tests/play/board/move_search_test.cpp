@@ -67,6 +67,72 @@ TEST_F(MoveSearchTest, HintPairFollowsTheSearchOrder) {
     }
 }
 
+// The move search written as the plain walk over every cell pair.
+bool literalMoveSearch(ScenePlay& p, Point2& h1, Point2& h2) {
+    for (int row1 = 0; row1 < kRows; ++row1) {
+        for (int column1 = 0; column1 < kColumns; ++column1) {
+            const eng::Sprite* first = p.matrix[column1][row1];
+            if (!first->isVisible()) continue;
+            for (int column2 = 0; column2 < kColumns; ++column2) {
+                for (int row2 = row1; row2 < kRows; ++row2) {
+                    const eng::Sprite* second = p.matrix[column2][row2];
+                    if (second == first || !second->isVisible() || second->tag() != first->tag()) continue;
+                    if (p.isExitsLines(cell(column1, row1), cell(column2, row2))) {
+                        h1 = cell(column1, row1);
+                        h2 = cell(column2, row2);
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(MoveSearchTest, FindsThePairThePlainWalkFinds) {
+    ASSERT_TRUE(startLevel(1));
+    std::mt19937 rng(31337);
+    int found = 0;
+    for (int board = 0; board < 300; ++board) {
+        // Few kinds on dense boards make many candidate pairs; odd tags (a
+        // deal in progress) must keep the order too.
+        const int density = 30 + static_cast<int>(rng() % 71);
+        const int kinds = 1 + static_cast<int>(rng() % 40);
+        const bool oddTags = board % 10 == 0;
+        if (board % 7 == 3) {
+            fillBoard(noMoveKind);
+        } else {
+            fillBoard([&](int, int) {
+                return static_cast<int>(rng() % 100) < density ? static_cast<int>(rng() % kinds) : -1;
+            });
+        }
+        if (oddTags) {
+            at(3, 3)->setVisible(true);
+            at(3, 3)->setTag(-1);
+            at(9, 6)->setVisible(true);
+            at(9, 6)->setTag(-1);
+        }
+        Point2 e1{-5, -5}, e2{-5, -5};
+        const bool expected = literalMoveSearch(*play, e1, e2);
+        const int expectedCount = play->pointLinkCount;
+        const auto expectedLink = play->pointLink;
+        const Point2 expectedFrom = play->linkFrom, expectedTo = play->linkTo;
+        play->hintPoint1 = play->hintPoint2 = cell(-5, -5);
+        ASSERT_EQ(play->isExitsLineFromItemSame(), expected) << "board " << board;
+        found += expected ? 1 : 0;
+        EXPECT_EQ(play->hintPoint1, e1) << "board " << board;
+        EXPECT_EQ(play->hintPoint2, e2) << "board " << board;
+        ASSERT_EQ(play->pointLinkCount, expectedCount) << "board " << board;
+        for (int i = 0; i < expectedCount; ++i) {
+            EXPECT_EQ(play->pointLink[static_cast<std::size_t>(i)], expectedLink[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(play->linkFrom, expectedFrom) << "board " << board;
+        EXPECT_EQ(play->linkTo, expectedTo) << "board " << board;
+    }
+    EXPECT_GT(found, 100);
+    EXPECT_LT(found, 290) << "some boards must have no move";
+}
+
 TEST_F(MoveSearchTest, TwoTilesLeftAlwaysMakeAMove) {
     ASSERT_TRUE(startLevel(1));
     std::mt19937 rng(5);
