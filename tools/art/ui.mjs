@@ -177,6 +177,6 @@ export function inkText(wu, hu, lines, { sizeFraction = 0.7, colour = ink, font 
 // corners stay inside the outer thirds.
 export function blackArea(su) {
   const s = su * PX;
-  return svgDocument(s, s, roundRect(0, 0, s, s, s * 0.3, 'fill="#000000" fill-opacity="0.62"'));
+  return svgDocument(s, s, roundRect(0, 0, s, s, s * 0.3, 'fill="#000000" fill-opacity="0.7"'));
 }
 
