@@ -5,14 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
-Bee* Bee::create(eng::SpriteFrame* frame) { return eng::makeAutoreleased<Bee>(frame); }
-
-bool Bee::init() {
-    if (!Sprite::init()) return false;
-    if (frame_) setSpriteFrame(frame_.get());
-    frame_ = nullptr;
-    fly();
-    return true;
+Bee* Bee::create(eng::SpriteFrame* frame) {
+    Bee* bee = eng::makeAutoreleased<Bee>();
+    if (!bee) return nullptr;
+    if (frame) bee->setSpriteFrame(frame);
+    bee->fly();
+    return bee;
 }
 
 namespace {

@@ -9,17 +9,13 @@ class Bee : public eng::Sprite {
 public:
     /// A flying bee showing `frame` (autoreleased), or null when allocation fails.
     static Bee* create(eng::SpriteFrame* frame);
-    bool init() override;
 
     /// Starts one flight with a fresh path and duration; the flight calls
     /// fly() again when it ends.
     void fly();
 
 protected:
-    explicit Bee(eng::SpriteFrame* frame) : frame_(frame) {}
+    Bee() = default;
     ~Bee() override = default;
     template <class T, class... A> friend T* eng::makeAutoreleased(A&&...);
-
-private:
-    eng::RefPtr<eng::SpriteFrame> frame_; // held only until init() shows it
 };

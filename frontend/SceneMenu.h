@@ -9,7 +9,6 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
 
 namespace eng {

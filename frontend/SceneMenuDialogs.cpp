@@ -18,6 +18,7 @@
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
