@@ -43,9 +43,10 @@ rasterise() {
     xargs -P "$JOBS" -I{} sh -c 'rsvg-convert "$1/svg/$2" -o "$1/png/${2%.svg}.png"' _ "$WORK" {}
 }
 
-# Writes a PNG as small as it gets without changing a pixel.
+# Writes a PNG as small as it gets without changing a pixel; it stays 8-bit
+# RGBA (no palette or grey reduction), the format the game uploads.
 optimise_png() {
-  optipng -quiet -o2 -strip all "$1"
+  optipng -quiet -o2 -nx -strip all "$1"
 }
 
 art() {

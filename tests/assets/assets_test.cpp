@@ -52,6 +52,16 @@ std::vector<std::string> catalogueFrames() {
 
 using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
+// True when the PNG at `path` is stored as 8-bit RGBA (colour type 6).
+bool isRgba8Png(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[26] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return in && std::equal(signature, signature + 8, header) && std::string(reinterpret_cast<char*>(header + 12), 4) == "IHDR" &&
+           header[24] == 8 && header[25] == 6;
+}
+
 SurfacePtr loadImage(const std::filesystem::path& path) {
     return SurfacePtr(IMG_Load(path.c_str()), &SDL_FreeSurface);
 }
@@ -128,6 +138,7 @@ protected:
 
             const auto page = loadImage(kAssets / "drawable/objs" / (atlas + ".png"));
             ASSERT_TRUE(page) << atlas << ": " << IMG_GetError();
+            EXPECT_TRUE(isRgba8Png(kAssets / "drawable/objs" / (atlas + ".png"))) << atlas << " is not 8-bit RGBA";
             EXPECT_LE(page->w, 2048);
             EXPECT_LE(page->h, 2048);
             const auto size = numbers(valueAfterKey(meta, "size"));
@@ -407,6 +418,7 @@ TEST_F(AssetsTest, BitmapFontsHaveTheirPageAndGlyphs) {
         ASSERT_EQ(font->pages.size(), 1u) << c.file;
         const auto page = loadImage(path.parent_path() / font->pages[0]);
         ASSERT_TRUE(page) << font->pages[0] << ": " << IMG_GetError();
+        EXPECT_TRUE(isRgba8Png(path.parent_path() / font->pages[0])) << font->pages[0] << " is not 8-bit RGBA";
         EXPECT_EQ(page->w, font->common.at("scaleW")) << c.file;
         EXPECT_EQ(page->h, font->common.at("scaleH")) << c.file;
         EXPECT_GE(font->common.at("lineHeight"), c.lineHeightMin) << c.file;
