@@ -18,12 +18,13 @@ export const instruments = {
     { layer: { wave: 'triangle', hz: midiToHz(m), seconds: held, shape: 'q', attack: 0.006 }, gain: 0 },
     { layer: { wave: 'sine', hz: midiToHz(m), seconds: held, shape: 'q', attack: 0.006 }, gain: -2 },
   ],
-  // Glassy bell for sparkles and chimes.
+  // Glassy bell for sparkles and chimes; overtones above 16 kHz are left out
+  // (they would fold back below the Nyquist frequency as noise).
   bell: (m, held) => [
     { layer: { wave: 'sine', hz: midiToHz(m), seconds: Math.max(held, 0.5) }, gain: 0 },
     { layer: { wave: 'sine', hz: midiToHz(m) * 2.76, seconds: 0.25 }, gain: -12 },
     { layer: { wave: 'sine', hz: midiToHz(m) * 5.4, seconds: 0.08 }, gain: -18 },
-  ],
+  ].filter(({ layer }) => layer.hz <= 16000),
   // Soft brass for the fanfare: sawtooth through a low-pass, slow attack.
   brass: (m, held) => [
     { layer: { wave: 'sawtooth', hz: midiToHz(m), seconds: held, shape: 'q', attack: 0.03, effects: ['lowpass', 1800, 'lowpass', 2400] }, gain: 0 },
