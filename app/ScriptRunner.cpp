@@ -2,6 +2,7 @@
 
 #include "app/ScriptCommand.h"
 #include "app/StateDump.h"
+#include "engine/cache/TextureCache.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Menu.h"
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+// A texture load completes this many frames after it was first seen pending,
+// however fast the machine decodes, so scripted runs repeat exactly.
+constexpr std::uint64_t kTextureLoadFrames = 30;
 
 long framesFor(double seconds) { return std::lround(seconds * 60.0); }
 
@@ -76,8 +80,23 @@ bool ScriptRunner::fail(const std::string& why) {
 
 bool ScriptRunner::frame() {
     if (app_.isInBackground()) return true;
+    paceTextureLoads();
     app_.step(kFrameSeconds);
     return !eng::Director::shared().isEndRequested();
+}
+
+void ScriptRunner::paceTextureLoads() {
+    eng::TextureCache& cache = eng::TextureCache::shared();
+    const std::uint64_t now = eng::Director::shared().frameCount();
+    if (cache.outstanding() == 0) {
+        loadsPendingSince_.reset();
+        return;
+    }
+    if (!loadsPendingSince_) loadsPendingSince_ = now;
+    if (now - *loadsPendingSince_ >= kTextureLoadFrames) {
+        cache.releaseHeld();
+        loadsPendingSince_.reset();
+    }
 }
 
 ScriptRunner::Outcome ScriptRunner::frames(long count) {

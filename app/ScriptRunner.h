@@ -2,7 +2,9 @@
 // Runs a script against the live game: every command advances the clock in
 // exact frames of 1/60 s, so a run is repeatable.
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace eng {
@@ -31,8 +33,10 @@ private:
     Outcome frames(long count);
     Outcome tap(float x, float y);
     bool fail(const std::string& why);
+    void paceTextureLoads();
 
     eng::Application& app_;
     std::string source_;
     long lineNo_ = 0;
+    std::optional<std::uint64_t> loadsPendingSince_;
 };

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     eng::Audio::shared().init(cl.headless);
     host::installDesktopHost();
     eng::links::setOpeningEnabled(!scripted);
+    eng::TextureCache::shared().setHoldCompletions(scripted);
     if (cl.highscoreUrl) settings::setHighscoreSubmitUrl(*cl.highscoreUrl);
     if (cl.seed) setGameSeed(*cl.seed);
 

@@ -13,11 +13,17 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+#include <vector>
 
 namespace eng {
 namespace {
 
 constexpr const char* kTag = "textures";
+// Big atlases take tens of milliseconds each to decode; a few decoders side
+// by side keep the loading screen short. Completions come in finishing
+// order, which callers must not depend on anyway.
+constexpr int kWorkers = 3;
 
 using SurfacePtr = std::shared_ptr<SDL_Surface>;
 
@@ -46,16 +52,21 @@ struct TextureCache::Impl {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;
-    std::thread worker;
+    std::vector<std::thread> workers;
     bool stopping = false;
+    // Scripted pacing: loads decoded but not yet handed over, in request order.
+    bool hold = false;
+    std::size_t decoding = 0; // taken from `jobs`, not yet finished
+    std::vector<std::function<void()>> held;
+    std::condition_variable idle;
     // Completions hold it: after shutdown (or at exit) they are dropped
     // instead of reaching a cache being torn down.
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(true);
 
-    void ensureWorker() {
-        if (worker.joinable()) return;
+    void ensureWorkers() {
+        if (!workers.empty()) return;
         stopping = false;
-        worker = std::thread([this] { run(); });
+        for (int i = 0; i < kWorkers; ++i) workers.emplace_back([this] { run(); });
     }
 
     void run() {
@@ -67,14 +78,25 @@ struct TextureCache::Impl {
                 if (stopping) return;
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                ++decoding;
             }
             Decoded decoded = decode(job.path);
-            MainQueue::shared().post([this, token = open, path = std::move(job.path), done = std::move(job.done),
-                                      decoded = std::move(decoded)] {
+            std::function<void()> completion = [this, token = open, path = std::move(job.path),
+                                                done = std::move(job.done), decoded = std::move(decoded)] {
                 if (!token->load()) return;
                 Texture* texture = finish(path, decoded);
                 if (done) done(texture);
-            });
+            };
+            {
+                std::lock_guard lock(mutex);
+                --decoding;
+                if (hold) {
+                    held.push_back(std::move(completion));
+                } else {
+                    MainQueue::shared().post(std::move(completion));
+                }
+            }
+            idle.notify_all();
         }
     }
 
@@ -96,9 +118,11 @@ struct TextureCache::Impl {
             std::lock_guard lock(mutex);
             stopping = true;
             jobs.clear();
+            held.clear();
         }
         wake.notify_all();
-        if (worker.joinable()) worker.join();
+        for (std::thread& w : workers) w.join();
+        workers.clear();
         open->store(false);
         open = std::make_shared<std::atomic<bool>>(true);
     }
@@ -142,7 +166,7 @@ void TextureCache::addImageAsync(const std::string& path, Completion done) {
     {
         std::lock_guard lock(impl_->mutex);
         impl_->jobs.push_back({path, std::move(done)});
-        impl_->ensureWorker();
+        impl_->ensureWorkers();
     }
     impl_->wake.notify_one();
 }
@@ -162,5 +186,27 @@ void TextureCache::removeTextureForKey(const std::string& key) { impl_->textures
 void TextureCache::removeAllTextures() { impl_->textures.clear(); }
 
 void TextureCache::shutdown() { impl_->stop(); }
+
+void TextureCache::setHoldCompletions(bool on) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->hold = on;
+}
+
+std::size_t TextureCache::outstanding() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->jobs.size() + impl_->decoding + impl_->held.size();
+}
+
+void TextureCache::releaseHeld() {
+    std::vector<std::function<void()>> ready;
+    {
+        std::unique_lock lock(impl_->mutex);
+        impl_->idle.wait(lock, [this] {
+            return impl_->stopping || (impl_->jobs.empty() && impl_->decoding == 0);
+        });
+        ready.swap(impl_->held);
+    }
+    for (auto& completion : ready) MainQueue::shared().post(std::move(completion));
+}
 
 } // namespace eng

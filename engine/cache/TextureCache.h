@@ -1,7 +1,7 @@
 #pragma once
-// Textures by key (the load path). Asynchronous loads decode on a worker
-// thread (SDL2_image) and upload and call back on the main thread in a later
-// frame. Exactly one completion per request: a file that fails to load calls
+// Textures by key (the load path). Asynchronous loads decode on worker
+// threads (SDL2_image) and upload and call back on the main thread in a later
+// frame, in the order the decoding finishes. Exactly one completion per request: a file that fails to load calls
 // back with null (and logs one line naming it).
 
 #include "engine/render/Texture.h"
@@ -24,8 +24,18 @@ public:
     [[nodiscard]] Texture* textureForKey(const std::string& key) const;
     void removeTextureForKey(const std::string& key);
     void removeAllTextures();
-    /// Stops the worker (at exit).
+    /// Stops the workers (at exit); completions not yet run are dropped.
     void shutdown();
+
+    /// Scripted runs: finished loads are held back instead of completing,
+    /// so that the frame in which they complete does not depend on the
+    /// machine's speed. `releaseHeld` completes them.
+    void setHoldCompletions(bool on);
+    /// Requests whose completion has not been handed to the main queue yet.
+    [[nodiscard]] std::size_t outstanding() const;
+    /// Waits until every requested load is decoded, then hands all held
+    /// completions to the main queue in the order they were requested.
+    void releaseHeld();
 
     struct Impl;
 
