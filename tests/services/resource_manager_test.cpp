@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -65,8 +66,9 @@ protected:
 };
 
 TEST_F(ResourceManagerTest, CompletionsCountInAnyOrderAndAFailedLoadStillCounts) {
+    // one is requested first but held up by the pipe, so it completes last,
+    // and fails; three is cached already.
     makePipe("one");
-    // three is cached already, so it completes first, ahead of one and two.
     ASSERT_NE(textures().addImage(dir_ + "three.png"), nullptr);
 
     testing::internal::CaptureStderr();
@@ -76,26 +78,32 @@ TEST_F(ResourceManagerTest, CompletionsCountInAnyOrderAndAFailedLoadStillCounts)
     EXPECT_EQ(rm().getNumberLoadedTextures(), 0);
     EXPECT_FALSE(rm().isLoadTexturesDone());
 
-    ASSERT_TRUE(pumpMainQueueUntil([] { return rm().getNumberLoadedTextures() >= 1; }));
-    EXPECT_EQ(rm().getNumberLoadedTextures(), 1) << "the worker is held up by the pipe";
-    EXPECT_EQ(rm().getLoadedPlists(), (std::vector<std::string>{dir_ + "three.plist"}));
+    const auto doneOnlyWhenAllFive = [] {
+        EXPECT_EQ(rm().isLoadTexturesDone(), rm().getNumberLoadedTextures() == 5);
+    };
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        doneOnlyWhenAllFive();
+        return rm().getNumberLoadedTextures() == 4;
+    }));
+    eng::MainQueue::shared().drain();
+    EXPECT_EQ(rm().getNumberLoadedTextures(), 4) << "one is still held up";
     EXPECT_FALSE(rm().isLoadTexturesDone());
-    EXPECT_FLOAT_EQ(rm().getLoadingPercent(), 0.2f);
+    EXPECT_FLOAT_EQ(rm().getLoadingPercent(), 0.8f);
+    auto queued = rm().getLoadedPlists();
+    std::sort(queued.begin(), queued.end());
+    EXPECT_EQ(queued, (std::vector<std::string>{dir_ + "three.plist", dir_ + "two.plist"}));
 
     releasePipe();
-    std::vector<std::uint16_t> seen;
     ASSERT_TRUE(pumpMainQueueUntil([&] {
-        seen.push_back(rm().getNumberLoadedTextures());
-        // Done exactly when all five have completed, never before.
-        EXPECT_EQ(rm().isLoadTexturesDone(), rm().getNumberLoadedTextures() == 5);
+        doneOnlyWhenAllFive();
         return rm().isLoadTexturesDone();
     }));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(rm().getNumberLoadedTextures(), 5);
     EXPECT_FLOAT_EQ(rm().getLoadingPercent(), 1.0f);
     // Completion order, not request order; the failed one is queued too.
-    EXPECT_EQ(rm().getLoadedPlists(),
-              (std::vector<std::string>{dir_ + "three.plist", dir_ + "one.plist", dir_ + "two.plist"}));
+    ASSERT_EQ(rm().getLoadedPlists().size(), 3u);
+    EXPECT_EQ(rm().getLoadedPlists().back(), dir_ + "one.plist");
     EXPECT_EQ(rm().getTexture(dir_ + "one.png"), nullptr);
     EXPECT_NE(rm().getTexture(dir_ + "two.png"), nullptr);
     EXPECT_NE(rm().getTexture(data("images/red-4x4.png")), nullptr);

@@ -121,4 +121,25 @@ TEST(AtlasPlist, MalformedDocumentsAreRefusedWhole) {
     }
 }
 
+TEST(AtlasPlist, EveryCutOfAGoodFileIsHandled) {
+    // A cheap stand-in for fuzzing: each prefix and each one-byte change
+    // either parses to frames with sane sizes or is refused, never crashes.
+    const auto text = eng::files::readFile(std::string(MIRRAPEL_TEST_DATA_DIR) + "/atlas/fixture.plist");
+    ASSERT_TRUE(text);
+    auto check = [](const std::string& variant) {
+        const auto atlas = parse(variant);
+        if (!atlas) return;
+        for (const auto& f : atlas->frames) {
+            EXPECT_GE(f.frame.size.width, 0);
+            EXPECT_GE(f.frame.size.height, 0);
+        }
+    };
+    for (std::size_t n = 0; n <= text->size(); ++n) check(text->substr(0, n));
+    for (std::size_t i = 0; i < text->size(); i += 3) {
+        std::string changed = *text;
+        changed[i] = static_cast<char>(changed[i] ^ 0x5a);
+        check(changed);
+    }
+}
+
 } // namespace
