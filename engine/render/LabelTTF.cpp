@@ -19,15 +19,29 @@ namespace {
 
 // Open fonts by file and pixel size. Labels re-rasterise on every text
 // change, and opening a face each time would dominate that cost. They live
-// as long as the process.
+// until the process ends.
+class OpenFonts {
+public:
+    ~OpenFonts() {
+        for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+        if (TTF_WasInit()) TTF_Quit();
+    }
+    TTF_Font* get(const std::string& path, int pixels) {
+        if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
+        const auto key = std::make_pair(path, pixels);
+        if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(path.c_str(), pixels);
+        if (f) fonts_.emplace(key, f);
+        return f;
+    }
+
+private:
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+};
+
 TTF_Font* font(const std::string& path, int pixels) {
-    static std::map<std::pair<std::string, int>, TTF_Font*> open;
-    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
-    const auto key = std::make_pair(path, pixels);
-    if (auto it = open.find(key); it != open.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), pixels);
-    if (f) open.emplace(key, f);
-    return f;
+    static OpenFonts open;
+    return open.get(path, pixels);
 }
 
 int toWrappedAlign(TextAlign a) {
