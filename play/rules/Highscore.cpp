@@ -46,6 +46,9 @@ void handleAnswer(const eng::HttpResponse* response) {
 } // namespace
 
 void ScenePlay::postHighscoreSubmit() {
+    // The answer may come after this scene was replaced: the handle says
+    // whether the scene is still there, and the answer is read and stored
+    // either way.
     eng::WeakPtr<ScenePlay> self(this);
     highscore::submit([self](const eng::HttpResponse* response) {
         if (ScenePlay* scene = self.get()) {
