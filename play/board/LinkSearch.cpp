@@ -67,6 +67,7 @@ public:
         return !passable(x1, y1) || !passable(x2, y2);
     }
 
+private:
     const board::Grid& g_;
     int ax_, ay_, bx_, by_;
 };
