@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -257,26 +258,44 @@ void BM_BareFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond);
 
+// CPU seconds of the calling thread: the engine's own cost, without the
+// rasteriser's worker threads.
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // Interleaved so that both see the same machine load; the reported time is
-// the engine's, the counters carry the comparison.
+// the engine's, the counters carry the comparison: `ratio` of wall time per
+// frame (drawing included), `cpu_ratio` of the main thread's CPU time.
 void BM_EngineOverBare(benchmark::State& state) {
     World& w = World::get();
     using Clock = std::chrono::steady_clock;
     std::chrono::duration<double> engine{}, bare{};
+    double engineCpu = 0, bareCpu = 0;
     for (auto _ : state) {
+        const double c0 = threadCpuSeconds();
         const auto t0 = Clock::now();
         engineFrame(w);
         const auto t1 = Clock::now();
+        const double c1 = threadCpuSeconds();
         bareFrame(w);
         const auto t2 = Clock::now();
+        const double c2 = threadCpuSeconds();
         engine += t1 - t0;
         bare += t2 - t1;
+        engineCpu += c1 - c0;
+        bareCpu += c2 - c1;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = engine.count() * 1000 / n;
     state.counters["bare_ms"] = bare.count() * 1000 / n;
     state.counters["ratio"] = engine.count() / bare.count();
+    state.counters["engine_cpu_ms"] = engineCpu * 1000 / n;
+    state.counters["bare_cpu_ms"] = bareCpu * 1000 / n;
+    state.counters["cpu_ratio"] = bareCpu > 0 ? engineCpu / bareCpu : 0;
     state.counters["engine_draw_calls"] = static_cast<double>(w.engineDrawCalls);
     state.counters["bare_draw_calls"] = static_cast<double>(2 + kLabels);
 }
