@@ -1,7 +1,6 @@
 // Score, combo chain and the toast panel.
 
 #include "play/ScenePlay.h"
-#include "play/rules/Combo.h"
 
 #include "engine/actions/Actions.h"
 #include "services/AssetCatalogue.h"
@@ -10,40 +9,46 @@
 #include "state/DataHolder.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 constexpr float kComboWindow = 3;       // seconds between matches that keep a chain
 constexpr float kComboPictureX = 830;
 constexpr float kComboPictureTop = 58;  // below the window's top edge
-} // namespace
 
-namespace combo {
+// What a pair adds once the chain has reached `count` pairs; the last row
+// also covers every longer chain. The first pair of a chain adds nothing.
+struct ComboStep {
+    int count;
+    std::size_t picture; // index into comboNames
+    std::string_view sound;
+    int bonus;
+};
+constexpr ComboStep kComboTable[] = {
+    {2, 0, catalogue::kSoundCombo1, 10}, {3, 1, catalogue::kSoundCombo2, 20},
+    {4, 2, catalogue::kSoundCombo3, 30}, {5, 3, catalogue::kSoundCombo4, 40},
+    {6, 4, catalogue::kSoundCombo4, 50},
+};
 
-Step forCount(int count) {
-    switch (count) {
-    case 0:
-    case 1: return {-1, {}, 0};
-    case 2: return {0, catalogue::kSoundCombo1, 10};
-    case 3: return {1, catalogue::kSoundCombo2, 20};
-    case 4: return {2, catalogue::kSoundCombo3, 30};
-    case 5: return {3, catalogue::kSoundCombo4, 40};
-    default: return count < 0 ? Step{-1, {}, 0} : Step{4, catalogue::kSoundCombo4, 50};
+const ComboStep* comboStep(int count) {
+    const ComboStep* found = nullptr;
+    for (const ComboStep& step : kComboTable) {
+        if (count >= step.count) found = &step;
     }
+    return found;
 }
-
-} // namespace combo
+} // namespace
 
 void ScenePlay::addCombo() {
     comboTime = 0;
     ++comboCount;
-    const combo::Step step = combo::forCount(comboCount);
-    if (step.picture < 0) return;
-    AudioManager::playSound(std::string(step.sound), 1.0f, false);
-    DataHolder::score += step.bonus;
+    const ComboStep* step = comboStep(comboCount);
+    if (!step) return;
+    AudioManager::playSound(std::string(step->sound), 1.0f, false);
+    DataHolder::score += step->bonus;
 
     eng::Sprite* picture = eng::Sprite::createWithSpriteFrame(
-        ResourceManager::getInstance()->getFrame(comboNames[static_cast<std::size_t>(step.picture)],
-                                                 "png"));
+        ResourceManager::getInstance()->getFrame(comboNames[step->picture], "png"));
     if (!picture) return;
     addChild(picture, 2);
     picture->setPosition(kComboPictureX, winSize.height - kComboPictureTop);

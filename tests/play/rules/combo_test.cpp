@@ -2,7 +2,6 @@
 // score run-up and the end of a toast in each status.
 
 #include "engine/input/Menu.h"
-#include "play/rules/Combo.h"
 #include "PlayRulesFixture.h"
 
 namespace {
@@ -93,6 +92,8 @@ struct ChainCase {
     std::vector<int> gaps;
     std::vector<int> counts;
 };
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
 class ComboChainTable : public rulestest::PlayRulesTest,
                         public ::testing::WithParamInterface<ChainCase> {};
