@@ -78,6 +78,16 @@ void GameEnvironment::setUp() {
     if (!w.window) {
         w.window = eng::Window::open("test", true, {});
         ASSERT_NE(w.window, nullptr) << "no headless window";
+        // Closed before the renderer's own statics are torn down at exit,
+        // which happens in reverse order of their making; the cache it
+        // empties is made first so it is still there then.
+        eng::TextureCache::shared();
+        std::atexit([] {
+            eng::TextureCache::shared().removeAllTextures();
+            eng::setCurrentRenderer(nullptr);
+            host::setWindow(nullptr);
+            world().window.reset();
+        });
     }
     eng::setCurrentRenderer(&w.window->renderer());
     host::setWindow(w.window.get());

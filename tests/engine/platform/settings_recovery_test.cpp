@@ -6,15 +6,28 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 
 namespace {
 
 using platformtest::TempDir;
 using platformtest::writeFile;
+
+/// settings.db.corrupt-YYYYmmdd-HHMMSS, optionally followed by -wal or -shm.
+bool isAsideName(const std::string& name) {
+    const std::string prefix = "settings.db.corrupt-";
+    if (name.rfind(prefix, 0) != 0) return false;
+    std::string rest = name.substr(prefix.size());
+    if (rest.ends_with("-wal") || rest.ends_with("-shm")) rest.resize(rest.size() - 4);
+    if (rest.size() != 15 || rest[8] != '-') return false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i != 8 && !std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
+    }
+    return true;
+}
 
 std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> names;
@@ -62,11 +75,10 @@ TEST(SettingsRecovery, AnUnreadableStoreIsMovedAsideAndReplaced) {
         EXPECT_EQ(store.getInteger("level", 1), 2);
         store.close();
 
-        const std::regex aside(R"(settings\.db\.corrupt-\d{8}-\d{6}(-wal|-shm)?)");
         int moved = 0;
         std::string movedWal;
         for (const std::string& name : namesIn(dir.path())) {
-            if (std::regex_match(name, aside)) ++moved;
+            if (isAsideName(name)) ++moved;
             if (name.ends_with("-wal") && name.find("corrupt") != std::string::npos) movedWal = name;
         }
         EXPECT_EQ(moved, 3) << "the store and its -wal and -shm are kept";
