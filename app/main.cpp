@@ -96,7 +96,6 @@ int main(int argc, char** argv) {
     if (!eng::Settings::shared().open(dataDir)) {
         eng::log::error("settings", "running without a stored settings file");
     }
-    eng::Audio::shared().init(cl.headless);
     host::installDesktopHost();
     eng::links::setOpeningEnabled(!scripted);
     eng::TextureCache::shared().setHoldCompletions(scripted);
@@ -106,6 +105,7 @@ int main(int argc, char** argv) {
     AppDelegate& app = AppDelegate::start();
     eng::RunOptions options;
     options.headless = cl.headless;
+    options.scripted = scripted;
     options.title = "Mirrapel";
     app.setOptions(options);
 
