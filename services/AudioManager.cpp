@@ -3,7 +3,13 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/Settings.h"
 #include "services/AssetCatalogue.h"
-#include "state/DataHolder.h"
+
+namespace {
+// The switches' stored keys (the same as the stored-state table's; services
+// sit below state and do not include it).
+constexpr const char* kSoundKey = "sound";
+constexpr const char* kMusicKey = "music";
+} // namespace
 
 bool AudioManager::SOUND_ENABLE = false;
 bool AudioManager::MUSIC_ENABLE = false;
@@ -41,13 +47,13 @@ void AudioManager::toggleSound() {
     // switching them off still clicks.
     playSound(std::string(catalogue::kSoundButton), 1.0f, false);
     SOUND_ENABLE = !SOUND_ENABLE;
-    eng::Settings::shared().setBool(keys::kSound, SOUND_ENABLE);
+    eng::Settings::shared().setBool(kSoundKey, SOUND_ENABLE);
 }
 
 void AudioManager::toggleMusic() {
     playSound(std::string(catalogue::kSoundButton), 1.0f, false);
     MUSIC_ENABLE = !MUSIC_ENABLE;
-    eng::Settings::shared().setBool(keys::kMusic, MUSIC_ENABLE);
+    eng::Settings::shared().setBool(kMusicKey, MUSIC_ENABLE);
     // Back on means a fresh start of the track, never a resume.
     if (MUSIC_ENABLE) playMusic(std::string(catalogue::kMusic), 1.0f, true);
     else pauseMusic(false);

@@ -44,8 +44,8 @@ TEST_F(DesktopHost, EveryCallIsRecordedWithItsArguments) {
         {[] { TradeHelper::traceScene("07"); }, "traceScene", R"(["07"])"},
         {[] { TradeHelper::traceGameClick("tile"); }, "traceGameClick", R"(["tile"])"},
         {[] { TradeHelper::traceButton("bt-play"); }, "traceButton", R"(["bt-play"])"},
-        {[] { (void)TradeHelper::getDeviceId(); }, "getDeviceId", "[]"},
-        {[] { (void)TradeHelper::getDeviceResolution(); }, "getDeviceResolution", "[]"},
+        {[] { static_cast<void>(TradeHelper::getDeviceId()); }, "getDeviceId", "[]"},
+        {[] { static_cast<void>(TradeHelper::getDeviceResolution()); }, "getDeviceResolution", "[]"},
         {[] { TradeHelper::showAdmob(true); }, "showAdmob", "[true]"},
         {[] { TradeHelper::showIntertitial(); }, "showIntertitial", "[]"},
     };
