@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -46,6 +47,7 @@ struct TextureCache::Impl {
     struct Job {
         std::string path;
         Completion done;
+        std::uint64_t sequence = 0; // request order, for held completions
     };
 
     std::unordered_map<std::string, RefPtr<Texture>> textures; // main thread only
@@ -57,7 +59,8 @@ struct TextureCache::Impl {
     // Scripted pacing: loads decoded but not yet handed over, in request order.
     bool hold = false;
     std::size_t decoding = 0; // taken from `jobs`, not yet finished
-    std::vector<std::function<void()>> held;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> held;
+    std::uint64_t nextSequence = 0;
     std::condition_variable idle;
     // Completions hold it: after shutdown (or at exit) they are dropped
     // instead of reaching a cache being torn down.
@@ -91,7 +94,7 @@ struct TextureCache::Impl {
                 std::lock_guard lock(mutex);
                 --decoding;
                 if (hold) {
-                    held.push_back(std::move(completion));
+                    held.emplace_back(job.sequence, std::move(completion));
                 } else {
                     MainQueue::shared().post(std::move(completion));
                 }
@@ -165,7 +168,7 @@ void TextureCache::addImageAsync(const std::string& path, Completion done) {
     }
     {
         std::lock_guard lock(impl_->mutex);
-        impl_->jobs.push_back({path, std::move(done)});
+        impl_->jobs.push_back({path, std::move(done), impl_->nextSequence++});
         impl_->ensureWorkers();
     }
     impl_->wake.notify_one();
@@ -198,7 +201,7 @@ std::size_t TextureCache::outstanding() const {
 }
 
 void TextureCache::releaseHeld() {
-    std::vector<std::function<void()>> ready;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> ready;
     {
         std::unique_lock lock(impl_->mutex);
         impl_->idle.wait(lock, [this] {
@@ -206,7 +209,9 @@ void TextureCache::releaseHeld() {
         });
         ready.swap(impl_->held);
     }
-    for (auto& completion : ready) MainQueue::shared().post(std::move(completion));
+    // Several decoders finish in any order; hand over in request order.
+    std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& entry : ready) MainQueue::shared().post(std::move(entry.second));
 }
 
 } // namespace eng
