@@ -16,6 +16,8 @@ build_pkgs=(
   libgl1-mesa-dri libegl-mesa0
   # end-to-end checks: images, a real browser for the leaderboard page
   imagemagick chromium nodejs npm
+  # a virtual display for the real-window checks
+  xvfb xdotool
 )
 tool_pkgs=(libstb-dev librsvg2-bin sox libsox-fmt-all lame fonts-cherrybomb fonts-quicksand optipng python3-fonttools)
 

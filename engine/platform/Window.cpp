@@ -58,8 +58,10 @@ struct Window::Impl {
 
     [[nodiscard]] SDL_Point outputSize() const {
         if (headless) return {kHeadlessWidth, kHeadlessHeight};
+        // Not SDL_GetRendererOutputSize: while the frame target is bound it
+        // reports the target's size, and a resized window would go unnoticed.
         SDL_Point p{0, 0};
-        SDL_GetRendererOutputSize(sdl, &p.x, &p.y);
+        SDL_GetWindowSizeInPixels(window, &p.x, &p.y);
         return p;
     }
 
