@@ -165,6 +165,8 @@ struct ScoreCase {
     std::vector<std::string> labels;
 };
 
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
+
 class DialogScoreTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<ScoreCase> {};
 
 TEST_P(DialogScoreTable, FinishFormsRecordBestAndLast) {

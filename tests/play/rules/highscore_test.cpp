@@ -40,6 +40,8 @@ struct GiftCase {
     bool stored;            // "gift" and "has_gift" were written
 };
 
+void PrintTo(const GiftCase& c, std::ostream* os) { *os << c.name; }
+
 class GiftTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<GiftCase> {};
 
 TEST_P(GiftTable, AnswerAppliesTheGiftRule) {

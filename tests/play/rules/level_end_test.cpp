@@ -29,6 +29,8 @@ struct EndCase {
     const char* sound;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class LevelEndTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<EndCase> {
 protected:
     void SetUp() override {

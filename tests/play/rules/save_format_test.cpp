@@ -40,6 +40,8 @@ struct ListCase {
     std::vector<std::int32_t> items;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveStrTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(SaveStrTable, FieldsEndAtEachComma) {
@@ -65,6 +67,8 @@ struct BoolCase {
     const char* saveBool;
     std::vector<bool> visible;
 };
+
+void PrintTo(const BoolCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveBoolTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<BoolCase> {};
 

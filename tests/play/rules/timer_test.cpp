@@ -78,6 +78,8 @@ struct TickCase {
     int warningsAfter;
 };
 
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+
 class TimerTickTable : public TimerTest, public ::testing::WithParamInterface<TickCase> {};
 
 TEST_P(TimerTickTable, Walk) {
