@@ -184,5 +184,4 @@ private:
     void handleReplay();
     void handleNext();
     void handlePauseButton();
-    bool resumeSavedBoard();
 };
