@@ -4,7 +4,6 @@
 
 #include "FrontendHarness.h"
 #include "LoopbackServer.h"
-#include "RawHttpServer.h"
 
 #include "engine/platform/HostBridge.h"
 #include "engine/render/Label.h"
@@ -13,6 +12,7 @@
 #include "services/BuildSettings.h"
 #include "services/HighscoreExchange.h"
 #include "services/TradeHelper.h"
+#include "support/OneShotHttpServer.h"
 
 #include <rapidjson/document.h>
 
@@ -199,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, ::testing::ValuesIn(kAnswers),
 
 TEST_F(MenuHighscoreTest, FailedTransferStillReadsTheStatusThatCameBack) {
     // A message answer whose body is cut short of its announced length.
-    testing_support::RawHttpServer server(
-        "HTTP/1.1 600 Busy\r\nContent-Length: 100\r\nConnection: close\r\n\r\nServer busy");
+    OneShotHttpServer server(OneShotHttpServer::RawAnswer{
+        "HTTP/1.1 600 Busy\r\nContent-Length: 100\r\nConnection: close\r\n\r\nServer busy"});
     ASSERT_TRUE(server.ok());
     settings::setHighscoreSubmitUrl(server.url());
     ASSERT_NE(startMenu(), nullptr);

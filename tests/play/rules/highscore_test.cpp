@@ -2,8 +2,8 @@
 // and an answer that arrives after the scene is gone.
 
 #include "engine/platform/Http.h"
-#include "OneShotServer.h"
 #include "services/BuildSettings.h"
+#include "support/OneShotHttpServer.h"
 #include "PlayRulesFixture.h"
 
 #include <chrono>
@@ -48,7 +48,7 @@ TEST_P(GiftTable, AnswerAppliesTheGiftRule) {
     const GiftCase& c = GetParam();
     std::string body = R"({"I":"hi","V":25,"R":4,"L":"http://127.0.0.1/page")";
     if (c.giftMember) body += std::string(R"(,"Gf":)") + c.giftMember;
-    rulestest::OneShotServer server(200, body + "}");
+    OneShotHttpServer server(200, body + "}");
     ASSERT_TRUE(server.ok());
     settings::setHighscoreSubmitUrl(server.url());
     DataHolder::gift_url = c.storedGift;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GiftCase>& param) { return std::string(param.param.name); });
 
 TEST_F(HighscoreTest, AnswerWithoutPageOpensNothing) {
-    rulestest::OneShotServer server(200, R"({"I":"hi","R":2,"Gf":""})");
+    OneShotHttpServer server(200, R"({"I":"hi","R":2,"Gf":""})");
     settings::setHighscoreSubmitUrl(server.url());
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
@@ -104,8 +104,8 @@ TEST_F(HighscoreTest, AnswerWithoutPageOpensNothing) {
 }
 
 TEST_F(HighscoreTest, AnswerAfterTheSceneWasReplacedStillStoresAndTouchesNoNode) {
-    rulestest::OneShotServer server(200, R"({"I":"late","V":25,"R":9,"Gf":"http://g/late","L":"http://127.0.0.1/page"})",
-                                   std::chrono::milliseconds(400));
+    OneShotHttpServer server(200, R"({"I":"late","V":25,"R":9,"Gf":"http://g/late","L":"http://127.0.0.1/page"})",
+                             std::chrono::milliseconds(400));
     settings::setHighscoreSubmitUrl(server.url());
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
