@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -36,6 +37,9 @@ struct Renderer::Impl {
     std::size_t callsThisFrame = 0;
     bool frameOpen = false;
     std::size_t callsLastFrame = 0;
+    std::size_t quadsThisFrame = 0;
+    std::size_t quadsLastFrame = 0;
+    std::function<void(const BatchView&)> observer;
 
     [[nodiscard]] SDL_FPoint toPixels(Vec2 p) const {
         // Logical y grows upward; SDL's pixels grow downward.
@@ -90,12 +94,16 @@ void Renderer::drawQuad(Texture* texture, const Vertex corners[4]) {
         m.vertices.push_back(out);
     }
     for (int i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(base + i);
+    ++m.quadsThisFrame;
 }
 
 void Renderer::flush() {
     Impl& m = *impl_;
     if (!m.batchOpen) return;
     if (!m.vertices.empty()) {
+        if (m.observer)
+            m.observer({m.batchTexture.get(), m.vertices.data(), static_cast<int>(m.vertices.size()),
+                        m.indices.data(), static_cast<int>(m.indices.size())});
         if (m.sdl) {
             SDL_Texture* handle = m.batchTexture ? m.batchTexture->handle() : nullptr;
             if (!handle) SDL_SetRenderDrawBlendMode(m.sdl, m.blend);
@@ -116,6 +124,7 @@ void Renderer::beginFrame() {
     Impl& m = *impl_;
     flush();
     m.callsThisFrame = 0;
+    m.quadsThisFrame = 0;
     m.frameOpen = true;
     if (!m.sdl) return;
     SDL_RenderSetClipRect(m.sdl, nullptr);
@@ -137,10 +146,17 @@ void Renderer::endFrame() {
     impl_->frameOpen = false;
     impl_->callsLastFrame = impl_->callsThisFrame;
     impl_->callsThisFrame = 0;
+    impl_->quadsLastFrame = impl_->quadsThisFrame;
+    impl_->quadsThisFrame = 0;
     if (impl_->sdl) SDL_RenderSetClipRect(impl_->sdl, nullptr);
 }
 
 std::size_t Renderer::drawCallsLastFrame() const { return impl_->callsLastFrame; }
+std::size_t Renderer::quadsLastFrame() const { return impl_->quadsLastFrame; }
+
+void Renderer::setBatchObserver(std::function<void(const BatchView&)> observer) {
+    impl_->observer = std::move(observer);
+}
 
 SDL_Renderer* Renderer::sdl() const { return impl_->sdl; }
 bool Renderer::premultipliedAlpha() const { return impl_->premultiplied; }

@@ -7,9 +7,11 @@
 #include "engine/core/Math.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 struct SDL_Renderer;
+struct SDL_Vertex;
 
 namespace eng {
 
@@ -20,6 +22,15 @@ struct Vertex {
     Vec2 position;   ///< world (logical) coordinates
     Vec2 uv;         ///< texture coordinates 0..1
     Color4B color;   ///< multiplied into the texel
+};
+
+/// One batch as it was handed to SDL_RenderGeometry (vertices in pixels).
+struct BatchView {
+    Texture* texture;           ///< null: solid colour
+    const SDL_Vertex* vertices;
+    int vertexCount;
+    const int* indices;
+    int indexCount;
 };
 
 class Renderer {
@@ -44,6 +55,11 @@ public:
     void endFrame();
     /// SDL_RenderGeometry calls made during the last complete frame.
     [[nodiscard]] std::size_t drawCallsLastFrame() const;
+    /// Quads queued during the last complete frame.
+    [[nodiscard]] std::size_t quadsLastFrame() const;
+    /// Sees every batch just before it is sent (benches replay a frame's
+    /// geometry with it); an empty function stops watching.
+    void setBatchObserver(std::function<void(const BatchView&)> observer);
     [[nodiscard]] SDL_Renderer* sdl() const;
     /// True when textures and vertex colours are premultiplied by alpha (the
     /// GL renderers); false on a renderer without custom blend modes.

@@ -143,17 +143,26 @@ TEST_F(SpriteTest, SpritesOfOneTextureInARowAreOneDrawCall) {
     struct Case {
         const char* order; // a, b: sprites of those textures; c: a colour layer
         std::size_t calls;
+        const char* batches; // the texture of each call as the observer sees it
     };
     const Case cases[] = {
-        {"a", 1},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 1},
-        {"aaabbb", 2},
-        {"ababab", 6},
-        {"aacaa", 3},
-        {"cc", 1},
-        {"", 0},
+        {"a", 1, "a"},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 1, "a"},
+        {"aaabbb", 2, "ab"},
+        {"ababab", 6, "ababab"},
+        {"aacaa", 3, "aca"},
+        {"cc", 1, "c"},
+        {"", 0, ""},
     };
     for (const Case& c : cases) {
+        std::string seen;
+        std::size_t observedQuads = 0;
+        renderer().setBatchObserver([&](const eng::BatchView& batch) {
+            seen += batch.texture == a ? 'a' : batch.texture == b ? 'b' : batch.texture ? '?' : 'c';
+            // Quads arrive as 4 corners and 6 indices each.
+            EXPECT_EQ(batch.vertexCount * 6, batch.indexCount * 4) << c.order;
+            observedQuads += static_cast<std::size_t>(batch.indexCount / 6);
+        });
         eng::Node* root = eng::Node::create();
         float x = 0;
         for (char kind : std::string(c.order)) {
@@ -164,7 +173,11 @@ TEST_F(SpriteTest, SpritesOfOneTextureInARowAreOneDrawCall) {
             root->addChild(child);
         }
         drawTree(root);
+        renderer().setBatchObserver({});
         EXPECT_EQ(renderer().drawCallsLastFrame(), c.calls) << c.order;
+        EXPECT_EQ(seen, c.batches) << c.order;
+        EXPECT_EQ(renderer().quadsLastFrame(), std::string(c.order).size()) << c.order;
+        EXPECT_EQ(observedQuads, std::string(c.order).size()) << c.order;
     }
 }
 
