@@ -119,6 +119,8 @@ void Director::runFrame(float dt, Renderer* renderer) {
 }
 
 void Director::dispatchInput() {
+    // Most frames have no input; an empty deque still allocates, so skip it.
+    if (input_.empty()) return;
     // Handlers may queue more input; that waits for the next frame.
     std::deque<Input> batch;
     batch.swap(input_);
