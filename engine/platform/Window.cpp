@@ -219,6 +219,13 @@ void Window::present() {
     if (m.headless) {
         // Nobody looks: hand the queued drawing to GL and keep the target.
         SDL_RenderFlush(m.sdl);
+        // No swap paces an off-screen target. A scripted run, which never
+        // waits between frames, would queue frames in the software
+        // rasteriser faster than it draws them, and memory without bound;
+        // reading one pixel waits until this frame is drawn.
+        Uint32 pixel = 0;
+        const SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(m.sdl, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
         return;
     }
     SDL_SetRenderTarget(m.sdl, nullptr);
