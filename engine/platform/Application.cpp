@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace eng {
 
 namespace {
@@ -19,7 +23,16 @@ Application* gCurrent = nullptr;
 constexpr double kLongestStep = 0.25;
 } // namespace
 
-Application::Application() { gCurrent = this; }
+Application::Application() {
+    gCurrent = this;
+#if defined(__GLIBC__)
+    // Decoded images (up to 16 MB each) are freed once uploaded. glibc raises
+    // its mmap threshold after the first such free and serves the next ones
+    // from the heap, which keeps their pages resident for good: about 30 MB
+    // after loading. A fixed threshold hands them back to the system.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 Application::~Application() {
     if (gCurrent == this) gCurrent = nullptr;
