@@ -3,7 +3,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/input/Menu.h"
-#include "frontend/Buttons.h"
+#include "services/Buttons.h"
 
 namespace {
 constexpr float kSlideSeconds = 0.5f;

@@ -1,7 +1,7 @@
 #include "frontend/DialogExit.h"
 
 #include "engine/input/Menu.h"
-#include "frontend/Buttons.h"
+#include "services/Buttons.h"
 
 DialogExit* DialogExit::create() { return eng::makeAutoreleased<DialogExit>(); }
 

@@ -1,7 +1,7 @@
 #include "frontend/DialogRate.h"
 
 #include "engine/input/Menu.h"
-#include "frontend/Buttons.h"
+#include "services/Buttons.h"
 
 DialogRate* DialogRate::create() { return eng::makeAutoreleased<DialogRate>(); }
 

@@ -2,8 +2,8 @@
 
 #include "engine/input/Menu.h"
 #include "engine/platform/Settings.h"
-#include "frontend/Buttons.h"
 #include "services/AudioManager.h"
+#include "services/Buttons.h"
 #include "state/DataHolder.h"
 
 DialogSetting* DialogSetting::create() { return eng::makeAutoreleased<DialogSetting>(); }

@@ -9,12 +9,12 @@
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/LayerColor.h"
-#include "frontend/Buttons.h"
 #include "frontend/DialogExit.h"
 #include "frontend/DialogRate.h"
 #include "frontend/DialogSetting.h"
 #include "services/AudioManager.h"
 #include "services/BuildSettings.h"
+#include "services/Buttons.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
 

@@ -7,43 +7,14 @@
 #include "engine/render/Label.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
-#include "services/ResourceManager.h"
+#include "services/Buttons.h"
 #include "state/DataHolder.h"
 
 #include <string>
 
 namespace {
 
-constexpr eng::Color3B kPressedTint{193, 193, 193};
-constexpr float kSwitchPressedScale = 0.9f;
 constexpr float kSlideSeconds = 0.5f;
-
-eng::SpriteFrame* frame(const std::string& name) {
-    return ResourceManager::getInstance()->getFrame(name, "png");
-}
-
-eng::Sprite* sprite(const std::string& name) {
-    return eng::Sprite::createWithSpriteFrame(frame(name));
-}
-
-/// A plain button: its frame, and the same frame tinted while pressed.
-eng::MenuItemSprite* button(const std::string& name, eng::MenuItem::Callback cb) {
-    eng::Sprite* normal = sprite(name);
-    eng::Sprite* pressed = sprite(name);
-    if (!normal || !pressed) return nullptr;
-    pressed->setColor(kPressedTint);
-    return eng::MenuItemSprite::create(normal, pressed, std::move(cb));
-}
-
-/// One state of a switch: its frame, and the same frame a little smaller
-/// while pressed.
-eng::MenuItemSprite* switchState(const std::string& name) {
-    eng::Sprite* normal = sprite(name);
-    eng::Sprite* pressed = sprite(name);
-    if (!normal || !pressed) return nullptr;
-    pressed->setScale(kSwitchPressedScale);
-    return eng::MenuItemSprite::create(normal, pressed, nullptr);
-}
 
 /// The number on a score plate: it starts at the plate's middle and is
 /// centred on it vertically.
@@ -67,7 +38,7 @@ DialogGame* DialogGame::create(int type) { return eng::makeAutoreleased<DialogGa
 
 bool DialogGame::init() {
     if (!Sprite::init()) return false;
-    setSpriteFrame(frame("dg-final"));
+    setSpriteFrame(ui::frame("dg-final"));
     menu = eng::Menu::create();
     if (!menu) return false;
     menu->setPosition(0, 0);
@@ -88,16 +59,16 @@ bool DialogGame::init() {
     return true;
 }
 
-eng::MenuItem::Callback DialogGame::runSlot(Slot DialogGame::*slot) {
+DialogGame::Slot DialogGame::runSlot(Slot DialogGame::*slot) {
     // The slot is read when the button is pressed, so the scene may fill it
     // after the buttons exist. An empty slot makes the press do nothing.
-    return [this, slot](eng::MenuItem*) {
+    return [this, slot] {
         if (this->*slot) (this->*slot)();
     };
 }
 
 void DialogGame::addButton(const std::string& name, Slot DialogGame::*slot, eng::Vec2 at) {
-    eng::MenuItemSprite* item = button(name, runSlot(slot));
+    eng::MenuItemSprite* item = ui::tintedButton(name, runSlot(slot));
     if (!item) return;
     item->setPosition(at);
     menu->addItem(item);
@@ -105,10 +76,11 @@ void DialogGame::addButton(const std::string& name, Slot DialogGame::*slot, eng:
 
 void DialogGame::addSwitch(const std::string& on, const std::string& off, Slot DialogGame::*slot,
                            bool enabled, eng::Vec2 at) {
-    eng::MenuItemSprite* stateOn = switchState(on);
-    eng::MenuItemSprite* stateOff = switchState(off);
+    eng::MenuItemSprite* stateOn = ui::switchState(on);
+    eng::MenuItemSprite* stateOff = ui::switchState(off);
     if (!stateOn || !stateOff) return;
-    eng::MenuItemToggle* toggle = eng::MenuItemToggle::create({stateOn, stateOff}, runSlot(slot));
+    eng::MenuItemToggle* toggle =
+        eng::MenuItemToggle::create({stateOn, stateOff}, [run = runSlot(slot)](eng::MenuItem*) { run(); });
     if (!toggle) return;
     // State 0 shows "on"; a switched-off channel starts on state 1.
     toggle->setSelectedIndex(enabled ? 0 : 1);
@@ -127,7 +99,7 @@ void DialogGame::createUIPause() {
     AudioManager::MUSIC_ENABLE = store.getBool(keys::kMusic, true);
 
     const eng::Size size = contentSize();
-    if (eng::Sprite* title = sprite("text-pause")) {
+    if (eng::Sprite* title = ui::sprite("text-pause")) {
         title->setPosition(size.width / 2, size.height - 40);
         addChild(title);
     }
@@ -137,7 +109,7 @@ void DialogGame::createUIPause() {
     addSwitch("bt-music-o", "bt-music-f", &DialogGame::onMusic, AudioManager::MUSIC_ENABLE,
               {455, 260});
 
-    if (eng::Sprite* best = sprite("lb-best")) {
+    if (eng::Sprite* best = ui::sprite("lb-best")) {
         best->setPosition(size.width / 2, size.height / 2 - 80);
         addChild(best);
         addScoreLabel(best, DataHolder::highscore);
@@ -164,12 +136,12 @@ void DialogGame::createUIFinish(bool win) {
     }
 
     const eng::Size size = contentSize();
-    if (eng::Sprite* plate = sprite("lb-score")) {
+    if (eng::Sprite* plate = ui::sprite("lb-score")) {
         plate->setPosition(size.width / 2, size.height / 2 + 50);
         addChild(plate);
         addScoreLabel(plate, DataHolder::score);
     }
-    if (eng::Sprite* best = sprite("lb-best")) {
+    if (eng::Sprite* best = ui::sprite("lb-best")) {
         best->setPosition(size.width / 2, size.height / 2 - 50);
         addChild(best);
         addScoreLabel(best, DataHolder::highscore);
@@ -178,7 +150,7 @@ void DialogGame::createUIFinish(bool win) {
     addButton("bt-back", &DialogGame::onHomeFinish, {90, 40});
     addButton("bt-submit", &DialogGame::onHscore, {size.width / 2, 40});
 
-    eng::Sprite* title = sprite("text-win");
+    eng::Sprite* title = ui::sprite("text-win");
     if (title) {
         title->setPosition(size.width / 2, size.height - 40);
         addChild(title);
@@ -186,7 +158,7 @@ void DialogGame::createUIFinish(bool win) {
     if (win) {
         addButton("bt-next", &DialogGame::onNext, {size.width - 110, 40});
     } else {
-        if (title) title->setSpriteFrame(frame("text-lose"));
+        if (title) title->setSpriteFrame(ui::frame("text-lose"));
         addButton("bt-replay", &DialogGame::onReplay, {size.width - 110, 40});
     }
 }

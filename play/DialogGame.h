@@ -56,7 +56,7 @@ private:
 
     void createUIPause();
     void createUIFinish(bool win);
-    eng::MenuItem::Callback runSlot(Slot DialogGame::*slot);
+    Slot runSlot(Slot DialogGame::*slot);
     void addButton(const std::string& name, Slot DialogGame::*slot, eng::Vec2 at);
     void addSwitch(const std::string& on, const std::string& off, Slot DialogGame::*slot,
                    bool enabled, eng::Vec2 at);

@@ -4,8 +4,7 @@
 #include "play/ScenePlay.h"
 #include "play/board/BoardActions.h"
 #include "play/board/LinkGrid.h"
-#include "services/AssetCatalogue.h"
-#include "services/AudioManager.h"
+#include "services/Buttons.h"
 #include "state/DataHolder.h"
 
 #include <array>
@@ -116,7 +115,7 @@ void ScenePlay::fixNoMove() {
 }
 
 void ScenePlay::findItem() {
-    AudioManager::playSound(std::string(catalogue::kSoundButton), 1.0f, false);
+    ui::playClick();
     if (status == STATUS_START || status == STATUS_MOVE) return;
     if (DataHolder::change < 1 || hintShown) return;
 

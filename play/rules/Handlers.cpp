@@ -5,17 +5,14 @@
 
 #include "engine/core/Director.h"
 #include "frontend/SceneMenu.h"
-#include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
+#include "services/Buttons.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
 
 #include <cstdlib>
-#include <string>
 
 namespace {
-
-void click() { AudioManager::playSound(std::string(catalogue::kSoundButton), 1.0f, false); }
 
 /// Half of the time: a fresh draw, modulo 100, 50 or more.
 bool halfOfTheTime() { return std::rand() % 100 >= 50; }
@@ -33,20 +30,20 @@ void ScenePlay::handleSound() { AudioManager::toggleSound(); }
 void ScenePlay::handleMusic() { AudioManager::toggleMusic(); }
 
 void ScenePlay::handleHomePause() {
-    click();
+    ui::playClick();
     saveData();
     if (halfOfTheTime()) TradeHelper::showIntertitial();
     toMenu();
 }
 
 void ScenePlay::handleHomeFinish() {
-    click();
+    ui::playClick();
     if (halfOfTheTime()) TradeHelper::showIntertitial();
     toMenu();
 }
 
 void ScenePlay::handleRetry() {
-    click();
+    ui::playClick();
     // In memory only: the level starts again from the score it began with.
     DataHolder::score = DataHolder::lastscore;
     DataHolder::conti = false;
@@ -55,33 +52,33 @@ void ScenePlay::handleRetry() {
 }
 
 void ScenePlay::handleResume() {
-    click();
+    ui::playClick();
     if (bannerShown) TradeHelper::showAdmob(true);
     hideDialog();
     showItems();
 }
 
 void ScenePlay::handleHscore() {
-    click();
+    ui::playClick();
     postHighscoreSubmit();
 }
 
 void ScenePlay::handleReplay() {
-    click();
+    ui::playClick();
     DataHolder::conti = false;
     toNewPlay();
     if (halfOfTheTime()) TradeHelper::showIntertitial();
 }
 
 void ScenePlay::handleNext() {
-    click();
+    ui::playClick();
     DataHolder::conti = false;
     toNewPlay();
     if (DataHolder::level % 2 != 0) TradeHelper::showIntertitial();
 }
 
 void ScenePlay::handlePauseButton() {
-    click();
+    ui::playClick();
     createDialog(0);
     if (halfOfTheTime()) TradeHelper::showIntertitial();
 }

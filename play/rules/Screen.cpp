@@ -4,11 +4,13 @@
 #include "play/DialogGame.h"
 #include "play/ObjectTime.h"
 #include "play/ScenePlay.h"
+#include "play/board/BoardActions.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/core/Log.h"
 #include "engine/input/Menu.h"
 #include "services/AssetCatalogue.h"
+#include "services/Buttons.h"
 #include "services/ResourceManager.h"
 #include "state/DataHolder.h"
 
@@ -17,35 +19,7 @@
 
 namespace {
 
-constexpr eng::Color3B kPressedTint{193, 193, 193};
-constexpr float kFlipHalf = 0.25f;
 constexpr float kSlideSeconds = 0.5f;
-
-eng::SpriteFrame* frame(const std::string& name) {
-    return ResourceManager::getInstance()->getFrame(name, "png");
-}
-
-eng::Sprite* sprite(const std::string& name) {
-    return eng::Sprite::createWithSpriteFrame(frame(name));
-}
-
-eng::MenuItemSprite* button(const std::string& name, std::function<void()> onPress) {
-    eng::Sprite* normal = sprite(name);
-    eng::Sprite* pressed = sprite(name);
-    if (!normal || !pressed) return nullptr;
-    pressed->setColor(kPressedTint);
-    return eng::MenuItemSprite::create(normal, pressed,
-                                       [onPress = std::move(onPress)](eng::MenuItem*) { onPress(); });
-}
-
-/// Narrows the tile to a line, shows `face`, widens it again.
-void flip(eng::Sprite* tile, const std::string& face) {
-    tile->runAction(eng::act::sequence({
-        eng::act::easeQuarticIn(eng::act::scaleTo(kFlipHalf, 0, 1)),
-        eng::act::callFunc([tile, face] { tile->setSpriteFrame(frame(face)); }),
-        eng::act::easeQuarticOut(eng::act::scaleTo(kFlipHalf, 1, 1)),
-    }));
-}
 
 } // namespace
 
@@ -72,7 +46,7 @@ void ScenePlay::initHeader() {
     const float h = winSize.height;
     displayedScore = std::max(DataHolder::score - 10, 0);
 
-    if (eng::Sprite* plate = sprite("lb-level")) {
+    if (eng::Sprite* plate = ui::sprite("lb-level")) {
         plate->setPosition(150, h - 63);
         addChild(plate, 2);
     }
@@ -85,7 +59,7 @@ void ScenePlay::initHeader() {
         addChild(levelLabel, 2);
     }
 
-    if (eng::Sprite* plate = sprite("lb-point")) {
+    if (eng::Sprite* plate = ui::sprite("lb-point")) {
         plate->setPosition(430, h - 63);
         addChild(plate, 2);
     }
@@ -111,17 +85,17 @@ void ScenePlay::initHeader() {
     if (headerMenu) {
         headerMenu->setPosition(0, 0);
         addChild(headerMenu, 2);
-        if (eng::MenuItemSprite* pause = button("bt-pause", [this] { handlePauseButton(); })) {
+        if (eng::MenuItemSprite* pause = ui::tintedButton("bt-pause", [this] { handlePauseButton(); })) {
             pause->setPosition(1220, h - 58);
             headerMenu->addItem(pause);
         }
-        if (eng::MenuItemSprite* hint = button("bt-change", [this] { findItem(); })) {
+        if (eng::MenuItemSprite* hint = ui::tintedButton("bt-change", [this] { findItem(); })) {
             hint->setPosition(1110, h - 58);
             headerMenu->addItem(hint);
         }
     }
 
-    eng::Sprite* badge = sprite("bt-change-red");
+    eng::Sprite* badge = ui::sprite("bt-change-red");
     if (badge) {
         badge->setPosition(1085, h - 88);
         addChild(badge, 2);
@@ -138,12 +112,12 @@ void ScenePlay::initHeader() {
 }
 
 void ScenePlay::initGUI() {
-    chooseMarker = sprite("border");
+    chooseMarker = ui::sprite("border");
     if (chooseMarker) {
         chooseMarker->setVisible(false);
         addChild(chooseMarker, 2);
     }
-    toastNode = eng::NineSliceSprite::create(frame("black-area"), eng::Size(winSize.width, 200));
+    toastNode = eng::NineSliceSprite::create(ui::frame("black-area"), eng::Size(winSize.width, 200));
     if (toastNode) {
         toastNode->setPosition(winSize.width / 2, winSize.height / 2);
         toastNode->setScale(1, 0);
@@ -155,7 +129,7 @@ void ScenePlay::initGUI() {
 void ScenePlay::hideItems() {
     for (auto& column : matrix) {
         for (eng::Sprite* tile : column) {
-            if (tile && tile->isVisible()) flip(tile, "item");
+            if (tile && tile->isVisible()) tile->runAction(board::tileFlip(tile, "item"));
         }
     }
 }
@@ -167,7 +141,8 @@ void ScenePlay::showItems() {
             const int kind = tile->tag();
             // A tile always holds a kind of 0..47; anything else keeps its back.
             const bool valid = kind >= 0 && kind < static_cast<int>(itemNames.size());
-            flip(tile, valid ? itemNames[static_cast<std::size_t>(kind)] : std::string("item"));
+            const std::string face = valid ? itemNames[static_cast<std::size_t>(kind)] : std::string("item");
+            tile->runAction(board::tileFlip(tile, face));
         }
     }
 }

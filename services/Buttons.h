@@ -1,7 +1,7 @@
 #pragma once
-// The front end's button looks: atlas frames by name, buttons whose pressed
-// image is the same frame tinted grey, and switch states whose pressed image
-// is the same frame shrunk.
+// The button looks every scene shares: atlas frames by name, buttons whose
+// pressed image is the same frame tinted grey, switch states whose pressed
+// image is the same frame shrunk, and the click every press starts with.
 
 #include "engine/input/Menu.h"
 #include "engine/render/SpriteFrame.h"

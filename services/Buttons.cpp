@@ -1,4 +1,4 @@
-#include "frontend/Buttons.h"
+#include "services/Buttons.h"
 
 #include "engine/render/Sprite.h"
 #include "services/AssetCatalogue.h"
