@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,9 +30,13 @@ RunResult runScript(const std::string& script) {
     RunResult r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    // Through rdbuf: GCC takes a string built from stream iterators for a
+    // possible null dereference once inlined.
     auto slurp = [](const std::string& path) {
         std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     };
     r.out = slurp(base + "/out");
     r.err = slurp(base + "/err");
