@@ -8,6 +8,7 @@
 #include "engine/core/Ref.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Settings.h"
+#include "play/ObjectTime.h"
 #include "play/ScenePlay.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
@@ -61,6 +62,22 @@ protected:
         ASSERT_NE(play->status, ScenePlay::STATUS_START) << "the level intro never ended";
     }
 };
+
+/// A bare play layer whose 16 x 8 cells are plain sprites (tag 0, visible)
+/// and which holds a timer: enough for saving and ending a level.
+inline eng::RefPtr<ScenePlay> layerWithPlainBoard() {
+    eng::RefPtr<ScenePlay> layer = eng::makeAutoreleased<ScenePlay>();
+    for (int c = 0; c < ScenePlay::kColumns; ++c) {
+        for (int r = 0; r < ScenePlay::kRows; ++r) {
+            eng::Sprite* cell = eng::Sprite::create();
+            layer->addChild(cell, 1);
+            layer->matrix[c][r] = cell;
+        }
+    }
+    layer->timer = ObjectTime::create();
+    layer->addChild(layer->timer);
+    return layer;
+}
 
 /// Host calls of one method since the last take, their arguments as JSON.
 inline std::vector<std::string> hostCalls(const std::string& method) {

@@ -92,16 +92,7 @@ class SaveDataTest : public rulestest::PlayRulesTest {
 protected:
     void SetUp() override {
         PlayRulesTest::SetUp();
-        layer = bareLayer();
-        for (int c = 0; c < ScenePlay::kColumns; ++c) {
-            for (int r = 0; r < ScenePlay::kRows; ++r) {
-                eng::Sprite* cell = eng::Sprite::create();
-                layer->addChild(cell, 1);
-                layer->matrix[c][r] = cell;
-            }
-        }
-        layer->timer = ObjectTime::create();
-        layer->addChild(layer->timer);
+        layer = rulestest::layerWithPlainBoard();
     }
 
     eng::RefPtr<ScenePlay> layer;

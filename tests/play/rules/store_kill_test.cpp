@@ -55,16 +55,7 @@ TEST(StoreKillChild, WritesGroupsUntilKilled) {
     DataHolder::reset();
     DataHolder::load();
 
-    eng::RefPtr<ScenePlay> layer = eng::makeAutoreleased<ScenePlay>();
-    for (int c = 0; c < ScenePlay::kColumns; ++c) {
-        for (int r = 0; r < ScenePlay::kRows; ++r) {
-            eng::Sprite* cell = eng::Sprite::create();
-            layer->addChild(cell, 1);
-            layer->matrix[c][r] = cell;
-        }
-    }
-    layer->timer = ObjectTime::create();
-    layer->addChild(layer->timer);
+    eng::RefPtr<ScenePlay> layer = rulestest::layerWithPlainBoard();
     std::ofstream(std::string(dir) + "/ready") << "ready\n";
 
     for (int i = std::atoi(round) * kIterationsPerRound;; ++i) {
