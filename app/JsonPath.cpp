@@ -28,6 +28,19 @@ std::optional<CompareOp> parseOp(std::string_view op) {
     return std::nullopt;
 }
 
+/// Numbers and texts are ordered; every operator applies to them.
+template <class T> bool ordered(const T& a, CompareOp op, const T& e) {
+    switch (op) {
+    case CompareOp::Equal: return a == e;
+    case CompareOp::NotEqual: return a != e;
+    case CompareOp::Less: return a < e;
+    case CompareOp::LessEqual: return a <= e;
+    case CompareOp::Greater: return a > e;
+    case CompareOp::GreaterEqual: return a >= e;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<Condition> parseCondition(std::string_view text, std::string& error) {
@@ -83,29 +96,10 @@ const rapidjson::Value& resolvePath(const rapidjson::Value& root, std::string_vi
 }
 
 bool compare(const rapidjson::Value& actual, CompareOp op, const rapidjson::Value& expected) {
-    if (actual.IsNumber() && expected.IsNumber()) {
-        const double a = actual.GetDouble();
-        const double e = expected.GetDouble();
-        switch (op) {
-        case CompareOp::Equal: return a == e;
-        case CompareOp::NotEqual: return a != e;
-        case CompareOp::Less: return a < e;
-        case CompareOp::LessEqual: return a <= e;
-        case CompareOp::Greater: return a > e;
-        case CompareOp::GreaterEqual: return a >= e;
-        }
-    }
+    if (actual.IsNumber() && expected.IsNumber()) return ordered(actual.GetDouble(), op, expected.GetDouble());
     if (actual.IsString() && expected.IsString()) {
-        const std::string_view a(actual.GetString(), actual.GetStringLength());
-        const std::string_view e(expected.GetString(), expected.GetStringLength());
-        switch (op) {
-        case CompareOp::Equal: return a == e;
-        case CompareOp::NotEqual: return a != e;
-        case CompareOp::Less: return a < e;
-        case CompareOp::LessEqual: return a <= e;
-        case CompareOp::Greater: return a > e;
-        case CompareOp::GreaterEqual: return a >= e;
-        }
+        return ordered(std::string_view(actual.GetString(), actual.GetStringLength()), op,
+                       std::string_view(expected.GetString(), expected.GetStringLength()));
     }
     // rapidjson's equality is deep and compares numbers by value.
     switch (op) {
