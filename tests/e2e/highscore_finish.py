@@ -24,6 +24,7 @@ import os
 import signal
 import sqlite3
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gamedriver import Game, enter_play, expect, fail, remove_pairs, store  # noqa: E402
@@ -195,6 +196,23 @@ def expected_badge(rank):
     return "rank-text", label, True
 
 
+def stop_server(pid):
+    """SIGSTOP reaches the other threads only once one thread took it: wait
+    until every thread of the server is stopped, or a busy machine lets a
+    worker answer first."""
+    os.kill(pid, signal.SIGSTOP)
+    tasks = "/proc/%d/task" % pid
+    for _ in range(500):
+        states = []
+        for task in os.listdir(tasks):
+            with open(os.path.join(tasks, task, "stat")) as stat:
+                states.append(stat.read().rsplit(")", 1)[1].split()[0])
+        if all(state in "tT" for state in states):
+            return
+        time.sleep(0.01)
+    fail("the server did not stop: %s" % states)
+
+
 def late(data_dir, url, pid, leave, arrive):
     """Sends while the server is stopped, leaves the scene, lets the server
     answer: the answer is handled and stored with its scene gone."""
@@ -209,8 +227,8 @@ def late(data_dir, url, pid, leave, arrive):
         button, away = "bt-highscore", ["click bt-play"]
     game.dump()
     mark = len(game.host)
-    os.kill(pid, signal.SIGSTOP)
     try:
+        stop_server(pid)
         game.send("click " + button, *away, 'until 30 scene == "%s"' % arrive, "wait 0.5")
         held = game.dump()
         expect("rank while the answer is held", held["data"]["rank"], 0)
