@@ -14,10 +14,13 @@ public:
     static std::uint32_t playSound(const std::string& path, float volume, bool loop);
     /// Starts `path` from the beginning, then sets the music volume.
     static void playMusic(const std::string& path, float volume, bool loop);
+    /// Stops the effect `id` when `stop`, else pauses it.
     static void pauseSound(std::uint32_t id, bool stop);
+    /// Stops every effect (going to the background).
     static void stopAllSound();
     /// Stops (keeping the data) when `stop`, else pauses.
     static void pauseMusic(bool stop);
+    /// Resumes paused music; nothing while the music switch is off.
     static void resumeMusic();
 
     /// The switch toggles of the settings and pause dialogs: click (gated by

@@ -17,6 +17,7 @@ class Texture;
 
 class ResourceManager {
 public:
+    /// The one instance, made on the first call; it lives for the process.
     static ResourceManager* getInstance();
     /// Drops the instance (tests only; the game keeps it for the whole run).
     static void destroyInstance();
@@ -26,11 +27,16 @@ public:
     void loadPlists(std::string path, std::string ext, std::vector<std::string> names);
     /// The same without property lists.
     void loadTextures(std::string path, std::string ext, std::vector<std::string> names);
+    /// Starts an asynchronous load of one texture by its full path.
     void loadTexture(std::string file);
+    /// loadTexture for each full path, in order.
     void loadTextures(std::vector<std::string> files);
     /// Registers the frames of every queued property list (the list is kept).
     void attachPlists();
+    /// True when every requested load has completed (failed ones count).
     [[nodiscard]] bool isLoadTexturesDone() const;
+    /// Loads completed and loads requested since the last clearTextureCache;
+    /// both wrap at 65536.
     [[nodiscard]] std::uint16_t getNumberLoadedTextures() const { return numberLoadedTextures; }
     [[nodiscard]] std::uint16_t getTotalNumberTextures() const { return totalNumberTextures; }
     /// Loaded / requested; 1 when nothing was requested.
@@ -39,18 +45,29 @@ public:
     [[nodiscard]] eng::SpriteFrame* getFrame(std::string name, std::string ext) const;
     /// The cached texture loaded under `key`, or null.
     [[nodiscard]] eng::Texture* getTexture(std::string key) const;
+    /// Drops each atlas texture and its frames, in order, until one is not
+    /// loaded; each counts one completed load less.
     void unloadPlists(std::string path, std::string ext, std::vector<std::string> names);
+    /// The same for plain textures.
     void unloadTextures(std::string path, std::string ext, std::vector<std::string> names);
+    /// Drops every texture, the queued property lists and both counters.
     void clearTextureCache();
+    /// Caches the frames prefix + first .. prefix + last (".png") as the
+    /// animation `name`, `delay` seconds apart; nothing when one is missing
+    /// or `name` is cached already.
     void attachAnimation(std::string name, std::string prefix, int first, int last, float delay);
     /// A new action playing the cached animation, or null.
     [[nodiscard]] eng::Action* getAnimate(std::string name) const;
+    /// Drops the cached animation `name`.
     void removeAnimation(std::string name);
+    /// Drops every cached animation.
     void clearAllAnimation();
     /// Preloads each file: music when `type` is not 0, an effect when it is.
     void loadAudio(int type, std::vector<std::string> files);
+    /// Unloads each effect.
     void unloadAudio(std::vector<std::string> files);
 
+    /// The property lists queued so far, in completion order.
     [[nodiscard]] const std::vector<std::string>& getLoadedPlists() const { return loadedPlists; }
 
 private:
