@@ -36,6 +36,7 @@ public:
     void onEnter() override;
     /// Claims every touch that no button took.
     bool onTouchBegan(const eng::Touch& touch);
+    /// Nothing: only where a touch ends matters.
     void onTouchMoved(const eng::Touch& touch);
     /// The dismissal rule: a touch ending outside the open dialog closes it.
     void onTouchEnded(const eng::Touch& touch);
@@ -49,6 +50,7 @@ public:
     void createBG();
     /// `buttonMenu` and its four sliding buttons.
     void createButtons();
+    /// The layer's swallowing touch listener, dropped with the layer.
     void registerTouchListener();
     /// Shows the badge for DataHolder::rank: the medal frames for 1 to 3,
     /// else "rank-text" with the number ("???" for 0).
@@ -58,8 +60,11 @@ public:
     /// Kind 0 the settings dialog, kind 1 the leave-the-game request; nothing
     /// while a dialog is set.
     void createDialog(int kind);
+    /// The exit dialog; its OK ends the application.
     void createDialogConfirm();
+    /// The rate prompt: rate (never asked again), share, or end the application.
     void createDialogRate();
+    /// The settings dialog; its switches toggle and store sound and music.
     void createDialogSetting();
     /// Slides the open dialog out and fades the shade; closeDialog() follows.
     void dismissDialog();
