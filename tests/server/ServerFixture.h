@@ -7,6 +7,7 @@
 #include "server/hscore/SqliteScoreStore.h"
 #include "services/BuildSettings.h"
 #include "services/ServerHelper.h"
+#include "support/TempDir.h"
 
 #include <httplib.h>
 
@@ -18,25 +19,6 @@
 #include <string>
 
 namespace hscore::testing {
-
-// A temporary folder removed with its contents at the end of the scope.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirrapel-hscore-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The body the game sends, made by the game's own request builder with the
 // arguments both of its senders pass.
@@ -58,7 +40,7 @@ public:
         config.host = "127.0.0.1";
         config.port = 0;
         config.quiet = true;
-        const std::filesystem::path dir = dataDir.empty() ? temp_.path() : dataDir;
+        const std::filesystem::path dir = dataDir.empty() ? std::filesystem::path(temp_.path()) : dataDir;
         auto store = SqliteScoreStore::open((dir / "hscore.db").string());
         EXPECT_NE(store, nullptr);
         if (store) server_ = HscoreServer::start(config, std::move(store));

@@ -85,7 +85,7 @@ TEST(Config, FlagsSetTheirSettingOrNameTheirError) {
 
 TEST(Config, TheFileIsReadFirstAndFlagsWin) {
     TempDir dir;
-    const std::string path = (dir.path() / "hscore.conf").string();
+    const std::string path = dir.file("hscore.conf");
     std::ofstream(path) << "# community server\n"
                            "listen = 0.0.0.0:9100\n"
                            "  info =  Welcome back!  \n"

@@ -199,7 +199,7 @@ TEST(HscoreProtocol, ASecondServerCannotTakeAServedPort) {
     RunningServer first;
     ASSERT_TRUE(first.ok());
     TempDir other;
-    auto store = SqliteScoreStore::open((other.path() / "hscore.db").string());
+    auto store = SqliteScoreStore::open(other.file("hscore.db"));
     ASSERT_NE(store, nullptr);
     Config config;
     config.port = first.port();

@@ -19,7 +19,7 @@ namespace {
 
 TEST(SqliteScoreStore, ConcurrentSubmissionsKeepEveryBest) {
     TempDir dir;
-    auto store = SqliteScoreStore::open((dir.path() / "hscore.db").string());
+    auto store = SqliteScoreStore::open(dir.file("hscore.db"));
     ASSERT_NE(store, nullptr);
     constexpr int kThreads = 8;
     constexpr int kDevices = 40;
@@ -70,7 +70,7 @@ TEST(SqliteScoreStore, ConcurrentSubmissionsKeepEveryBest) {
 
 TEST(SqliteScoreStore, TheWholeScoreRangeIsKeptExactly) {
     TempDir dir;
-    auto store = SqliteScoreStore::open((dir.path() / "hscore.db").string());
+    auto store = SqliteScoreStore::open(dir.file("hscore.db"));
     ASSERT_NE(store, nullptr);
     const int max = std::numeric_limits<std::int32_t>::max();
     ASSERT_TRUE(store->submit("top", max));
@@ -85,10 +85,10 @@ TEST(SqliteScoreStore, TheWholeScoreRangeIsKeptExactly) {
 
 TEST(SqliteScoreStore, AFileThatIsNoDatabaseIsRefused) {
     TempDir dir;
-    const std::string path = (dir.path() / "hscore.db").string();
+    const std::string path = dir.file("hscore.db");
     std::ofstream(path) << std::string(8192, 'g');
     EXPECT_EQ(SqliteScoreStore::open(path), nullptr);
-    EXPECT_EQ(SqliteScoreStore::open((dir.path() / "missing" / "hscore.db").string()), nullptr);
+    EXPECT_EQ(SqliteScoreStore::open(dir.file("missing/hscore.db")), nullptr);
 }
 
 } // namespace

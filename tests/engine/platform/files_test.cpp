@@ -42,7 +42,7 @@ TEST(Files, TheDefaultDataFolderFollowsXdg) {
 }
 
 TEST(Files, ReadAndMakeFolders) {
-    platformtest::TempDir dir;
+    TempDir dir;
     EXPECT_TRUE(eng::files::makeDirs(dir.file("a/b/c")));
     platformtest::writeFile(dir.file("a/b/c/f"), std::string("x\0y", 3));
     EXPECT_EQ(eng::files::readFile(dir.file("a/b/c/f")), std::optional<std::string>(std::string("x\0y", 3)));

@@ -1,39 +1,23 @@
 #pragma once
-// A fresh temporary folder per test, removed afterwards.
+// Shared by the platform tests: a temporary folder per test (TempDir), files
+// written whole, and the paths of the fixture files.
+
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace platformtest {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirrapel-platform-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::string& path() const { return path_; }
-    [[nodiscard]] std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
+/// Replaces the file at `path` with `content`, bytes as they are.
 inline void writeFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }
 
+/// A fixture file of tests/data.
 inline std::string data(const std::string& relative) { return std::string(MIRRAPEL_TEST_DATA_DIR) + "/" + relative; }
 
 } // namespace platformtest

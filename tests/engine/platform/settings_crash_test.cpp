@@ -17,7 +17,6 @@
 
 namespace {
 
-using platformtest::TempDir;
 
 [[noreturn]] void childWrites(const std::string& dir, int out) {
     eng::Settings store;

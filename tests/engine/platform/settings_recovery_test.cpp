@@ -13,7 +13,6 @@
 
 namespace {
 
-using platformtest::TempDir;
 using platformtest::writeFile;
 
 /// settings.db.corrupt-YYYYmmdd-HHMMSS, optionally followed by -wal or -shm.

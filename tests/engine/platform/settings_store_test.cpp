@@ -9,7 +9,6 @@
 
 namespace {
 
-using platformtest::TempDir;
 
 class SettingsTest : public ::testing::Test {
 protected:

@@ -104,7 +104,7 @@ TEST_F(LabelTest, TrueTypeDrawsAlignedTextAndAShadow) {
 // A two-glyph bitmap font written next to the test: page 64 x 64 pixels, the
 // glyphs white boxes. Metrics are pixels at 2x.
 struct BitmapFont {
-    rtest::TempDir dir;
+    TempDir dir;
     std::string fnt = dir.file("digits.fnt");
     BitmapFont() {
         std::ofstream(fnt) << "info face=\"Test\" size=32\n"

@@ -13,7 +13,7 @@ namespace {
 class MissingAssetTest : public rtest::HeadlessTest {};
 
 TEST_F(MissingAssetTest, CreationReturnsNullWithOneLineNamingTheFile) {
-    rtest::TempDir dir;
+    TempDir dir;
     const std::string font = std::string(MIRRAPEL_TEST_DATA_DIR) + "/fonts/Quicksand-Regular.ttf";
     const std::string malformed = dir.file("broken.fnt");
     std::ofstream(malformed) << "info face=\"x\"\nchar id=65 x=0\n";

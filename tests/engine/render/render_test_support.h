@@ -7,6 +7,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "support/TempDir.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -63,28 +64,6 @@ inline eng::Texture* makeTexture(int w, int h, const std::function<SDL_Color(int
     SDL_FreeSurface(s);
     return t;
 }
-
-/// A fresh temporary folder, removed at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("mirrapel-render-") + info->test_suite_name() + "-" +
-                           info->name();
-        static int serial = 0;
-        name += "-" + std::to_string(++serial);
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 /// A headless window that is the current renderer for the test's length; the
 /// director is reset before and after.
