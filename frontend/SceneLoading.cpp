@@ -19,13 +19,7 @@ eng::Scene* SceneLoading::createScene() {
     return scene;
 }
 
-SceneLoading* SceneLoading::fromScene(eng::Scene* scene) {
-    if (!scene) return nullptr;
-    for (eng::Node* child : scene->children()) {
-        if (auto* layer = dynamic_cast<SceneLoading*>(child)) return layer;
-    }
-    return nullptr;
-}
+SceneLoading* SceneLoading::fromScene(eng::Scene* scene) { return eng::layerOf<SceneLoading>(scene); }
 
 SceneLoading::~SceneLoading() { removeAllChildren(true); }
 

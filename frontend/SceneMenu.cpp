@@ -39,13 +39,7 @@ eng::Scene* SceneMenu::createScene() {
     return scene;
 }
 
-SceneMenu* SceneMenu::fromScene(eng::Scene* scene) {
-    if (!scene) return nullptr;
-    for (eng::Node* child : scene->children()) {
-        if (auto* layer = dynamic_cast<SceneMenu*>(child)) return layer;
-    }
-    return nullptr;
-}
+SceneMenu* SceneMenu::fromScene(eng::Scene* scene) { return eng::layerOf<SceneMenu>(scene); }
 
 SceneMenu::~SceneMenu() { removeAllChildren(true); }
 

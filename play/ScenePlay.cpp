@@ -47,13 +47,7 @@ eng::Scene* ScenePlay::createScene() {
     return scene;
 }
 
-ScenePlay* ScenePlay::fromScene(eng::Scene* scene) {
-    if (!scene) return nullptr;
-    for (eng::Node* child : scene->children()) {
-        if (auto* play = dynamic_cast<ScenePlay*>(child)) return play;
-    }
-    return nullptr;
-}
+ScenePlay* ScenePlay::fromScene(eng::Scene* scene) { return eng::layerOf<ScenePlay>(scene); }
 
 bool ScenePlay::init() { return Layer::init(); }
 

@@ -28,4 +28,14 @@ protected:
     Layer() = default;
 };
 
+/// The first child of `scene` that is an `L` (a screen's layer), or null;
+/// null for a null scene.
+template <class L> L* layerOf(Scene* scene) {
+    if (!scene) return nullptr;
+    for (Node* child : scene->children()) {
+        if (auto* layer = dynamic_cast<L*>(child)) return layer;
+    }
+    return nullptr;
+}
+
 } // namespace eng
