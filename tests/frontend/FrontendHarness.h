@@ -154,16 +154,6 @@ protected:
         tap(centre(*item));
         return true;
     }
-
-    /// Host calls of `method` since the last take, as JSON argument texts.
-    static std::vector<std::string> hostCalls(const std::string& method) {
-        std::vector<std::string> args;
-        for (const host::Call& call : host::callsSinceTake()) {
-            if (call.method == method) args.push_back(call.argsJson);
-        }
-        return args;
-    }
-
 };
 
 } // namespace fe

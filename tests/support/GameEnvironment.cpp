@@ -152,3 +152,11 @@ bool pumpMainQueueUntil(const std::function<bool()>& done, double limitSeconds) 
     }
     return true;
 }
+
+std::vector<std::string> hostCalls(const std::string& method) {
+    std::vector<std::string> out;
+    for (const host::Call& call : host::callsSinceTake()) {
+        if (call.method == method) out.push_back(call.argsJson);
+    }
+    return out;
+}

@@ -41,3 +41,7 @@ protected:
 /// real time pass first: a bound so a broken worker fails the test instead
 /// of hanging it, never a measure of speed.
 bool pumpMainQueueUntil(const std::function<bool()>& done, double limitSeconds = 20);
+
+/// The desktop host's calls of `method` since the last host::takeCalls(),
+/// their arguments as JSON texts.
+std::vector<std::string> hostCalls(const std::string& method);

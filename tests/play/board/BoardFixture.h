@@ -41,15 +41,6 @@ inline void runFrames(int n) {
     for (int i = 0; i < n; ++i) eng::Director::shared().runFrame(kFrame, nullptr);
 }
 
-/// Host calls of one method since the last take, their arguments as JSON.
-inline std::vector<std::string> hostCalls(const std::string& method) {
-    std::vector<std::string> out;
-    for (const host::Call& call : host::callsSinceTake()) {
-        if (call.method == method) out.push_back(call.argsJson);
-    }
-    return out;
-}
-
 /// Where test output files go: the build folder.
 inline std::filesystem::path buildDir() { return std::filesystem::path(MIRRAPEL_BINARY).parent_path(); }
 

@@ -79,13 +79,4 @@ inline eng::RefPtr<ScenePlay> layerWithPlainBoard() {
     return layer;
 }
 
-/// Host calls of one method since the last take, their arguments as JSON.
-inline std::vector<std::string> hostCalls(const std::string& method) {
-    std::vector<std::string> out;
-    for (const host::Call& call : host::callsSinceTake()) {
-        if (call.method == method) out.push_back(call.argsJson);
-    }
-    return out;
-}
-
 } // namespace rulestest

@@ -10,7 +10,6 @@
 
 namespace {
 
-using rulestest::hostCalls;
 using rulestest::runFrames;
 
 std::string frameOf(const eng::Sprite* sprite) {

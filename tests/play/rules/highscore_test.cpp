@@ -13,7 +13,6 @@ namespace {
 
 class HighscoreTest : public rulestest::PlayRulesTest {};
 
-using rulestest::hostCalls;
 using rulestest::runFrames;
 
 /// Runs frames (in real time, so the transfer can finish) until the answer

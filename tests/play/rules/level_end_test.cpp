@@ -109,10 +109,10 @@ TEST_P(LevelEndTable, StoresItsGroup) {
     EXPECT_EQ(store.getInteger(keys::kSaveRate, 0), 3);
 
     if (c.toast) {
-        EXPECT_EQ(rulestest::hostCalls("showToast"),
+        EXPECT_EQ(hostCalls("showToast"),
                   std::vector<std::string>{"[\"" + std::string(c.toast) + "\",false]"});
     } else {
-        EXPECT_TRUE(rulestest::hostCalls("showToast").empty());
+        EXPECT_TRUE(hostCalls("showToast").empty());
     }
     const std::vector<std::string> played = eng::Audio::shared().takePlayed();
     EXPECT_NE(std::find(played.begin(), played.end(), std::string(c.sound)), played.end());

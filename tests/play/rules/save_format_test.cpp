@@ -132,7 +132,7 @@ TEST_F(SaveDataTest, WritesEveryCellAndTheCountersAsOneSave) {
     EXPECT_EQ(store.getInteger(keys::kTime, 0), 41);
     EXPECT_EQ(store.getString(keys::kSaveBool, ""), DataHolder::save_bool);
     EXPECT_EQ(store.getString(keys::kSaveStr, ""), DataHolder::save_str);
-    EXPECT_EQ(rulestest::hostCalls("showToast"), (std::vector<std::string>{"[\"Auto-saved\",false]"}));
+    EXPECT_EQ(hostCalls("showToast"), (std::vector<std::string>{"[\"Auto-saved\",false]"}));
 
     // The save reads back as the same board.
     eng::RefPtr<ScenePlay> reader = bareLayer();
