@@ -42,9 +42,28 @@ float longestOf(const Parts& parts) {
     return longest;
 }
 
-class Sequence final : public ActionInterval {
+// Sequences and spawns are driven by the seconds since their start: step,
+// update and updateElapsed all come down to "show the parts at this time".
+class Composite : public ActionInterval {
 public:
-    explicit Sequence(Parts parts) : ActionInterval(totalOf(parts)), parts_(std::move(parts)) {
+    explicit Composite(float duration) : ActionInterval(duration) {}
+    void step(float dt) override {
+        firstStep_ = false;
+        elapsed_ += dt;
+        done_ = elapsed_ >= duration_;
+        advanceTo(done_ ? duration_ : elapsed_);
+    }
+    void update(float t) override { advanceTo(t >= 1 ? duration_ : t * duration_); }
+    void updateElapsed(float seconds) override { advanceTo(std::min(seconds, duration_)); }
+
+protected:
+    // Brings every part to `seconds` (0 to the duration) since the start.
+    virtual void advanceTo(float seconds) = 0;
+};
+
+class Sequence final : public Composite {
+public:
+    explicit Sequence(Parts parts) : Composite(totalOf(parts)), parts_(std::move(parts)) {
         float at = 0;
         for (const auto& p : parts_) {
             starts_.push_back(at);
@@ -56,14 +75,6 @@ public:
         next_ = 0;
         partRunning_ = false;
     }
-    void step(float dt) override {
-        firstStep_ = false;
-        elapsed_ += dt;
-        done_ = elapsed_ >= duration_;
-        advanceTo(done_ ? duration_ : elapsed_);
-    }
-    void update(float t) override { advanceTo(t >= 1 ? duration_ : t * duration_); }
-    void updateElapsed(float seconds) override { advanceTo(std::min(seconds, duration_)); }
     void stop() override {
         if (partRunning_) parts_[next_]->stop();
         partRunning_ = false;
@@ -75,7 +86,7 @@ private:
     // Runs every part whose end `time` has reached, in order, then shows the
     // part that `time` falls in. Parts start only when reached, so a move
     // starts from where the previous parts left the target.
-    void advanceTo(float time) {
+    void advanceTo(float time) override {
         while (target_ && next_ < parts_.size()) {
             FiniteTimeAction* part = parts_[next_].get();
             const float start = starts_[next_];
@@ -105,10 +116,10 @@ private:
     bool partRunning_ = false;
 };
 
-class Spawn final : public ActionInterval {
+class Spawn final : public Composite {
 public:
     explicit Spawn(Parts parts)
-        : ActionInterval(longestOf(parts)), parts_(std::move(parts)), running_(parts_.size(), false) {}
+        : Composite(longestOf(parts)), parts_(std::move(parts)), running_(parts_.size(), false) {}
     void startWithTarget(Node* target) override {
         ActionInterval::startWithTarget(target);
         for (std::size_t i = 0; i < parts_.size(); ++i) {
@@ -116,14 +127,6 @@ public:
             running_[i] = true;
         }
     }
-    void step(float dt) override {
-        firstStep_ = false;
-        elapsed_ += dt;
-        done_ = elapsed_ >= duration_;
-        advanceTo(done_ ? duration_ : elapsed_);
-    }
-    void update(float t) override { advanceTo(t >= 1 ? duration_ : t * duration_); }
-    void updateElapsed(float seconds) override { advanceTo(std::min(seconds, duration_)); }
     void stop() override {
         for (std::size_t i = 0; i < parts_.size(); ++i) {
             if (running_[i]) parts_[i]->stop();
@@ -134,7 +137,7 @@ public:
     Spawn* clone() const override { return makeAutoreleased<Spawn>(cloneAll(parts_)); }
 
 private:
-    void advanceTo(float time) {
+    void advanceTo(float time) override {
         for (std::size_t i = 0; i < parts_.size() && target_; ++i) {
             if (!running_[i]) continue;
             FiniteTimeAction* part = parts_[i].get();
