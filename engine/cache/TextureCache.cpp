@@ -69,7 +69,12 @@ struct TextureCache::Impl {
     void ensureWorkers() {
         if (!workers.empty()) return;
         stopping = false;
-        for (int i = 0; i < kWorkers; ++i) workers.emplace_back([this] { run(); });
+        // SDL keeps its error text per thread and frees it only for threads
+        // it started itself; a failed decode would leave it behind here.
+        for (int i = 0; i < kWorkers; ++i) workers.emplace_back([this] {
+            run();
+            SDL_TLSCleanup();
+        });
     }
 
     void run() {
