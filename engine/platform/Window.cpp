@@ -3,7 +3,6 @@
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/FramePacer.h"
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
@@ -45,12 +44,10 @@ struct Window::Impl {
     SDL_Texture* target = nullptr;
     int targetW = 0, targetH = 0;
     std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<FramePacer> pacer; // headless only: no swap paces the frames
     Size logical{1280, 768};
     bool headless = false;
 
     ~Impl() {
-        pacer.reset(); // while the GL context still exists
         if (renderer && currentRenderer() == renderer.get()) setCurrentRenderer(nullptr);
         renderer.reset(); // before SDL frees the renderer and with it every texture
         if (target) SDL_DestroyTexture(target);
@@ -162,7 +159,6 @@ std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
         return nullptr;
     }
     impl->renderer = std::make_unique<Renderer>(impl->sdl);
-    if (headless) impl->pacer = std::make_unique<FramePacer>(impl->sdl);
     if (!headless) SDL_ShowWindow(impl->window);
     std::unique_ptr<Window> window(new Window(std::move(impl)));
     window->prepareFrame();
@@ -223,7 +219,14 @@ void Window::present() {
     if (m.headless) {
         // Nobody looks: hand the queued drawing to GL and keep the target.
         SDL_RenderFlush(m.sdl);
-        if (m.pacer) m.pacer->frameSubmitted();
+        // No swap paces an off-screen target. A scripted run, which never
+        // waits between frames, queued frames in the software rasteriser
+        // faster than it drew them (1.7 GB before GL throttled); reading one
+        // pixel waits until this frame is drawn. Letting one frame overlap
+        // the next through a GL fence measured no faster.
+        Uint32 pixel = 0;
+        const SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(m.sdl, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
         return;
     }
     SDL_SetRenderTarget(m.sdl, nullptr);

@@ -48,8 +48,7 @@ public:
     void prepareFrame();
     /// A point in window coordinates (SDL mouse events) to logical ones.
     [[nodiscard]] Vec2 windowToLogical(Vec2 windowPoint) const;
-    /// Shows the drawn frame; headless, returns once the frame before it is
-    /// drawn (see FramePacer).
+    /// Shows the drawn frame; headless, returns once it is drawn.
     void present();
     /// Writes the last drawn frame as a PNG of the target's pixel size (RGB,
     /// opaque). False, with a log line, when it cannot be read or written.
