@@ -16,9 +16,13 @@ namespace {
 
 constexpr float kSlideSeconds = 0.5f;
 
-/// The number on a score plate: it starts at the plate's middle and is
-/// centred on it vertically.
-void addScoreLabel(eng::Sprite* plate, int value) {
+/// A score plate on `dialog` at `at`, showing `value`. The number starts at
+/// the plate's middle and is centred on it vertically.
+void addScorePlate(eng::Node* dialog, const std::string& name, eng::Vec2 at, int value) {
+    eng::Sprite* plate = ui::sprite(name);
+    if (!plate) return;
+    plate->setPosition(at);
+    dialog->addChild(plate);
     eng::Label* label = eng::Label::createTTF(std::to_string(value),
                                               std::string(catalogue::kFont4), 50);
     if (!label) return;
@@ -109,11 +113,7 @@ void DialogGame::createUIPause() {
     addSwitch("bt-music-o", "bt-music-f", &DialogGame::onMusic, AudioManager::MUSIC_ENABLE,
               {455, 260});
 
-    if (eng::Sprite* best = ui::sprite("lb-best")) {
-        best->setPosition(size.width / 2, size.height / 2 - 80);
-        addChild(best);
-        addScoreLabel(best, DataHolder::highscore);
-    }
+    addScorePlate(this, "lb-best", {size.width / 2, size.height / 2 - 80}, DataHolder::highscore);
 
     addButton("bt-back", &DialogGame::onHomePause, {90, 40});
     addButton("bt-replay", &DialogGame::onRetry, {size.width / 2, 40});
@@ -136,16 +136,8 @@ void DialogGame::createUIFinish(bool win) {
     }
 
     const eng::Size size = contentSize();
-    if (eng::Sprite* plate = ui::sprite("lb-score")) {
-        plate->setPosition(size.width / 2, size.height / 2 + 50);
-        addChild(plate);
-        addScoreLabel(plate, DataHolder::score);
-    }
-    if (eng::Sprite* best = ui::sprite("lb-best")) {
-        best->setPosition(size.width / 2, size.height / 2 - 50);
-        addChild(best);
-        addScoreLabel(best, DataHolder::highscore);
-    }
+    addScorePlate(this, "lb-score", {size.width / 2, size.height / 2 + 50}, DataHolder::score);
+    addScorePlate(this, "lb-best", {size.width / 2, size.height / 2 - 50}, DataHolder::highscore);
 
     addButton("bt-back", &DialogGame::onHomeFinish, {90, 40});
     addButton("bt-submit", &DialogGame::onHscore, {size.width / 2, 40});
