@@ -130,7 +130,9 @@ void expectWholeGroup(const std::string& dir, Seen& seen) {
         EXPECT_FALSE(lostAt(i));
         EXPECT_EQ(score, scoreOf(i));
         EXPECT_EQ(last, scoreOf(i));
-        EXPECT_EQ(best, scoreOf(i));
+        // The best is stored only when the score beats it: the first win
+        // scores 0, which beats nothing, so no best is stored yet.
+        EXPECT_EQ(best, i == 0 ? -1 : scoreOf(i));
         EXPECT_EQ(change, changeOf(i));
         EXPECT_EQ(saveStr, saveStrOf(i));
         EXPECT_EQ(time, timeOf(i));
