@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Peak resident memory of a ten-minute game: the real binary, headless, plays
+# 36,000 frames (600 s of game time) through its script interface: the menu,
+# levels played by matching the pair the game's own hint search found (taps
+# on board cells), a pause every few matches, a pause that goes home to the
+# menu and a resume from there, the next level after every win.
+#
+#   tests/bench/memory_peak.sh [MIRRAPEL] [FRAMES]
+#
+# MIRRAPEL defaults to $MIRRAPEL, then build/mirrapel; FRAMES to 36000.
+# Prints the peak resident set size (the kernel's high-water mark, VmHWM,
+# read once the menu is up and again just before the game quits, so the
+# loading screen's peak shows apart from play's), the resident size after the
+# first minute and at the end (a steady game keeps them close), how much of it
+# is mapped library files, and what was played.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+binary=${1:-${MIRRAPEL:-$here/../../build/mirrapel}}
+frames=${2:-36000}
+[[ -x $binary ]] || { echo "memory_peak: $binary is not a program" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+python3 - "$binary" "$frames" "$work" <<'PY'
+import json
+import subprocess
+import sys
+
+binary, total, data_dir = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+ROWS = 8
+MATCHES_PER_PAUSE = 7
+PAUSES_PER_HOME = 3
+
+game = subprocess.Popen(
+    [binary, "--headless", "--seed", "7", "--script", "-", "--data-dir", data_dir],
+    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+
+
+def send(*lines):
+    for line in lines:
+        game.stdin.write(line + "\n")
+    game.stdin.flush()
+
+
+def dump():
+    send("dump -")
+    line = game.stdout.readline()
+    if not line:
+        sys.exit("memory_peak: the game ended early (exit %s)" % game.poll())
+    return json.loads(line)
+
+
+def status_kib(field):
+    with open("/proc/%d/status" % game.pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def enter_play():
+    send('until 60 scene == "menu"', "wait 1", "click bt-play",
+         'until 5 scene == "play"', "until 30 play.status == 2")
+
+
+def hint_pair(play):
+    """The pair the game's move search last found, when it is still one."""
+    (c1, r1), (c2, r2) = play["hintPoint1"], play["hintPoint2"]
+    a, b = c1 * ROWS + r1, c2 * ROWS + r2
+    if a == b or not (0 <= a < len(play["visible"]) and 0 <= b < len(play["visible"])):
+        return None
+    if play["visible"][a] != "1" or play["visible"][b] != "1":
+        return None
+    if play["tags"][a] != play["tags"][b]:
+        return None
+    return (c1, r1), (c2, r2)
+
+
+def reset_peak():
+    # Writing 5 restarts the kernel's high-water mark from the current size.
+    try:
+        with open("/proc/%d/clear_refs" % game.pid, "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False
+
+
+levels = matches = pauses = homes = 0
+rss_after_minute = None
+send('until 60 scene == "menu"')
+dump()
+loading_peak = status_kib("VmHWM")
+play_peak_known = reset_peak()
+enter_play()
+while True:
+    state = dump()
+    if rss_after_minute is None and state["frame"] >= 3600:
+        rss_after_minute = status_kib("VmRSS")
+    if state["frame"] >= total:
+        break
+    play = state["play"]
+    if play is None:
+        enter_play()
+        continue
+    if play["dialog"] == 1:
+        levels += 1
+        send("wait 1", "click bt-next", 'until 5 scene == "play"', "until 30 play.status == 2")
+        continue
+    if play["dialog"] == 2:
+        send("wait 1", "click bt-replay", 'until 5 scene == "play"', "until 30 play.status == 2")
+        continue
+    if play["status"] != 2:
+        send("frames 10")
+        continue
+    pair = hint_pair(play)
+    if pair is None:
+        send("frames 10")
+        continue
+    (c1, r1), (c2, r2) = pair
+    send("cell %d %d" % (c1, r1), "cell %d %d" % (c2, r2), "frames 20")
+    matches += 1
+    if matches % MATCHES_PER_PAUSE == 0:
+        send("until 5 play.moveTime == -1")
+        settled = dump()["play"]
+        if settled["dialog"] is not None or settled["status"] != 2:
+            continue  # the match ended the level
+        pauses += 1
+        send("click bt-pause", "wait 1")
+        if pauses % PAUSES_PER_HOME == 0:
+            # Home saves the board; the menu's play button resumes it.
+            homes += 1
+            send("click bt-back")
+            enter_play()
+        else:
+            send("click bt-conti", "until 5 play.dialogOpen == false")
+
+frame = dump()["frame"]
+after_loading = status_kib("VmHWM")
+peak = max(loading_peak, after_loading)
+end = status_kib("VmRSS")
+end_files = status_kib("RssFile")
+send("quit")
+game.stdin.close()
+code = game.wait(timeout=120)
+print("frames run: %d (%.0f s of game time)" % (frame, frame / 60))
+print("played: %d levels won, %d matches, %d pauses, %d returns to the menu"
+      % (levels, matches, pauses, homes))
+print("resident after 1 min: %s, at the end: %.1f MB (%.1f MB of it mapped files: libraries)"
+      % ("%.1f MB" % (rss_after_minute / 1024) if rss_after_minute else "-", end / 1024,
+         end_files / 1024))
+if play_peak_known:
+    print("peak while loading: %.1f MB, peak after loading: %.1f MB"
+          % (loading_peak / 1024, after_loading / 1024))
+print("peak resident memory: %.1f MB" % (peak / 1024))
+sys.exit(0 if code == 0 else "memory_peak: the game exited with %d" % code)
+PY
