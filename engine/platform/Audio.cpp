@@ -8,9 +8,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace eng {
@@ -28,6 +30,28 @@ struct MusicDeleter {
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 using MusicPtr = std::unique_ptr<Mix_Music, MusicDeleter>;
+
+/// A music track and the encoded bytes its decoder reads, on the audio
+/// thread, for as long as it plays. Read from a copy in memory, a track
+/// cannot be cut by its file being rewritten or replaced on disk meanwhile,
+/// and the audio thread never waits for the disk.
+struct LoadedMusic {
+    std::string bytes; // first: outlives the decoder that reads it
+    MusicPtr music;
+};
+
+/// The decoder to try when the first bytes of a track say nothing.
+Mix_MusicType typeByName(const std::string& path) {
+    const auto dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == "mp3") return MUS_MP3;
+    if (ext == "ogg") return MUS_OGG;
+    if (ext == "wav") return MUS_WAV;
+    if (ext == "flac") return MUS_FLAC;
+    if (ext == "opus") return MUS_OPUS;
+    return MUS_NONE;
+}
 
 /// A pitched copy of an effect: the chunk plays samples the copy owns.
 struct PitchedChunk {
@@ -51,7 +75,7 @@ struct Audio::Impl {
     bool silent = false;
     std::map<std::string, ChunkPtr> chunks;
     std::map<std::pair<std::string, int>, PitchedChunk> pitched;
-    std::map<std::string, MusicPtr> musics;
+    std::map<std::string, LoadedMusic> musics;
     std::set<std::string> reportedMissing;
     // What each channel plays now: an id is the channel plus the generation
     // of the start, so a stale id never reaches a reused channel.
@@ -106,21 +130,32 @@ struct Audio::Impl {
     }
 
     Mix_Music* musicFor(const std::string& path) {
-        if (auto it = musics.find(path); it != musics.end()) return it->second.get();
+        if (auto it = musics.find(path); it != musics.end()) return it->second.music.get();
         if (!opened) return nullptr;
         const std::string full = files::assetPath(path);
-        MusicPtr loaded;
-        if (!full.empty()) {
-            // The content decides the decoder; the name is only a fallback
-            // for streams whose first bytes say nothing.
-            if (SDL_RWops* rw = SDL_RWFromFile(full.c_str(), "rb")) loaded.reset(Mix_LoadMUS_RW(rw, 1));
-            if (!loaded) loaded.reset(Mix_LoadMUS(full.c_str()));
-        }
-        if (!loaded) {
+        std::optional<std::string> bytes = files::readFile(full);
+        if (!bytes || bytes->empty()) {
+            SDL_SetError("%s", bytes ? "the file is empty" : "the file cannot be read");
             reportMissing(path, "music");
             return nullptr;
         }
-        return musics.emplace(path, std::move(loaded)).first->second.get();
+        // The entry is made first: the decoder reads the bytes where the map
+        // keeps them, which never move.
+        LoadedMusic& entry = musics[path];
+        entry.bytes = std::move(*bytes);
+        auto memory = [&entry] { return SDL_RWFromConstMem(entry.bytes.data(), static_cast<int>(entry.bytes.size())); };
+        // The content decides the decoder; the name is only a fallback for
+        // streams whose first bytes say nothing.
+        if (SDL_RWops* rw = memory()) entry.music.reset(Mix_LoadMUS_RW(rw, 1));
+        if (!entry.music && typeByName(path) != MUS_NONE) {
+            if (SDL_RWops* rw = memory()) entry.music.reset(Mix_LoadMUSType_RW(rw, typeByName(path), 1));
+        }
+        if (!entry.music) {
+            reportMissing(path, "music");
+            musics.erase(path);
+            return nullptr;
+        }
+        return entry.music.get();
     }
 
     /// The channel an id names, or -1 when that start is over or replaced.

@@ -2,7 +2,8 @@
 // Sound effects and one music stream on SDL2_mixer. When no sound device can
 // be opened the engine falls back to SDL's silent dummy device (one line on
 // stderr). Headless runs use the silent device from the start. Every effect
-// that starts and the music state are recorded for the state dump.
+// that starts and the music state are recorded for the state dump. Music is
+// decoded from a copy of its file in memory.
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,7 @@ public:
     void stopAllEffects();
 
     void preloadMusic(const std::string& path);
-    /// Starts `path` from its beginning.
+    /// Starts `path` from its beginning; with `loop`, over and over until stopped.
     void playMusic(const std::string& path, bool loop);
     void setMusicVolume(float volume);
     void pauseMusic();

@@ -3,10 +3,58 @@
 #include "platform_test_support.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+
+namespace eng {
+// Failure messages name the state.
+void PrintTo(MusicState state, std::ostream* out) {
+    *out << (state == MusicState::Playing ? "Playing" : state == MusicState::Paused ? "Paused" : "Stopped");
+}
+} // namespace eng
 
 namespace {
 
 using platformtest::data;
+using platformtest::writeFile;
+
+// tests/data/sounds/loop.mp3: a 0.6 s stereo tone, 128 kbit/s, in frames of
+// 417 or 418 bytes.
+constexpr double kLoopSeconds = 0.6;
+
+/// Counts what the device plays while it lives; the dummy device pulls
+/// samples at the pace of a real one.
+class DeviceClock {
+public:
+    DeviceClock() {
+        int channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&rate_, &format, &channels);
+        bytesPerFrame_ = channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
+        played_ = 0;
+        Mix_SetPostMix(&count, nullptr);
+    }
+    ~DeviceClock() { Mix_SetPostMix(nullptr, nullptr); }
+    DeviceClock(const DeviceClock&) = delete;
+    DeviceClock& operator=(const DeviceClock&) = delete;
+    [[nodiscard]] double seconds() const { return static_cast<double>(played_) / rate_; }
+
+private:
+    static void count(void*, Uint8*, int bytes) { played_ += bytes / bytesPerFrame_; }
+    static inline std::atomic<long long> played_{0};
+    static inline int bytesPerFrame_ = 4;
+    int rate_ = 44100;
+};
+
+/// Polls `done` until it holds; the bound only keeps a broken build from
+/// hanging the suite.
+bool waitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 10000 && !done(); ++i) SDL_Delay(2);
+    return done();
+}
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -86,6 +134,20 @@ TEST_F(AudioTest, MusicStateFollowsPlayPauseResumeStop) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(audio().musicState(), eng::MusicState::Stopped);
     EXPECT_EQ(audio().musicTrack(), data("sounds/none.mp3")) << "the track asked for";
+}
+
+TEST_F(AudioTest, LoopingMusicPlaysOnWhileItsFileIsRewritten) {
+    TempDir dir;
+    const std::string track = dir.file("loop.mp3");
+    std::filesystem::copy_file(data("sounds/loop.mp3"), track);
+    DeviceClock clock;
+    audio().playMusic(track, true);
+    ASSERT_TRUE(waitUntil([&] { return clock.seconds() > kLoopSeconds / 2; }));
+    // Rewritten in place while it plays, as a rebuild of the assets does.
+    writeFile(track, std::string(std::filesystem::file_size(track), '\0'));
+    ASSERT_TRUE(waitUntil([&] { return clock.seconds() > 4 * kLoopSeconds || !Mix_PlayingMusic(); }));
+    EXPECT_TRUE(Mix_PlayingMusic()) << "the decoder dropped the track after " << clock.seconds() << " s";
+    EXPECT_EQ(audio().musicState(), eng::MusicState::Playing);
 }
 
 TEST_F(AudioTest, UnloadingAnEffectThatPlaysIsSafe) {
