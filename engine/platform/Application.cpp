@@ -90,16 +90,26 @@ int Application::run() {
     return 0;
 }
 
-void Application::step(float dt) {
+void Application::step(float dt, bool draw) {
     pumpEvents(!options_.scripted);
+    Audio::shared().update();
     Director& director = Director::shared();
-    if (!window_) {
+    if (!window_ || !draw) {
         director.runFrame(dt, nullptr);
         return;
     }
     if (window_->logicalSize() != director.winSize()) window_->setLogicalSize(director.winSize());
     window_->prepareFrame();
     director.runFrame(dt, &window_->renderer());
+    window_->present();
+}
+
+void Application::redraw() {
+    if (!window_) return;
+    Director& director = Director::shared();
+    if (window_->logicalSize() != director.winSize()) window_->setLogicalSize(director.winSize());
+    window_->prepareFrame();
+    director.drawFrame(window_->renderer());
     window_->present();
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,12 @@ struct LoadedMusic {
     std::string bytes; // first: outlives the decoder that reads it
     MusicPtr music;
 };
+
+/// A pass of a looping track that the decoder ends before this many seconds
+/// would only stutter; after kFutileRestarts such restarts in a row the track
+/// is left stopped.
+constexpr double kShortestPass = 0.25;
+constexpr int kFutileRestarts = 3;
 
 /// The decoder to try when the first bytes of a track say nothing.
 Mix_MusicType typeByName(const std::string& path) {
@@ -84,6 +91,9 @@ struct Audio::Impl {
     MusicState music = MusicState::Stopped;
     Mix_Music* current = nullptr;
     std::string track;
+    bool looping = false;
+    int futileRestarts = 0;  // restarts in a row that got nowhere
+    bool restartLogged = false; // once per start of a track
 
     void reportMissing(const std::string& path, const char* what) {
         if (reportedMissing.insert(path).second) {
@@ -287,6 +297,9 @@ void Audio::playMusic(const std::string& path, bool loop) {
     }
     s.current = m;
     s.music = MusicState::Playing;
+    s.looping = loop;
+    s.futileRestarts = 0;
+    s.restartLogged = false;
 }
 
 void Audio::setMusicVolume(float volume) {
@@ -315,9 +328,37 @@ void Audio::resumeMusic() {
 
 MusicState Audio::musicState() const {
     const Impl& s = *impl_;
-    // A track played without looping ends by itself.
-    if (s.music == MusicState::Playing && s.opened && !Mix_PlayingMusic()) return MusicState::Stopped;
+    // A track played without looping ends by itself. A looping one that the
+    // decoder dropped is still meant to play: update() starts it again.
+    if (s.music == MusicState::Playing && s.opened && !s.looping && !Mix_PlayingMusic()) return MusicState::Stopped;
     return s.music;
+}
+
+void Audio::update() {
+    Impl& s = *impl_;
+    if (!s.opened || s.music != MusicState::Playing || !s.looping || !s.current || Mix_PlayingMusic()) return;
+    // A looping track never ends by itself, yet the decoder gives up on one
+    // when it meets data it cannot read; left alone, the music would be gone
+    // for the rest of the session. Where the decoder got to tells a track
+    // that broke down after a while (worth another round) from one that
+    // cannot start at all (not worth retrying forever).
+    const double reached = Mix_GetMusicPosition(s.current);
+    s.futileRestarts = reached >= kShortestPass ? 0 : s.futileRestarts + 1;
+    if (s.futileRestarts > kFutileRestarts) {
+        log::error(kTag, "music " + s.track + " keeps ending as it starts; leaving it stopped");
+        s.music = MusicState::Stopped;
+        return;
+    }
+    if (!s.restartLogged) {
+        char where[32];
+        std::snprintf(where, sizeof where, "%.1f", std::max(reached, 0.0));
+        log::error(kTag, "music " + s.track + " ended by itself after " + where + " s of the track; starting it again");
+        s.restartLogged = true;
+    }
+    if (Mix_PlayMusic(s.current, -1) != 0) {
+        log::error(kTag, "cannot start " + s.track + " again: " + Mix_GetError());
+        s.music = MusicState::Stopped;
+    }
 }
 
 const std::string& Audio::musicTrack() const { return impl_->track; }

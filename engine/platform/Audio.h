@@ -35,7 +35,12 @@ public:
     void pauseMusic();
     void stopMusic();
     void resumeMusic();
+    /// Playing, paused or stopped as last asked; a track without loop that
+    /// ended is stopped.
     [[nodiscard]] MusicState musicState() const;
+    /// Once a frame: a looping track that the decoder ended is started again
+    /// (one line on stderr); one that keeps ending at once is left stopped.
+    void update();
     /// The track last started, empty when none.
     [[nodiscard]] const std::string& musicTrack() const;
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 namespace eng {
 // Failure messages name the state.
@@ -24,6 +25,20 @@ using platformtest::writeFile;
 // tests/data/sounds/loop.mp3: a 0.6 s stereo tone, 128 kbit/s, in frames of
 // 417 or 418 bytes.
 constexpr double kLoopSeconds = 0.6;
+
+std::string fixtureBytes(const std::string& relative) {
+    std::ifstream in(data(relative), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+/// The fixture with 3000 zero bytes spliced in at `at`: no frame header
+/// within the decoder's resync limit, so it gives up there on every pass.
+std::string brokenAt(std::size_t at) {
+    const std::string loop = fixtureBytes("sounds/loop.mp3");
+    return loop.substr(0, at) + std::string(3000, '\0') + loop.substr(at);
+}
 
 /// Counts what the device plays while it lives; the dummy device pulls
 /// samples at the pace of a real one.
@@ -54,6 +69,13 @@ private:
 bool waitUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 10000 && !done(); ++i) SDL_Delay(2);
     return done();
+}
+
+/// Our own lines in a captured stderr (the decoder library writes its own).
+int audioLines(const std::string& log) {
+    int lines = 0;
+    for (std::size_t at = log.find("mirrapel: audio:"); at != std::string::npos; at = log.find("mirrapel: audio:", at + 1)) ++lines;
+    return lines;
 }
 
 class AudioTest : public ::testing::Test {
@@ -148,6 +170,71 @@ TEST_F(AudioTest, LoopingMusicPlaysOnWhileItsFileIsRewritten) {
     ASSERT_TRUE(waitUntil([&] { return clock.seconds() > 4 * kLoopSeconds || !Mix_PlayingMusic(); }));
     EXPECT_TRUE(Mix_PlayingMusic()) << "the decoder dropped the track after " << clock.seconds() << " s";
     EXPECT_EQ(audio().musicState(), eng::MusicState::Playing);
+}
+
+TEST_F(AudioTest, ALoopingTrackTheDecoderEndsIsStartedAgain) {
+    TempDir dir;
+    const std::string track = dir.file("broken.mp3");
+    writeFile(track, brokenAt(8000)); // 0.47 s into the track
+    testing::internal::CaptureStderr();
+    audio().playMusic(track, true);
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(waitUntil([] { return !Mix_PlayingMusic(); })) << "the decoder never gave up";
+        EXPECT_EQ(audio().musicState(), eng::MusicState::Playing) << "still meant to play";
+        audio().update();
+        EXPECT_TRUE(Mix_PlayingMusic()) << "started again";
+    }
+    // Dropped by the decoder just before the game pauses it (a level ends):
+    // it pauses, and resumes as it would have.
+    ASSERT_TRUE(waitUntil([] { return !Mix_PlayingMusic(); }));
+    audio().pauseMusic();
+    EXPECT_EQ(audio().musicState(), eng::MusicState::Paused);
+    audio().update();
+    EXPECT_FALSE(Mix_PlayingMusic()) << "a paused track stays silent";
+    audio().resumeMusic();
+    audio().update();
+    EXPECT_EQ(audio().musicState(), eng::MusicState::Playing);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(audioLines(log), 1) << log;
+    EXPECT_NE(log.find("broken.mp3"), std::string::npos) << log;
+}
+
+TEST_F(AudioTest, TracksThatEndForGoodAreLeftStopped) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loop;
+        int updates; // until the engine stops asking for the track
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"played once", fixtureBytes("sounds/loop.mp3"), false, 1, 0},
+        // Every start ends within its first few samples: a few tries, then
+        // a second line that it is given up.
+        {"broken after its first two frames", brokenAt(834), true, 4, 2},
+    };
+    TempDir dir;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string track = dir.file("track" + std::to_string(i) + ".mp3");
+        writeFile(track, c.bytes);
+        testing::internal::CaptureStderr();
+        audio().playMusic(track, c.loop);
+        int updates = 0;
+        while (updates < 10 && audio().musicState() == eng::MusicState::Playing) {
+            ASSERT_TRUE(waitUntil([] { return !Mix_PlayingMusic(); }));
+            audio().update();
+            ++updates;
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(audio().musicState(), eng::MusicState::Stopped);
+        EXPECT_FALSE(Mix_PlayingMusic());
+        EXPECT_EQ(updates, c.updates);
+        EXPECT_EQ(audioLines(log), c.lines) << log;
+    }
 }
 
 TEST_F(AudioTest, UnloadingAnEffectThatPlaysIsSafe) {
