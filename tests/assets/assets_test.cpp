@@ -486,6 +486,7 @@ int peak(const Pcm& pcm) {
 }
 
 TEST_F(AssetsTest, EffectsDecodeShortAndAudible) {
+    testing::internal::CaptureStderr();
     for (const char* name : {"so-button", "so-combo-1", "so-combo-2", "so-combo-3", "so-combo-4", "so-fail", "so-touch",
                              "so-link-false", "so-link-true", "so-timing", "so-win"}) {
         const auto pcm = decode(kAssets / "raw" / (std::string(name) + ".mp3"));
@@ -494,14 +495,22 @@ TEST_F(AssetsTest, EffectsDecodeShortAndAudible) {
         EXPECT_LT(pcm->seconds(), 3.0) << name;
         EXPECT_GT(peak(*pcm), 32768 / 8) << name << " is nearly silent";
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the decoder met frames it cannot read";
     // The clock ticks once a second, so its sound must end well within one.
     EXPECT_LT(decode(kAssets / "raw/so-timing.mp3")->seconds(), 0.5);
 }
 
 TEST_F(AssetsTest, MusicLoopsForHalfAMinuteWithoutASeam) {
+    testing::internal::CaptureStderr();
     const auto pcm = decode(kAssets / "raw/mu-common.mp3");
+    const std::string decoderSaid = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(pcm) << Mix_GetError();
-    EXPECT_GE(pcm->seconds(), 30.0);
+    // The decoder names every frame it cannot read, and the music stops
+    // there when it plays.
+    EXPECT_EQ(decoderSaid, "");
+    // 16 bars of 4 beats at 120 a minute, to the sample: shorter when the
+    // decoder gave up on the way, longer when the encoder's padding is kept.
+    EXPECT_EQ(pcm->frames(), 32u * 44100u);
     EXPECT_GT(peak(*pcm), 32768 / 4);
     // A loop point with silence around it, or a step bigger than any within
     // the piece, is heard as a gap or a click every time the music restarts.
