@@ -81,7 +81,9 @@ bool ScriptRunner::fail(const std::string& why) {
 bool ScriptRunner::frame() {
     if (app_.isInBackground()) return true;
     paceTextureLoads();
-    app_.step(kFrameSeconds);
+    // Nobody sees a headless frame: it is drawn only when `shot` asks,
+    // which draws the same state the frame would have shown.
+    app_.step(kFrameSeconds, !app_.options().headless);
     return !eng::Director::shared().isEndRequested();
 }
 
@@ -187,6 +189,7 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
     case K::Foreground: app_.enterForeground(); return Outcome::Next;
     case K::Shot: {
         eng::Window* window = app_.window();
+        if (window && app_.options().headless) app_.redraw();
         if (!window || !window->saveScreenshot(c.text)) {
             fail("shot: cannot write '" + c.text + "'");
             return Outcome::Failed;

@@ -79,6 +79,9 @@ public:
 
     /// Runs one frame of `dt` seconds; `renderer` null skips drawing.
     void runFrame(float dt, Renderer* renderer);
+    /// Draws the current state (scene, fade, overlay) without advancing
+    /// anything: what the last frame would have drawn.
+    void drawFrame(Renderer& renderer) { draw(renderer); }
     [[nodiscard]] std::uint64_t frameCount() const { return frames_; }
 
     Scheduler& scheduler() { return scheduler_; }

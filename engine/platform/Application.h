@@ -64,8 +64,11 @@ public:
     /// or no view could be made (the window wrote why).
     bool launch();
     /// One frame of exactly `dt` seconds: events, frame, present. Without a
-    /// view the frame runs undrawn.
-    void step(float dt);
+    /// view, or with `draw` false, the frame runs undrawn.
+    void step(float dt, bool draw = true);
+    /// Draws the current state into the view without advancing anything
+    /// (scripted headless runs draw only when a screenshot is asked for).
+    void redraw();
     /// Background / foreground as the platform would report them. Entering
     /// the background stops the frame loop and pauses the music stream, then
     /// calls didEnterBackground; coming back restarts the loop and calls
