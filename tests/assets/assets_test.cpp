@@ -486,16 +486,17 @@ int peak(const Pcm& pcm) {
 }
 
 TEST_F(AssetsTest, EffectsDecodeShortAndAudible) {
-    testing::internal::CaptureStderr();
     for (const char* name : {"so-button", "so-combo-1", "so-combo-2", "so-combo-3", "so-combo-4", "so-fail", "so-touch",
                              "so-link-false", "so-link-true", "so-timing", "so-win"}) {
+        testing::internal::CaptureStderr();
         const auto pcm = decode(kAssets / "raw" / (std::string(name) + ".mp3"));
+        const std::string decoderSaid = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(pcm) << name << ": " << Mix_GetError();
+        EXPECT_EQ(decoderSaid, "") << name << ": the decoder met frames it cannot read";
         EXPECT_GT(pcm->seconds(), 0.02) << name;
         EXPECT_LT(pcm->seconds(), 3.0) << name;
         EXPECT_GT(peak(*pcm), 32768 / 8) << name << " is nearly silent";
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the decoder met frames it cannot read";
     // The clock ticks once a second, so its sound must end well within one.
     EXPECT_LT(decode(kAssets / "raw/so-timing.mp3")->seconds(), 0.5);
 }
