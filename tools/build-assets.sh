@@ -84,6 +84,16 @@ fonts() {
   /usr/bin/python3 "$TOOLS/fonts/to_truetype.py" "$DISPLAY_FONT" "$ASSETS/fonts/font-4.ttf" "Mirrapel Score"
 }
 
+# Encodes WAV $1 to MP3 $2 with the lame options that follow. The file is
+# written beside its place and renamed into it, so a game running from this
+# tree, which may hold the old file open, never reads a half-written one.
+encode() {
+  local wav="$1" mp3="$2"
+  shift 2
+  lame --quiet "$@" --noreplaygain "$wav" "$mp3.part"
+  mv -f "$mp3.part" "$mp3"
+}
+
 sound() {
   local dir="$WORK/sound"
   rm -f "$dir"/*.wav
@@ -94,9 +104,9 @@ sound() {
   local loop
   loop="$(cat "$dir/mu-common.frames")"
   sox -R "$dir/mu-common.wav" "$dir/mu-common-loop.wav" reverb 25 50 70 trim "${loop}s" "${loop}s" gain -n -1
-  lame --quiet -V 4 --noreplaygain "$dir/mu-common-loop.wav" "$ASSETS/raw/mu-common.mp3"
+  encode "$dir/mu-common-loop.wav" "$ASSETS/raw/mu-common.mp3" -V 4
   for wav in "$dir"/so-*.wav; do
-    lame --quiet -m m -b 96 --noreplaygain "$wav" "$ASSETS/raw/$(basename "${wav%.wav}").mp3"
+    encode "$wav" "$ASSETS/raw/$(basename "${wav%.wav}").mp3" -m m -b 96
   done
 }
 
