@@ -256,7 +256,16 @@ std::uint32_t Audio::playEffect(const std::string& path, bool loop, float pitch,
     Impl& s = *impl_;
     Mix_Chunk* c = s.chunkAtPitch(path, pitch);
     if (!c) return 0;
-    const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    if (channel < 0) {
+        // Every channel busy: the newest sound matters more to the player
+        // than the tail of the oldest, so that one gives way.
+        const int oldest = Mix_GroupOldest(-1);
+        if (oldest >= 0) {
+            Mix_HaltChannel(oldest);
+            channel = Mix_PlayChannel(oldest, c, loop ? -1 : 0);
+        }
+    }
     if (channel < 0 || channel >= kChannels) {
         log::verbose(kTag, "no free channel for " + path);
         return 0;

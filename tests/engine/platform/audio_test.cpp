@@ -115,6 +115,18 @@ TEST_F(AudioTest, EffectsGetDistinctIdsAndAreRecordedWhenTheyStart) {
     EXPECT_NE(d, b) << "a reused channel gets a new id";
 }
 
+TEST_F(AudioTest, WithEveryChannelBusyTheOldestGivesWayToTheNewest) {
+    // Far more looping effects than channels: each start must still be
+    // heard (and recorded), the oldest ones giving way.
+    const std::string beep = data("sounds/beep.wav");
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 100; ++i) ids.push_back(audio().playEffect(beep, true, 1.0f, 0.0f, 1.0f));
+    for (std::uint32_t id : ids) EXPECT_NE(id, 0u);
+    EXPECT_EQ(audio().takePlayed().size(), ids.size());
+    // The newest still plays: stopping it by id reaches a live channel.
+    audio().stopEffect(ids.back());
+}
+
 TEST_F(AudioTest, AMissingFileGivesZeroAndOneLogLine) {
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(audio().playEffect(data("sounds/none.wav"), false, 1, 0, 1), 0u);
