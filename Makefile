@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps sanitize clean
+.PHONY: run test build deps sanitize soak clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,6 +21,12 @@ test: build
 # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DMIRRAPEL_SANITIZE=ON -DMIRRAPEL_BUILD_BENCHES=OFF"
+
+# An hour of game time of checked play (CTest runs ten minutes of it).
+soak: build
+	MIRRAPEL=$(abspath $(BUILD))/mirrapel MIRRAPEL_SOURCE_DIR=$(CURDIR) \
+	  MIRRAPEL_SOAK_SECONDS=3600 MIRRAPEL_SOAK_WALL=0 \
+	  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy bash tests/e2e/soak.sh
 
 clean:
 	rm -rf $(BUILD) build-asan

@@ -16,6 +16,8 @@ build_pkgs=(
   libgl1-mesa-dri libegl-mesa0
   # end-to-end checks: images, a real browser for the leaderboard page
   imagemagick chromium nodejs npm
+  # the crash-safety check kills the game inside a store write
+  strace
   # a virtual display for the real-window checks
   xvfb xdotool
 )
