@@ -7,14 +7,17 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Menu.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Http.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Sprite.h"
 #include "play/ScenePlay.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -81,6 +84,7 @@ bool ScriptRunner::fail(const std::string& why) {
 bool ScriptRunner::frame() {
     if (app_.isInBackground()) return true;
     paceTextureLoads();
+    paceNetwork();
     // Nobody sees a headless frame: it is drawn only when `shot` asks,
     // which draws the same state the frame would have shown.
     app_.step(kFrameSeconds, !app_.options().headless);
@@ -99,6 +103,19 @@ void ScriptRunner::paceTextureLoads() {
         cache.releaseHeld();
         loadsPendingSince_.reset();
     }
+}
+
+void ScriptRunner::paceNetwork() {
+    // Undrawn frames run far faster than real time, while an HTTP exchange
+    // takes real time: as long as one is in flight a frame lasts at least
+    // its 1/60 s, so an `until` bound in seconds means seconds of waiting.
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    if (eng::HttpClient::shared().inFlight() > 0 && lastFrameStart_) {
+        const auto due = *lastFrameStart_ + std::chrono::microseconds(16667);
+        if (now < due) std::this_thread::sleep_until(due);
+    }
+    lastFrameStart_ = Clock::now();
 }
 
 ScriptRunner::Outcome ScriptRunner::frames(long count) {

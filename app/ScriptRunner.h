@@ -2,6 +2,7 @@
 // Runs a script against the live game: every command advances the clock in
 // exact frames of 1/60 s, so a run is repeatable.
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -34,9 +35,11 @@ private:
     Outcome tap(float x, float y);
     bool fail(const std::string& why);
     void paceTextureLoads();
+    void paceNetwork();
 
     eng::Application& app_;
     std::string source_;
     long lineNo_ = 0;
     std::optional<std::uint64_t> loadsPendingSince_;
+    std::optional<std::chrono::steady_clock::time_point> lastFrameStart_;
 };
