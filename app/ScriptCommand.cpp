@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,20 @@ bool toLong(std::string_view w, long& out) {
     return ec == std::errc() && p == w.data() + w.size();
 }
 
+// A wait is counted in frames of 1/60 s as a long; a billion seconds is far
+// beyond any run and far inside what that count can hold.
+constexpr double kMaxSeconds = 1e9;
+
+bool toSeconds(std::string_view w, double& out) { return toDouble(w, out) && out >= 0 && out <= kMaxSeconds; }
+
 ScriptError error(std::string message) { return ScriptError{std::move(message)}; }
 
 ParsedLine parsePoint(ScriptCommand::Kind kind, const std::vector<std::string_view>& w) {
     double x = 0, y = 0;
     if (w.size() != 3) return error(std::string(w[0]) + " needs X and Y");
-    if (!toDouble(w[1], x) || !toDouble(w[2], y))
+    // Points are floats: a number beyond their range would become infinite.
+    constexpr double kMaxCoordinate = std::numeric_limits<float>::max();
+    if (!toDouble(w[1], x) || !toDouble(w[2], y) || std::abs(x) > kMaxCoordinate || std::abs(y) > kMaxCoordinate)
         return error("bad number in '" + std::string(w[1]) + " " + std::string(w[2]) + "'");
     ScriptCommand c;
     c.kind = kind;
@@ -94,8 +103,7 @@ ParsedLine parseScriptLine(std::string_view line) {
     }
     if (name == "wait") {
         const auto w = splitWords(line, 3);
-        if (w.size() != 2 || !toDouble(w[1], c.seconds) || c.seconds < 0)
-            return error("wait needs a number of seconds");
+        if (w.size() != 2 || !toSeconds(w[1], c.seconds)) return error("wait needs a number of seconds");
         c.kind = K::Wait;
         return c;
     }
@@ -108,8 +116,7 @@ ParsedLine parseScriptLine(std::string_view line) {
     }
     if (name == "until") {
         const auto w = splitWords(line, 3);
-        if (w.size() != 3 || !toDouble(w[1], c.seconds) || c.seconds < 0)
-            return error("until needs SECONDS PATH OP VALUE");
+        if (w.size() != 3 || !toSeconds(w[1], c.seconds)) return error("until needs SECONDS PATH OP VALUE");
         std::string why;
         c.condition = parseCondition(w[2], why);
         if (!c.condition) return error("until: " + why);

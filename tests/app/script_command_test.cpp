@@ -57,7 +57,9 @@ TEST(ScriptCommand, RefusesBadLines) {
     for (const char* line : {"jump 1 2", "tap 1", "tap x 2", "tap 1 2 3", "cell 1.5 2", "wait",
                              "wait -1", "wait nan", "frames 1.5", "key home", "click",
                              "expect play.status", "expect a =~ 1", "expect a == {bad",
-                             "until x scene == 1", "until 5", "shot", "background now"}) {
+                             "until x scene == 1", "until 5", "shot", "background now",
+                             // beyond a float, or more frames than a count holds
+                             "tap 1e39 2", "move 5 -4e38", "wait 1e300", "until 1e18 scene == 1"}) {
         EXPECT_TRUE(std::holds_alternative<ScriptError>(parseScriptLine(line))) << line;
     }
 }
