@@ -4,6 +4,7 @@
 #
 #   scripts/install-deps.sh          build, run and test needs
 #   scripts/install-deps.sh --tools  also the asset pipeline's tools
+#   scripts/install-deps.sh --fuzz   also clang and libFuzzer (tests/fuzz/run.sh)
 set -euo pipefail
 
 build_pkgs=(
@@ -22,9 +23,17 @@ build_pkgs=(
   xvfb xdotool
 )
 tool_pkgs=(libstb-dev librsvg2-bin sox libsox-fmt-all lame fonts-cherrybomb fonts-quicksand optipng python3-fonttools)
+# The fuzz job only; CI's test runs build with gcc.
+fuzz_pkgs=(clang libclang-rt-14-dev)
 
 want=("${build_pkgs[@]}")
-if [[ "${1:-}" == "--tools" ]]; then want+=("${tool_pkgs[@]}"); fi
+for option in "$@"; do
+  case $option in
+    --tools) want+=("${tool_pkgs[@]}") ;;
+    --fuzz) want+=("${fuzz_pkgs[@]}") ;;
+    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do
