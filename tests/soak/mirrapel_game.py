@@ -218,6 +218,55 @@ def all_pairs(tags, visible):
     return found
 
 
+def shift_lines(mode):
+    """The lines a board-shift mode compacts, each from its target end out."""
+    columns_up = [[(c, r) for r in range(ROWS - 1, -1, -1)] for c in range(COLUMNS)]
+    columns_down = [[(c, r) for r in range(ROWS)] for c in range(COLUMNS)]
+    rows_right = [[(c, r) for c in range(COLUMNS - 1, -1, -1)] for r in range(ROWS)]
+    rows_left = [[(c, r) for c in range(COLUMNS)] for r in range(ROWS)]
+    return {
+        2: columns_up, 3: columns_down, 4: rows_right, 5: rows_left,
+        6: [line[:4] for line in columns_up] + [line[:4] for line in columns_down],
+        7: [line[:8] for line in rows_right] + [line[:8] for line in rows_left],
+    }.get(mode, [])
+
+
+def after_match(tags, visible, pair, mode):
+    """The board a match leaves once its shift is done: {cell index: kind}
+    of the occupied cells. Every line keeps the order of its tiles."""
+    board = {i: tags[i] for i in range(CELLS) if visible[i] == "1"}
+    for c, r in pair:
+        del board[c * ROWS + r]
+    for line in shift_lines(mode):
+        cells = [c * ROWS + r for c, r in line]
+        kinds = [board.pop(i) for i in cells if i in board]
+        for i, kind in zip(cells, kinds):
+            board[i] = kind
+    return board
+
+
+def board_of(tags, visible):
+    return {i: tags[i] for i in range(CELLS) if visible[i] == "1"}
+
+
+def kind_count(level):
+    """Kinds dealt on a level: 30 up to level 7, then more every 7 levels."""
+    steps = [(7, 30), (14, 32), (21, 34), (28, 35), (35, 36), (42, 37), (49, 38), (56, 39), (63, 40), (70, 42)]
+    for last, kinds in steps:
+        if level <= last:
+            return kinds
+    return 43
+
+
+def deal_kinds(level):
+    """The multiset of a new deal: pairs of i mod kindCount for 64 pairs."""
+    counts = {}
+    for i in range(CELLS // 2):
+        kind = i % kind_count(level)
+        counts[kind] = counts.get(kind, 0) + 2
+    return counts
+
+
 def save_text(tags):
     return "".join("%d," % t for t in tags)
 

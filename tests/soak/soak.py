@@ -33,8 +33,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirrapel_game import (CELLS, COLUMNS, FIRST_START, ROWS, Fault, Game, GameEnded,  # noqa: E402
-                           first_pair, filled_grid, kinds_pair_up, linkable, loaded_mismatch,
-                           memory_value, read_store, save_problems, save_text)
+                           after_match, board_of, deal_kinds, first_pair, filled_grid, kind_count,
+                           kinds_pair_up, linkable, loaded_mismatch, memory_value, read_store, save_problems,
+                           save_text)
 
 FPS = 60
 MEMORY_SETTLE_FRAMES = 10 * FPS
@@ -174,6 +175,17 @@ class Soak:
         problem = kinds_pair_up(tags, visible)
         if problem:
             self.fail("the tiles do not form pairs: " + problem)
+        # Within a level kinds only ever leave the board, two at a time: a
+        # shift or a shuffle moves them, nothing adds or changes one.
+        kinds = collections.Counter(t for t, v in zip(tags, visible) if v == "1")
+        if self.scene_kinds is not None:
+            grown = kinds - self.scene_kinds
+            gone = self.scene_kinds - kinds
+            if grown or any(n % 2 for n in gone.values()):
+                self.fail("the kinds on the board changed: %s came, %s went" % (dict(grown), dict(gone)))
+        self.scene_kinds = kinds
+        if play["change_label"] != str(state["data"]["change"]):
+            self.fail("the hint label shows %s, %d hints are left" % (play["change_label"], state["data"]["change"]))
         if play["displayedScore"] > state["data"]["score"]:
             self.fail("the header shows %d, more than the score %d" % (play["displayedScore"], state["data"]["score"]))
         left = visible.count("1")
@@ -215,6 +227,7 @@ class Soak:
         self.pending_reset = None
         self.highscore = self.model.get("highscore", 0)
         self.checked_board = None
+        self.scene_kinds = None
         self.plan = None
         self.prev_state = None
         self.level_ended = True
@@ -399,6 +412,7 @@ class Soak:
         self.level_ended = False
         self.submitted = False
         self.checked_board = None
+        self.scene_kinds = None
         # A lost level costs its whole 600 s of game time, a won one about a
         # minute: few losing plans keep many levels in an hour.
         roll = self.rng.random() * 100
@@ -430,6 +444,12 @@ class Soak:
                 self.fail("a new deal shows level %s with %s s" % (play["level_label"], play["timer"]["timePresent"]))
             if play["change_label"] != str(data["change"]):
                 self.fail("a new deal shows %s hints, memory holds %d" % (play["change_label"], data["change"]))
+            level = data["level"]
+            dealt = dict(collections.Counter(play["tags"]))
+            if play["kindCount"] != kind_count(level) or dealt != deal_kinds(level):
+                self.fail("level %d dealt %d kinds %s" % (level, play["kindCount"], sorted(dealt.items())))
+            if data["moveType"] != (level % 7 or 7):
+                self.fail("level %d slides in mode %d" % (level, data["moveType"]))
 
     def play_step(self, state):
         play = state["play"]
@@ -513,6 +533,8 @@ class Soak:
                               (dropped["status"], dropped["comboCount"]))
         before = state["data"]["score"]
         tiles = play["visible"].count("1")
+        both = [pair[0], pair[1]] if len(pair) == 2 else [tuple(play["choosePoint1"]), pair[0]]
+        expected = after_match(play["tags"], play["visible"], both, state["data"]["moveType"])
         self.send(*("cell %d %d" % p for p in pair))
         after = self.observe()
         if after["scene"] != "play":
@@ -522,6 +544,9 @@ class Soak:
             if aplay["timer"]["lose"]:
                 return  # the time ran out under the touch
             self.fail("the pair %s was not removed (%d tiles, %d before)" % (pair, aplay["visible"].count("1"), tiles))
+        if board_of(aplay["tags"], aplay["visible"]) != expected:
+            self.fail("the board after matching %s and shifting in mode %d is %s, expected %s" %
+                      (both, state["data"]["moveType"], board_of(aplay["tags"], aplay["visible"]), expected))
         gained = after["data"]["score"] - before
         if gained != 10 + combo_bonus(aplay["comboCount"]):
             self.fail("a match with combo %d added %d points" % (aplay["comboCount"], gained))
