@@ -21,7 +21,10 @@ with a complete save of 128 kinds and 128 flags, "win" true only with
 "conti" false, neither of them true only with the first-start values. The
 next round's start must load that store into memory and resume the saved
 board (the same cells, kinds, level, hints and seconds) or deal a new one
-of the stored level.
+of the stored level. Rounds that start from an empty folder kill the game
+while it makes the store; rounds that submit a score kill it around the
+making of the device identifier, which must then be absent or whole and,
+once made, stay the same.
 
   crash_safety.py WORK_DIR KILLS WALL_SECONDS
 
@@ -41,10 +44,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirrapel_game import (CELLS, COLUMNS, DEFAULTS, FIRST_START, ROWS, Fault, Game, GameEnded,  # noqa: E402
-                           first_pair, kinds_pair_up, loaded_mismatch, memory_value, read_store,
-                           save_problems, save_text, write_store)
+                           closed_loopback_url, first_pair, kinds_pair_up, loaded_mismatch, memory_value,
+                           read_store, save_problems, save_text, write_store)
 
 STRACE = shutil.which("strace")
+
 LOSS_SOON = 15  # seconds left on a resumed level that the driver lets run out
 
 
@@ -102,6 +106,8 @@ class Crash:
         self.start = time.monotonic()
         self.game = None
         self.tracer = None
+        self.device_id = None
+        self.url = closed_loopback_url()
 
     def fail(self, message):
         raise Fault(message)
@@ -131,7 +137,13 @@ class Crash:
 
     def round(self):
         store = read_store(self.data_dir)
-        scenario = self.rng.choices(("saves", "win", "loss", "menu", "play"), (40, 20, 15, 15, 10))[0]
+        scenario = self.rng.choices(("saves", "win", "loss", "menu", "play", "fresh", "highscore"),
+                                    (36, 18, 14, 12, 8, 6, 6))[0]
+        if scenario == "fresh":
+            # A first start: the store itself is made while the kill may come.
+            shutil.rmtree(self.data_dir, ignore_errors=True)
+            self.device_id = None
+            store = {}
         if scenario == "win":
             store = self.fixture(store, left=2, seconds=300)
         elif scenario == "loss":
@@ -146,8 +158,8 @@ class Crash:
         if self.target == "loading":
             wrapper = self.tracer_args(None)
         seed = self.rng.randrange(1, 1 << 30)
-        self.game = Game(self.data_dir, seed, log_path=os.path.join(self.work, "game.stderr"), wrapper=wrapper,
-                         read_timeout=60)
+        self.game = Game(self.data_dir, seed, ["--highscore-url", self.url],
+                         log_path=os.path.join(self.work, "game.stderr"), wrapper=wrapper, read_timeout=60)
         self.game_pid = None
         self.killed_by = None
         self.armed_at = None
@@ -258,6 +270,7 @@ class Crash:
                  n not in ("settings.db", "settings.db-wal", "settings.db-shm", "settings.db-journal")]
         if moved:
             self.fail("the store was moved aside as unreadable after a kill: %s" % moved)
+        self.check_device_id()
         after = read_store(self.data_dir)
         problem = whole_problems(after)
         if problem:
@@ -282,6 +295,25 @@ class Crash:
         else:
             self.stats["kills at a random moment"] += 1
         self.stats["stores holding " + outcome] += 1
+
+    def check_device_id(self):
+        """Made once, written aside and renamed: after any kill the file is
+        absent or whole, and once there it never changes."""
+        try:
+            with open(os.path.join(self.data_dir, "device-id")) as f:
+                text = f.read()
+        except FileNotFoundError:
+            if self.device_id:
+                self.fail("the device identifier %s vanished after a kill" % self.device_id)
+            return
+        ident = text.strip()
+        if len(ident) != 32 or set(ident) - set("0123456789abcdef"):
+            self.fail("after a kill the device identifier file holds %r" % text)
+        if self.device_id and ident != self.device_id:
+            self.fail("the device identifier changed from %s to %s" % (self.device_id, ident))
+        if not self.device_id:
+            self.stats["device identifiers made"] += 1
+        self.device_id = ident
 
     @staticmethod
     def matches(store, want):
@@ -345,6 +377,11 @@ class Crash:
             self.fail("the menu did not load the store:\n  " + "\n  ".join(wrong))
         if scenario == "menu":
             state = self.menu_writers(state)
+        elif scenario == "highscore":
+            # The first submission makes the device identifier; the answer
+            # (a refused connection) writes nothing.
+            self.send("wait 0.7", "click bt-highscore", "frames 2", "click bt-highscore", "wait 0.5")
+            state = self.dump()
         state = self.enter_play(state)
         if scenario == "win":
             state = self.win(state)

@@ -10,6 +10,7 @@ import json
 import os
 import select
 import signal
+import socket
 import sqlite3
 import subprocess
 import time
@@ -124,6 +125,16 @@ class Game:
                 return b"\n".join(f.read().splitlines()[-lines:]).decode(errors="replace")
         except OSError:
             return ""
+
+
+def closed_loopback_url():
+    """A loopback address nobody listens on: submissions fail at once and
+    nothing leaves the machine."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return "http://127.0.0.1:%d/hscore4" % port
 
 
 # ---------------------------------------------------------------- the board

@@ -27,15 +27,14 @@ import collections
 import json
 import os
 import random
-import socket
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirrapel_game import (CELLS, COLUMNS, FIRST_START, ROWS, Fault, Game, GameEnded,  # noqa: E402
-                           after_match, board_of, deal_kinds, first_pair, filled_grid, kind_count,
-                           kinds_pair_up, linkable, loaded_mismatch, memory_value, read_store, save_problems,
-                           save_text)
+                           after_match, board_of, closed_loopback_url, deal_kinds, first_pair, filled_grid,
+                           kind_count, kinds_pair_up, linkable, loaded_mismatch, memory_value, read_store,
+                           save_problems, save_text)
 
 FPS = 60
 MEMORY_SETTLE_FRAMES = 10 * FPS
@@ -45,16 +44,6 @@ COMBO_BONUS = {0: 0, 1: 0, 2: 10, 3: 20, 4: 30, 5: 40}
 
 def combo_bonus(count):
     return COMBO_BONUS.get(count, 50)
-
-
-def closed_loopback_url():
-    """A loopback address nobody listens on: submissions fail at once and
-    nothing leaves the machine."""
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return "http://127.0.0.1:%d/hscore4" % port
 
 
 class Soak:
