@@ -123,6 +123,7 @@ class Soak:
             self.fail("the best score dropped from %d to %d" % (self.highscore, data["highscore"]))
         self.highscore = data["highscore"]
         self.check_score(state)
+        self.check_audio(state, prev)
         play = state["play"]
         if state["scene"] == "play" and play is not None:
             self.check_board(state)
@@ -130,6 +131,22 @@ class Soak:
                 self.level_ended = True
                 (self.level_won if play["dialog"] == 1 else self.level_lost)(state, prev)
         return state
+
+    def check_audio(self, state, prev):
+        audio = state["audio"]
+        # A switch that was off lets no effect through, not even the click
+        # of the press that turns it on.
+        if prev is not None and not prev["audio"]["sound"] and audio["played"]:
+            self.fail("effects played with the sound switch off: %s" % audio["played"])
+        play = state["play"]
+        finished = state["scene"] == "play" and play is not None and play["dialog"] in (1, 2)
+        if not audio["music"] and audio["music_state"] == "playing":
+            self.fail("music plays with the music switch off")
+        if audio["music"] and not finished and state["scene"] in ("menu", "play") and \
+                audio["music_state"] != "playing":
+            self.fail("the music is %s with the switch on in the %s" % (audio["music_state"], state["scene"]))
+        if finished and audio["music_state"] == "playing" and self.level_ended:
+            self.fail("the music plays on under the finish dialog")
 
     def check_memory(self):
         """Past its first seconds a run may grow by the play scene's own
