@@ -60,7 +60,12 @@ MODES = {
     "huge-stream": "sends 3 MB without a declared length",
     "garbage": "answers bytes that are not HTTP",
     "bad-json": "answers HTTP 200 with a body that is not JSON",
+    "json-array": "answers HTTP 200 with JSON that is no object",
+    "huge-head": "sends a head of 3 MB",
+    "status-500": "answers HTTP 500",
+    "cut-600": "answers status 600 and closes in the middle of its message",
 }
+CUT_MESSAGE = b"The server is down for a"
 
 
 class FaultServer:
@@ -153,6 +158,22 @@ class FaultServer:
                     self.sent.append(_stream(conn, CAP_PLUS))
                 elif m == "garbage":
                     conn.sendall(bytes(range(256)) * 4 + b"\r\n\r\n")
+                elif m == "json-array":
+                    body = b'[1, 2, {"R": 1}]'
+                    conn.sendall(_head(b"200 OK", len(body)) + body)
+                elif m == "huge-head":
+                    conn.sendall(b"HTTP/1.1 200 OK\r\nX-Fill: ")
+                    try:
+                        for _ in range(CAP_PLUS // (64 << 10)):
+                            conn.sendall(b"x" * (64 << 10))
+                        conn.sendall(b"\r\n\r\n" + VALID)
+                    except OSError:
+                        pass
+                elif m == "status-500":
+                    body = b"Internal trouble"
+                    conn.sendall(_head(b"500 Internal Server Error", len(body)) + body)
+                elif m == "cut-600":
+                    conn.sendall(_head(b"600 Message", 200) + CUT_MESSAGE)
                 elif m == "bad-json":
                     body = b'{"I": "half an answer", "R": 3,,, <html>'
                     conn.sendall(_head(b"200 OK", len(body)) + body)

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The game against a highscore server that fails in every way a network
 can: nobody listening, no answer, a late answer, a trickle, a cut body, a
-body over the game's cap, bytes that are not HTTP, and JSON that is not
-JSON.
+body or a head over the game's cap, bytes that are not HTTP, JSON that is
+not JSON or no object, a server error and a cut status-600 message.
 
 For every mode the game submits twice, from the menu's "bt-highscore" and
 from the finish dialog's "bt-submit", and must
@@ -30,7 +30,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fault_server import MODES, FaultServer  # noqa: E402
+from fault_server import CUT_MESSAGE, MODES, FaultServer  # noqa: E402
 from mirrapel_game import CELLS, Fault, Game, GameEnded, read_store, write_store  # noqa: E402
 
 NET = {"method": "showToast", "args": ["Network Error !", True]}
@@ -41,7 +41,11 @@ SHOW = {"method": "showLoading", "args": [True]}
 TOASTS = {
     "refused": [NET], "silent": [NET], "reset": [NET], "slow": [NET], "garbage": [NET],
     "drip": [NET, BAD], "cut": [NET, BAD], "huge": [NET, BAD], "huge-stream": [NET, BAD],
-    "bad-json": [BAD],
+    "bad-json": [BAD], "json-array": [BAD], "huge-head": [NET, BAD],
+    # A status other than 200 and 600 is read and ends quietly.
+    "status-500": [],
+    # The failed transfer, then the part of the message that came.
+    "cut-600": [NET, {"method": "showToast", "args": [CUT_MESSAGE.decode(), True]}],
 }
 WATCHED = {"showLoading", "showToast", "showNotification", "openHighscore"}
 GIVE_UP_WALL = 45  # no mode may keep the game waiting longer
