@@ -20,7 +20,7 @@
 // scene_max_ms; engine_p50_ms and engine_p99_ms (the scene frame until its
 // drawing is queued in SDL: steps, actions, visit, batching);
 // floor_cpu_p50_ms (the floor frame until the same point);
-// floor_p50_ms, floor_p99_ms; ratio (scene median over floor median);
+// floor_p50_ms, floor_p99_ms, floor_max_ms; ratio (scene median over floor median);
 // draw_calls (the most SDL calls in one scene frame), floor_calls; quads
 // (the most in one scene frame) and floor_quads (the recorded frame's);
 // allocs_per_frame (the game's heap allocations in a scene frame).
@@ -217,6 +217,7 @@ void measure(benchmark::State& state, const char* name, const std::function<void
     state.counters["floor_cpu_p50_ms"] = percentile(floorCpuMs, 0.5);
     state.counters["floor_p50_ms"] = floorMedian;
     state.counters["floor_p99_ms"] = percentile(floorMs, 0.99);
+    state.counters["floor_max_ms"] = percentile(floorMs, 1.0);
     state.counters["ratio"] = floorMedian > 0 ? sceneMedian / floorMedian : 0;
     state.counters["draw_calls"] = static_cast<double>(calls);
     state.counters["floor_calls"] = static_cast<double>(floor.groups.size());

@@ -3,7 +3,9 @@
 # 36,000 frames (600 s of game time) through its script interface: the menu,
 # levels played by matching the pair the game's own hint search found (taps
 # on board cells), a pause every few matches, a pause that goes home to the
-# menu and a resume from there, the next level after every win.
+# menu and a resume from there, the next level after every win. A scripted
+# headless run draws only for a shot, so a shot every few matches keeps the
+# drawing's memory in the figure.
 #
 #   tests/bench/memory_peak.sh [MIRRAPEL] [FRAMES]
 #
@@ -13,8 +15,13 @@
 # loading screen's peak shows apart from play's), the resident size after the
 # first minute and at the end (a steady game keeps them close), how much of it
 # is mapped library files, and what was played.
+#
+# Then the floor, when a C compiler is at hand: a bare SDL program that opens
+# the same off-screen renderer, uploads the same images as textures and draws
+# one frame. What the game holds beyond it is the game's own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+assets=$here/../../assets
 binary=${1:-${MIRRAPEL:-$here/../../build/mirrapel}}
 frames=${2:-36000}
 [[ -x $binary ]] || { echo "memory_peak: $binary is not a program" >&2; exit 1; }
@@ -31,6 +38,7 @@ binary, total, data_dir = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 ROWS = 8
 MATCHES_PER_PAUSE = 7
 PAUSES_PER_HOME = 3
+MATCHES_PER_SHOT = 5
 
 game = subprocess.Popen(
     [binary, "--headless", "--seed", "7", "--script", "-", "--data-dir", data_dir],
@@ -121,6 +129,8 @@ while True:
     (c1, r1), (c2, r2) = pair
     send("cell %d %d" % (c1, r1), "cell %d %d" % (c2, r2), "frames 20")
     matches += 1
+    if matches % MATCHES_PER_SHOT == 0:
+        send("shot %s/frame.png" % data_dir)
     if matches % MATCHES_PER_PAUSE == 0:
         send("until 5 play.moveTime == -1")
         settled = dump()["play"]
@@ -156,3 +166,60 @@ if play_peak_known:
 print("peak resident memory: %.1f MB" % (peak / 1024))
 sys.exit(0 if code == 0 else "memory_peak: the game exited with %d" % code)
 PY
+
+command -v cc >/dev/null && pkg-config --exists sdl2 SDL2_image || {
+  echo "floor: skipped (needs cc and the SDL2 and SDL2_image development files)"
+  exit 0
+}
+cat >"$work/floor.c" <<'C'
+#include <SDL.h>
+#include <SDL_image.h>
+#include <malloc.h>
+#include <stdio.h>
+#include <string.h>
+
+static long kib(const char *field) {
+    FILE *f = fopen("/proc/self/status", "r");
+    char line[256];
+    long value = 0;
+    while (f && fgets(line, sizeof line, f))
+        if (strncmp(line, field, strlen(field)) == 0) sscanf(line + strlen(field) + 1, "%ld", &value);
+    if (f) fclose(f);
+    return value;
+}
+
+int main(int argc, char **argv) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20); /* as the game does */
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window *window = SDL_CreateWindow("floor", 0, 0, 1280, 768, SDL_WINDOW_HIDDEN);
+    SDL_Renderer *r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!r) return 1;
+    SDL_Texture *target = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1280, 768);
+    SDL_SetRenderTarget(r, target);
+    SDL_RenderClear(r);
+    Uint32 pixel;
+    SDL_Rect one = {0, 0, 1, 1};
+    SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    const long bare = kib("VmRSS");
+    SDL_Texture *textures[64];
+    int n = 0;
+    for (int i = 1; i < argc && n < 64; ++i) {
+        SDL_Surface *s = IMG_Load(argv[i]);
+        if (!s) continue;
+        textures[n] = SDL_CreateTextureFromSurface(r, s);
+        SDL_FreeSurface(s);
+        if (textures[n]) ++n;
+    }
+    SDL_RenderClear(r);
+    for (int i = 0; i < n; ++i) SDL_RenderCopy(r, textures[i], NULL, NULL);
+    SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    printf("floor: a bare SDL program, one frame drawn: resident %.1f MB without images; "
+           "with the same %d images as textures %.1f MB (%.1f MB of it mapped files), peak %.1f MB\n",
+           bare / 1024.0, n, kib("VmRSS") / 1024.0, kib("RssFile") / 1024.0, kib("VmHWM") / 1024.0);
+    return 0;
+}
+C
+# shellcheck disable=SC2046
+cc -O2 -o "$work/floor" "$work/floor.c" $(pkg-config --cflags --libs sdl2 SDL2_image)
+"$work/floor" "$assets"/drawable/objs/*.png "$assets"/drawable/textures/*.* "$assets"/fonts/*.png
