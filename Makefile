@@ -22,10 +22,10 @@ test: build
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DMIRRAPEL_SANITIZE=ON -DMIRRAPEL_BUILD_BENCHES=OFF"
 
-# An hour of game time of checked play (CTest runs ten minutes of it).
+# Ten hours of game time of checked play (CTest runs one).
 soak: build
 	MIRRAPEL=$(abspath $(BUILD))/mirrapel MIRRAPEL_SOURCE_DIR=$(CURDIR) \
-	  MIRRAPEL_SOAK_SECONDS=3600 MIRRAPEL_SOAK_WALL=0 \
+	  MIRRAPEL_SOAK_SECONDS=36000 MIRRAPEL_SOAK_WALL=0 \
 	  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy bash tests/e2e/soak.sh
 
 clean:

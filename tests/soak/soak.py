@@ -55,6 +55,7 @@ class Soak:
         self.seed = seed
         self.rng = random.Random(seed)
         self.url = closed_loopback_url()
+        self.shot_path = os.path.join(work, "shot.png")
         self.model = {}            # what the store must hold
         self.frames_done = 0       # frames of the processes that ended
         self.frame = 0             # frames of the running one
@@ -190,7 +191,9 @@ class Soak:
             if grown or any(n % 2 for n in gone.values()):
                 self.fail("the kinds on the board changed: %s came, %s went" % (dict(grown), dict(gone)))
         self.scene_kinds = kinds
-        if play["change_label"] != str(state["data"]["change"]):
+        # The loss resets the count in memory; its label keeps the old one
+        # under the loss dialog until the next deal.
+        if play["dialog"] != 2 and play["change_label"] != str(state["data"]["change"]):
             self.fail("the hint label shows %s, %d hints are left" % (play["change_label"], state["data"]["change"]))
         if play["displayedScore"] > state["data"]["score"]:
             self.fail("the header shows %d, more than the score %d" % (play["displayedScore"], state["data"]["score"]))
@@ -277,6 +280,11 @@ class Soak:
             self.progress()
             if self.out_of_time():
                 return "quit"
+            if self.chance(2):
+                # Headless frames are drawn only for a shot: draw now and
+                # then, in whatever state the game is, fades and dialogs too.
+                self.send("shot " + self.shot_path)
+                self.stats["frames drawn"] += 1
             state = self.observe()
             self.check_store(state["scene"])
             scene = state["scene"]
@@ -428,6 +436,7 @@ class Soak:
     def new_play(self, state, how, store):
         play, data = state["play"], state["data"]
         self.stats["levels started"] += 1
+        self.stats["highest level"] = max(self.stats["highest level"], data["level"])
         if how == "resume":
             self.stats["resumes"] += 1
             if play["visible"] != store["save_bool"]:
@@ -466,7 +475,7 @@ class Soak:
             return self.dialog_step(state)
         if self.plan is None:
             self.fail("a play scene the driver did not ask for")
-        if self.chance(0.4):
+        if self.chance(0.15):
             self.stats["quit during play"] += 1
             return "quit"
         status = play["status"]
@@ -661,13 +670,13 @@ class Soak:
                 self.fail("the pause dialog's %s switch did not change" % name)
             self.writer(name + " switch", [name], after)
             return None
-        if roll < 50:
+        if roll < 55:
             self.send("click bt-conti", "wait 0.6")
             after = self.observe()["play"]
             if after["dialog"] is not None or after["dialogOpen"] or not after["header_enabled"]:
                 self.fail("the pause dialog did not go: dialog %s, open %s" % (after["dialog"], after["dialogOpen"]))
             return None
-        if roll < 85:
+        if roll < 90:
             return self.save_to_menu(state)
         # Retry: the same level again from the score it began with.
         lastscore, level = state["data"]["lastscore"], state["data"]["level"]
