@@ -354,7 +354,14 @@ class Soak:
             self.stats["highscore submissions"] += 1
             return None
         if roll < 95:
+            # A tap anywhere may land on a button, the play button too.
+            store = read_store(self.data_dir)
+            self.begin_scene(state)
             self.send("tap %d %d" % (self.rng.randrange(0, 1280), self.rng.randrange(0, 768)))
+            after = self.observe()
+            if after["scene"] == "play":
+                self.stats["play entered by a random tap"] += 1
+                self.new_play(after, "resume" if state["data"]["conti"] else "deal", store)
             return None
         return "quit"
 
@@ -430,7 +437,7 @@ class Soak:
         # A lost level costs its whole 600 s of game time, a won one about a
         # minute: few losing plans keep many levels in an hour.
         roll = self.rng.random() * 100
-        self.plan = "win" if roll < 70 else "mixed" if roll < 95 else "lose"
+        self.plan = "win" if roll < 72 else "mixed" if roll < 97 else "lose"
         self.note("plan " + self.plan)
 
     def new_play(self, state, how, store):
@@ -504,7 +511,7 @@ class Soak:
             if after["play"]["dialog"] != 0:
                 self.fail("the pause button opened %r" % after["play"]["dialog"])
         elif action == "wait":
-            seconds = {"win": (0.5, 1, 3), "mixed": (1, 3, 10, 30), "lose": (30, 60, 120)}[self.plan]
+            seconds = {"win": (0.5, 1, 3), "mixed": (1, 3, 10), "lose": (30, 60, 120)}[self.plan]
             seconds = self.rng.choice(seconds)
             # Long waits in steps, each checked, so that a slow machine
             # never looks like a hung game.
