@@ -76,7 +76,9 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response) {
     }
 
     rapidjson::Document document;
-    document.Parse(response->body.data(), response->body.size());
+    // Iterative: a body of a million '[' from a broken or hostile server must
+    // not recurse once per bracket through the main thread's stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(response->body.data(), response->body.size());
     // An answer that is no object carries none of the members: as bad as no JSON.
     if (document.HasParseError() || !document.IsObject()) {
         eng::log::error("highscore", "answer is not a JSON object (" + std::to_string(response->body.size()) +

@@ -56,7 +56,7 @@ Exchange readExchange(std::string_view input) {
 
 bool isJsonObject(const std::string& body) {
     rapidjson::Document d;
-    d.Parse(body.data(), body.size());
+    d.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
     return !d.HasParseError() && d.IsObject();
 }
 
