@@ -3,6 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -26,6 +27,30 @@ std::optional<CompareOp> parseOp(std::string_view op) {
     if (op == ">") return CompareOp::Greater;
     if (op == ">=") return CompareOp::GreaterEqual;
     return std::nullopt;
+}
+
+// Comparing and printing a value walk it recursively, so a script's value
+// may not nest deeper than any dump does by far.
+constexpr int kMaxDepth = 64;
+
+/// How deep arrays and objects nest in JSON text, strings skipped.
+int nestingDepth(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 /// Numbers and texts are ordered; every operator applies to them.
@@ -65,7 +90,11 @@ std::optional<Condition> parseCondition(std::string_view text, std::string& erro
     }
     c.op = *op;
     const std::string valueText(trim(text.substr(opEnd)));
-    c.value.Parse(valueText.c_str(), valueText.size());
+    if (nestingDepth(valueText) > kMaxDepth) {
+        error = "the value nests deeper than " + std::to_string(kMaxDepth) + " levels";
+        return std::nullopt;
+    }
+    c.value.Parse<rapidjson::kParseIterativeFlag>(valueText.c_str(), valueText.size());
     if (c.value.HasParseError()) {
         error = "the value '" + valueText + "' is not JSON";
         return std::nullopt;

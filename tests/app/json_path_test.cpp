@@ -50,6 +50,16 @@ TEST(JsonPath, WalksMembersAndIndexes) {
     for (const Case& c : cases) EXPECT_EQ(holds(root, c.condition), c.expected) << c.condition;
 }
 
+TEST(JsonPath, RefusesValuesNestedDeeperThan64) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    std::string error;
+    EXPECT_TRUE(parseCondition("a == " + nested(64), error).has_value()) << error;
+    EXPECT_FALSE(parseCondition("a == " + nested(65), error).has_value());
+    EXPECT_NE(error.find("deeper than 64"), std::string::npos) << error;
+    // Brackets inside a text, escaped quotes included, are no nesting.
+    EXPECT_TRUE(parseCondition("a == \"\\\"" + nested(100) + "\"", error).has_value()) << error;
+}
+
 TEST(JsonText, InvalidUtf8BytesBecomeLatin1) {
     rapidjson::Document d;
     auto& a = d.GetAllocator();
