@@ -8,6 +8,7 @@
 #include "play/board/BoardActions.h"
 #include "state/DataHolder.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <string>
@@ -77,7 +78,10 @@ bool ScenePlay::buildResumedBoard() {
         }
     }
 
-    timer->setTime(DataHolder::time, kLevelSeconds);
+    // A damaged store may hold any number here; the level never has more
+    // than its 600 seconds nor less than none, and the timer's float could
+    // not turn a huge one back into an int.
+    timer->setTime(std::clamp(DataHolder::time, 0, kLevelSeconds), kLevelSeconds);
     levelLabel->setString(std::to_string(DataHolder::level));
     changeLabel->setString(std::to_string(DataHolder::change));
 

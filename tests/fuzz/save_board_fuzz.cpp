@@ -15,6 +15,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/input/Touch.h"
+#include "play/ObjectTime.h"
 #include "play/ScenePlay.h"
 #include "play/rules/SaveText.h"
 #include "state/DataHolder.h"
@@ -167,6 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++shownFaces[static_cast<std::size_t>(cellAt(play, n)->tag())];
         }
         FUZZ_CHECK(savedFaces == shownFaces);
+        // The level has 600 seconds, whatever number the store held.
+        FUZZ_CHECK(play->timer->getTimePresent() >= 0 && play->timer->getTimePresent() <= 600);
         playResumed(play);
     } else {
         // A refused save deals a full new board.

@@ -4,7 +4,9 @@
 
 #include "engine/render/Label.h"
 
+#include <climits>
 #include <functional>
+#include <utility>
 
 namespace boardtest {
 namespace {
@@ -113,6 +115,23 @@ TEST_F(ResumeTest, AValidSaveComesBackAndABrokenOneIsDealtAnew) {
             EXPECT_EQ(DataHolder::moveType, 3) << "a new deal takes the level's mode";
             EXPECT_EQ(play->timer->getTimePresent(), 600);
         }
+    }
+}
+
+TEST_F(ResumeTest, AStoredTimeOutsideTheLevelsSecondsIsClamped) {
+    const std::pair<int, int> cases[] = {{INT_MAX, 600}, {601, 600}, {-1, 0}, {INT_MIN, 0}, {0, 0}, {600, 600}};
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(stored);
+        eng::Director::shared().reset();
+        DataHolder::conti = true;
+        DataHolder::time = stored;
+        DataHolder::save_str = saveText(pairedSave().kinds);
+        DataHolder::save_bool = pairedSave().visible;
+        play = startPlay();
+        ASSERT_TRUE(play);
+        EXPECT_EQ(play->timer->getTimePresent(), shown);
+        play->saveData();
+        EXPECT_EQ(DataHolder::time, shown);
     }
 }
 
