@@ -7,4 +7,4 @@ set -euo pipefail
 work=${MIRRAPEL_E2E_KEEP:-$(mktemp -d)}
 [[ -n ${MIRRAPEL_E2E_KEEP:-} ]] || trap 'if [[ $? -eq 0 ]]; then rm -rf "$work"; else echo "kept $work"; fi' EXIT
 python3 "$MIRRAPEL_SOURCE_DIR/tests/soak/crash_safety.py" "$work" \
-  "${MIRRAPEL_CRASH_KILLS:-60}" "${MIRRAPEL_CRASH_WALL:-300}"
+  "${MIRRAPEL_CRASH_KILLS:-200}" "${MIRRAPEL_CRASH_WALL:-300}"

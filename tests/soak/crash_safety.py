@@ -165,7 +165,7 @@ class Crash:
         self.armed_at = None
         self.armed_missed = False
         # A round whose traced writer never writes ends by the timer too.
-        delay = self.rng.uniform(0.02, 6.0) if self.target is None else 20.0
+        delay = self.rng.uniform(0.01, 2.5) if self.target is None else 5.0
         timer = threading.Timer(delay, self.kill_now, kwargs={"by": "the timer"})
         timer.start()
         try:
@@ -388,7 +388,8 @@ class Crash:
         elif scenario == "play":
             for _ in range(self.rng.randrange(3, 15)):
                 state = self.touch_or_match(state)
-        for _ in range(40):
+        # Until the kill: the timer or the tracer ends every round.
+        for _ in range(100000):
             state = self.save_cycle(state)
 
     def enter_play(self, menu_state):
@@ -397,7 +398,7 @@ class Crash:
         state = self.dump()
         play = state["play"]
         if store.get("conti", 0) == 1:
-            self.stats["restarts resumed a save"] += 1
+            self.stats["play scenes resumed from the store"] += 1
             if play["visible"] != store["save_bool"]:
                 self.fail("the restart shows %s, the save holds %s" % (play["visible"], store["save_bool"]))
             if play["toast_text"] != "NOT MOVE" and save_text(play["tags"]) != store["save_str"]:
@@ -408,7 +409,7 @@ class Crash:
                 if shown != want:
                     self.fail("the restart resumed %s %r, the save holds %r" % (what, shown, want))
         else:
-            self.stats["restarts dealt a new board"] += 1
+            self.stats["play scenes dealt from the store"] += 1
             level = store.get("level", 1)
             if play["visible"] != "1" * CELLS or play["level_label"] != str(level):
                 self.fail("the restart dealt %d tiles at level %s, the store holds level %d" %

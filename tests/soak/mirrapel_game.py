@@ -108,6 +108,16 @@ class Game:
                 pass
         self.log.close()
 
+    def sanitized(self):
+        """True when the game runs with AddressSanitizer (a sanitizer build)."""
+        if not hasattr(self, "_sanitized"):
+            try:
+                with open("/proc/%d/maps" % self.pid) as f:
+                    self._sanitized = "libasan" in f.read()
+            except OSError:
+                return False
+        return self._sanitized
+
     def rss_mb(self):
         """Resident memory of the game process in MB (0 once it is gone)."""
         try:

@@ -27,6 +27,7 @@ import collections
 import json
 import os
 import random
+import shutil
 import sys
 import time
 
@@ -39,6 +40,9 @@ from mirrapel_game import (CELLS, COLUMNS, FIRST_START, ROWS, Fault, Game, GameE
 FPS = 60
 MEMORY_SETTLE_FRAMES = 10 * FPS
 MEMORY_GROWTH_MB = 192
+# AddressSanitizer holds freed memory back (256 MB by default) and keeps its
+# own shadow and allocator caches: a sanitizer build grows by that much more.
+ASAN_QUARANTINE_MB = 384
 COMBO_BONUS = {0: 0, 1: 0, 2: 10, 3: 20, 4: 30, 5: 40}
 
 
@@ -73,7 +77,11 @@ class Soak:
     def send(self, *lines):
         for line in lines:
             self.note(line)
+        self.script.write("".join(line + "\n" for line in lines))
         self.game.send(*lines)
+
+    def dump_line(self):
+        self.script.write("dump -\n")
 
     def fail(self, message):
         raise Fault(message)
@@ -113,6 +121,7 @@ class Soak:
 
     def observe(self):
         prev = self.prev_state
+        self.dump_line()
         state = self.game.dump()
         self.prev_state = state
         if state["frame"] < self.frame:
@@ -156,7 +165,7 @@ class Soak:
         self.stats["peak resident MB"] = max(self.stats["peak resident MB"], rss)
         if self.frame < MEMORY_SETTLE_FRAMES:
             self.memory_base = max(self.memory_base, rss)
-        elif rss > self.memory_base + MEMORY_GROWTH_MB:
+        elif rss > self.memory_base + MEMORY_GROWTH_MB + (ASAN_QUARANTINE_MB if self.game.sanitized() else 0):
             self.fail("the game grew to %d MB resident by frame %d, from %d MB in its first %d s" %
                       (rss, self.frame, self.memory_base, MEMORY_SETTLE_FRAMES // FPS))
 
@@ -242,6 +251,16 @@ class Soak:
         self.level_ended = True
         self.submitted = False
         self.note("start --seed %d" % seed)
+        # The process's commands and the folder it started on, kept for a
+        # replay of a failing process with --script.
+        replay = os.path.join(self.work, "replay")
+        shutil.rmtree(replay, ignore_errors=True)
+        if os.path.isdir(self.data_dir):
+            shutil.copytree(self.data_dir, os.path.join(replay, "data"))
+        os.makedirs(replay, exist_ok=True)
+        self.script = open(os.path.join(replay, "session.script"), "w")
+        self.replay_command = ("cp -r %s/data DIR && mirrapel --headless --seed %d --script %s/session.script "
+                               "--data-dir DIR --highscore-url %s" % (replay, seed, replay, self.url))
         self.game = Game(self.data_dir, seed, ["--highscore-url", self.url],
                          log_path=os.path.join(self.work, "game.stderr"), read_timeout=300)
         rate = self.model.get("save_rate", 0)
@@ -257,6 +276,8 @@ class Soak:
             ended = self.loop()
         except GameEnded as e:
             self.fail("the game ended unexpectedly (exit status %s)\n%s" % (e.code, self.game.stderr_tail()))
+        self.script.write("quit\n" if ended == "quit" else "")
+        self.script.close()
         if ended == "quit":
             code = self.game.quit()
         else:
@@ -733,6 +754,9 @@ def main():
         print("  driver seed %d (MIRRAPEL_SOAK_SEED=%d reruns it); last steps:" % (seed, seed))
         for step in soak.recent:
             print("    " + step)
+        if soak.game:
+            soak.script.close()
+            print("  the failing process replays with: " + soak.replay_command)
         sys.exit(1)
     game_seconds_run = soak.frames_done / FPS
     report = dict(soak.stats)
