@@ -152,7 +152,7 @@ class Soak:
         finished = state["scene"] == "play" and play is not None and play["dialog"] in (1, 2)
         if not audio["music"] and audio["music_state"] == "playing":
             self.fail("music plays with the music switch off")
-        if audio["music"] and not finished and state["scene"] in ("menu", "play") and \
+        if audio["music"] and not finished and not self.in_background and state["scene"] in ("menu", "play") and \
                 audio["music_state"] != "playing":
             self.fail("the music is %s with the switch on in the %s" % (audio["music_state"], state["scene"]))
         if finished and audio["music_state"] == "playing" and self.level_ended:
@@ -248,6 +248,7 @@ class Soak:
         self.scene_kinds = None
         self.plan = None
         self.prev_state = None
+        self.in_background = False
         self.level_ended = True
         self.submitted = False
         self.note("start --seed %d" % seed)
@@ -516,11 +517,16 @@ class Soak:
         if play["timer"]["timePresent"] < 90 and self.plan != "lose":
             self.plan = "lose"  # little time left: let it run out
             self.note("plan lose")
-        weights = {"win": (80, 8, 2, 3, 3, 4), "mixed": (45, 20, 3, 5, 20, 7),
-                   "lose": (3, 12, 2, 3, 78, 2)}[self.plan]
-        action = self.rng.choices(("match", "touch", "hint", "pause", "wait", "drag"), weights)[0]
+        weights = {"win": (80, 8, 2, 3, 3, 4, 1, 1), "mixed": (45, 20, 3, 5, 20, 7, 2, 2),
+                   "lose": (3, 12, 2, 3, 78, 2, 2, 2)}[self.plan]
+        action = self.rng.choices(("match", "touch", "hint", "pause", "wait", "drag", "back key", "background"),
+                                  weights)[0]
         if action == "match":
             self.match(state)
+        elif action == "back key":
+            self.play_back_key(state)
+        elif action == "background":
+            self.background(state)
         elif action == "touch":
             self.random_touch()
         elif action == "hint":
@@ -545,6 +551,33 @@ class Soak:
             self.send("press %d %d" % cells[0], "move %d %d" % cells[1], "release %d %d" % cells[2])
             self.stats["drags"] += 1
         return None
+
+    def play_back_key(self, state):
+        """The back key does nothing in play."""
+        self.send("key back")
+        self.stats["back keys in play"] += 1
+        after = self.observe()
+        play, aplay = state["play"], after["play"]
+        if after["scene"] != "play" or aplay["dialog"] is not None or aplay["visible"] != play["visible"] or \
+                aplay["choosePoint1"] != play["choosePoint1"]:
+            self.fail("the back key in play changed the game: scene %s, dialog %s" % (after["scene"], aplay["dialog"]))
+
+    def background(self, state):
+        """In the background no frame runs and the music pauses; back in
+        front, the music plays again when its switch is on."""
+        self.send("background", "wait %d" % self.rng.choice((1, 5, 30)))
+        self.stats["trips to the background"] += 1
+        self.in_background = True
+        away = self.observe()
+        if away["frame"] != state["frame"]:
+            self.fail("%d frames ran in the background" % (away["frame"] - state["frame"]))
+        if away["audio"]["music_state"] == "playing":
+            self.fail("the music plays on in the background")
+        if away["play"]["timer"] != state["play"]["timer"]:
+            self.fail("the level clock ran in the background")
+        self.send("foreground", "frames 1")
+        self.in_background = False
+        self.observe()  # the music check of every step applies again
 
     def random_touch(self):
         self.stats["random touches"] += 1
