@@ -64,6 +64,7 @@ MODES = {
     "huge-head": "sends a head of 3 MB",
     "status-500": "answers HTTP 500",
     "cut-600": "answers status 600 and closes in the middle of its message",
+    "late": "answers a valid body after a second and a half, within the time-out",
 }
 CUT_MESSAGE = b"The server is down for a"
 
@@ -140,6 +141,10 @@ class FaultServer:
                     _until_closed(conn, HOLD_SECONDS, self.stopping)
                 elif m == "slow":
                     if self.stopping.wait(self.slow_seconds):
+                        return
+                    conn.sendall(_head(b"200 OK", len(VALID)) + VALID)
+                elif m == "late":
+                    if self.stopping.wait(1.5):
                         return
                     conn.sendall(_head(b"200 OK", len(VALID)) + VALID)
                 elif m == "drip":

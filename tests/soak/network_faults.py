@@ -19,6 +19,10 @@ from the finish dialog's "bt-submit", and must
   - leave the store as it was (no rank, no text from a broken answer) and
     open no page.
 
+A good answer that arrives after its scene was replaced (the menu left for
+play, the finish dialog for the next level) is read and stored all the
+same and opens its page.
+
   network_faults.py WORK_DIR [MODE ...]
 
 Prints, per mode, how long the game took to give up (wall seconds and
@@ -145,6 +149,54 @@ def from_dialog(game, mode, data_dir):
     return gave_up, frames
 
 
+def wait_for_answer(game, where, limit=GIVE_UP_WALL):
+    calls, start = [], time.monotonic()
+    while HIDE not in calls:
+        if time.monotonic() - start > limit:
+            fail("late, %s: no answer after %d s: %s" % (where, limit, calls))
+        game.send("frames 3")
+        state = game.dump()
+        calls += watched(state["host"])
+    return calls, state
+
+
+def late_answer(work):
+    """A good answer that comes after the scene that asked was replaced:
+    it is read and stored all the same, and touches no scene that is gone."""
+    data_dir = os.path.join(work, "late")
+    prepare(data_dir)
+    server = FaultServer("late")
+    game = Game(data_dir, 7, ["--highscore-url", server.url], log_path=os.path.join(work, "late.stderr"),
+                read_timeout=90)
+    page = {"method": "openHighscore", "args": ["http://127.0.0.1:9/page"]}
+    try:
+        game.send('until 300 scene == "menu"', "wait 1")
+        game.dump()
+        game.send("click bt-highscore", "click bt-play", 'until 30 scene == "play"')
+        calls, state = wait_for_answer(game, "menu")
+        # The play scene opens on a saved empty board: its win shows its own toast.
+        if state["scene"] != "play" or calls[-2:] != [HIDE, page] or NET in calls or BAD in calls:
+            fail("late, menu: in the %s the answer gave %s" % (state["scene"], calls))
+        store = read_store(data_dir)
+        if state["data"]["rank"] != 3 or store.get("rank") != 3 or store.get("inform") != "a fine answer":
+            fail("late, menu: the answer was not kept: rank %s, store %s" % (state["data"]["rank"], store))
+        game.send("until 30 play.dialog == 1", "wait 0.6", "click bt-submit", "click bt-next",
+                  "until 30 play.dialog == null")
+        calls, state = wait_for_answer(game, "dialog")
+        if calls[-2:] != [HIDE, page] or state["play"]["dialog"] is not None:
+            fail("late, dialog: in the next level the answer gave %s" % calls)
+        store = read_store(data_dir)
+        if store.get("has_gift") != 0 or store.get("gift") != "":
+            fail("late, dialog: an empty gift link left has_gift %s, gift %r" % (store.get("has_gift"), store.get("gift")))
+        if game.quit() != 0:
+            fail("late: the game did not end cleanly")
+    finally:
+        if game.proc.poll() is None:
+            game.kill()
+        server.stop()
+    return server.requests
+
+
 def run_mode(work, mode):
     data_dir = os.path.join(work, mode)
     prepare(data_dir)
@@ -183,9 +235,14 @@ def main():
         print(__doc__)
         sys.exit(2)
     work = sys.argv[1]
-    modes = sys.argv[2:] or list(MODES)
+    modes = sys.argv[2:] or [m for m in MODES if m != "late"]
     rows = []
     try:
+        if "late" in modes or not sys.argv[2:]:
+            modes = [m for m in modes if m != "late"]
+            late_answer(work)
+            print("network_faults: late         answers after the scene was replaced were read, stored and "
+                  "opened their page", flush=True)
         for mode in modes:
             (m_wall, m_frames, longest), (d_wall, d_frames) = run_mode(work, mode)
             rows.append((mode, m_wall, m_frames, longest, d_wall, d_frames))
@@ -195,7 +252,8 @@ def main():
     except Fault as fault:
         print("FAIL: %s" % fault)
         sys.exit(1)
-    print("network_faults: %d modes, every one ended in its toasts with the busy indicator hidden" % len(rows))
+    if rows:
+        print("network_faults: %d fault modes, every one ended in its toasts with the busy indicator hidden" % len(rows))
 
 
 if __name__ == "__main__":
