@@ -155,7 +155,9 @@ class Soak:
         if audio["music"] and not finished and not self.in_background and state["scene"] in ("menu", "play") and \
                 audio["music_state"] != "playing":
             self.fail("the music is %s with the switch on in the %s" % (audio["music_state"], state["scene"]))
-        if finished and audio["music_state"] == "playing" and self.level_ended:
+        # The set-up starts the music after building the board, so a level
+        # won during the set-up has it playing under its dialog.
+        if finished and audio["music_state"] == "playing" and self.level_ended and not self.won_at_setup:
             self.fail("the music plays on under the finish dialog")
 
     def check_memory(self):
@@ -211,6 +213,18 @@ class Soak:
             self.fail("the win dialog with %d tiles left" % left)
         if play["dialog"] == 2 and not (play["timer"]["lose"] and play["timer"]["timePresent"] == 0):
             self.fail("the loss dialog with time left: %s" % play["timer"])
+        # The settle step ends every shift 0.6 s after its match; only the
+        # win dialog leaves the move state standing.
+        if play["status"] == 4 and play["dialog"] is None and (play["moveTime"] == -1 or play["moveTime"] > 0.7):
+            self.fail("the board is stuck in its move state (moveTime %s)" % play["moveTime"])
+        if play["status"] == 1 and play["dialog"] is None and self.scene_frame is not None and \
+                state["frame"] - self.scene_frame > 4 * FPS:
+            self.fail("the level intro did not end within 4 s")
+        if play["toast_text"] == "NOT MOVE" and play["toast_visible"] and not self.shuffle_seen:
+            self.shuffle_seen = True
+            self.stats["boards shuffled (NOT MOVE)"] += 1
+        elif not play["toast_visible"]:
+            self.shuffle_seen = False
         if play["status"] == 2 and play["dialog"] is None and left:
             key = (tuple(tags), visible)
             if key != self.checked_board:
@@ -246,6 +260,9 @@ class Soak:
         self.highscore = self.model.get("highscore", 0)
         self.checked_board = None
         self.scene_kinds = None
+        self.scene_frame = None
+        self.shuffle_seen = False
+        self.won_at_setup = False
         self.plan = None
         self.prev_state = None
         self.in_background = False
@@ -456,6 +473,9 @@ class Soak:
         self.submitted = False
         self.checked_board = None
         self.scene_kinds = None
+        self.scene_frame = None
+        self.shuffle_seen = False
+        self.won_at_setup = False
         # A lost level costs its whole 600 s of game time, a won one about a
         # minute: few losing plans keep many levels in an hour.
         roll = self.rng.random() * 100
@@ -464,6 +484,7 @@ class Soak:
 
     def new_play(self, state, how, store):
         play, data = state["play"], state["data"]
+        self.scene_frame = state["frame"]
         self.stats["levels started"] += 1
         self.stats["highest level"] = max(self.stats["highest level"], data["level"])
         if how == "resume":
@@ -473,8 +494,14 @@ class Soak:
             shuffled = play["toast_text"] == "NOT MOVE"
             if not shuffled and save_text(play["tags"]) != store["save_str"]:
                 self.fail("the resumed kinds differ from the save")
+            # A save of an empty board is won during the set-up, and the win
+            # grants its hint at once.
+            self.won_at_setup = play["dialog"] == 1
+            granted = 1 if self.won_at_setup and store["level"] % 2 == 0 else 0
+            if self.won_at_setup:
+                self.stats["empty saves won at the set-up"] += 1
             for what, shown, want in (("level", play["level_label"], str(store["level"])),
-                                      ("hints", play["change_label"], str(store["change"])),
+                                      ("hints", play["change_label"], str(store["change"] + granted)),
                                       ("seconds", play["timer"]["timePresent"], store["time"]),
                                       ("score", data["score"], store["score"]),
                                       ("moveType", data["moveType"], store["moveType"])):
@@ -627,6 +654,12 @@ class Soak:
         if gained != 10 + combo_bonus(aplay["comboCount"]):
             self.fail("a match with combo %d added %d points" % (aplay["comboCount"], gained))
         self.stats["matches"] += 1
+        if tiles == 2 and self.chance(40):
+            # Paused before the win dialog: a save of an empty board, which
+            # resumes as a won level.
+            self.send("click bt-pause")
+            self.stats["pauses before the win dialog"] += 1
+            return
         if self.chance(85):
             self.send("until 5 play.moveTime == -1")
 
