@@ -45,7 +45,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirrapel_game import (CELLS, COLUMNS, DEFAULTS, FIRST_START, ROWS, Fault, Game, GameEnded,  # noqa: E402
                            closed_loopback_url, first_pair, kinds_pair_up, loaded_mismatch, memory_value,
-                           read_store, save_problems, save_text, write_store)
+                           read_store, reshuffle_problem, save_problems, save_text, write_store)
 
 STRACE = shutil.which("strace")
 
@@ -401,8 +401,9 @@ class Crash:
             self.stats["play scenes resumed from the store"] += 1
             if play["visible"] != store["save_bool"]:
                 self.fail("the restart shows %s, the save holds %s" % (play["visible"], store["save_bool"]))
-            if play["toast_text"] != "NOT MOVE" and save_text(play["tags"]) != store["save_str"]:
-                self.fail("the restart's kinds differ from the save")
+            problem = reshuffle_problem(play["tags"], play["visible"], store)
+            if problem and problem != "shuffled":
+                self.fail(problem)
             for what, shown, want in (("level", play["level_label"], str(store["level"])),
                                       ("hints", play["change_label"], str(store["change"])),
                                       ("seconds", play["timer"]["timePresent"], store["time"])):

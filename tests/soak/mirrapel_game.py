@@ -288,6 +288,23 @@ def deal_kinds(level):
     return counts
 
 
+def reshuffle_problem(tags, visible, store):
+    """A resumed board keeps the saved kinds, unless the save had no move:
+    then it is dealt again over the same cells (its "NOT MOVE" toast is at
+    once replaced by the level's). None, or what is wrong; "shuffled" when
+    it was rightly dealt again."""
+    if save_text(tags) == store["save_str"]:
+        return None
+    saved = [int(k) for k in store["save_str"].split(",")[:-1]]
+    if first_pair(saved, store["save_bool"]) is not None:
+        return "the resumed kinds differ from a save that had a move"
+    shown = sorted(t for t, v in zip(tags, visible) if v == "1")
+    kept = sorted(t for t, v in zip(saved, store["save_bool"]) if v == "1")
+    if shown != kept:
+        return "a resumed board without a move was dealt other kinds: %s, saved %s" % (shown, kept)
+    return "shuffled"
+
+
 def save_text(tags):
     return "".join("%d," % t for t in tags)
 

@@ -35,9 +35,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirrapel_game import (CELLS, COLUMNS, FIRST_START, ROWS, Fault, Game, GameEnded,  # noqa: E402
                            after_match, board_of, closed_loopback_url, deal_kinds, first_pair, filled_grid,
                            kind_count, kinds_pair_up, linkable, loaded_mismatch, memory_value, read_store,
-                           save_problems, save_text)
+                           reshuffle_problem, save_problems, save_text)
 
 FPS = 60
+FADE_FRAMES = 31  # the 0.5 s fade into a scene, and the frame after it
 MEMORY_SETTLE_FRAMES = 10 * FPS
 MEMORY_GROWTH_MB = 192
 # AddressSanitizer holds freed memory back (256 MB by default) and keeps its
@@ -491,9 +492,11 @@ class Soak:
             self.stats["resumes"] += 1
             if play["visible"] != store["save_bool"]:
                 self.fail("the resumed board shows %s, the save holds %s" % (play["visible"], store["save_bool"]))
-            shuffled = play["toast_text"] == "NOT MOVE"
-            if not shuffled and save_text(play["tags"]) != store["save_str"]:
-                self.fail("the resumed kinds differ from the save")
+            problem = reshuffle_problem(play["tags"], play["visible"], store)
+            if problem == "shuffled":
+                self.stats["resumed boards without a move, shuffled"] += 1
+            elif problem:
+                self.fail(problem)
             # A save of an empty board is won during the set-up, and the win
             # grants its hint at once.
             self.won_at_setup = play["dialog"] == 1
@@ -521,6 +524,11 @@ class Soak:
                 self.fail("level %d dealt %d kinds %s" % (level, play["kindCount"], sorted(dealt.items())))
             if data["moveType"] != (level % 7 or 7):
                 self.fail("level %d slides in mode %d" % (level, data["moveType"]))
+        # The scene is entered as its fade starts, but touches reach it only
+        # when the fade is over (a resumed board without a move is in play
+        # from its set-up).
+        if self.chance(80):
+            self.send("wait 0.55")
 
     def play_step(self, state):
         play = state["play"]
@@ -535,7 +543,8 @@ class Soak:
             self.stats["quit during play"] += 1
             return "quit"
         status = play["status"]
-        if status in (1, 4):
+        fading = self.scene_frame is not None and state["frame"] - self.scene_frame <= FADE_FRAMES
+        if status in (1, 4) or fading:
             if self.chance(30):
                 self.random_touch()
             else:
