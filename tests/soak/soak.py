@@ -776,6 +776,8 @@ class Soak:
         if roll < 55:
             self.send("click bt-conti", "wait 0.6")
             after = self.observe()["play"]
+            if after["dialog"] == 1 and after["visible"].count("1") == 0:
+                return None  # paused before the settle of the last match: the win comes now
             if after["dialog"] is not None or after["dialogOpen"] or not after["header_enabled"]:
                 self.fail("the pause dialog did not go: dialog %s, open %s" % (after["dialog"], after["dialogOpen"]))
             return None
