@@ -724,6 +724,11 @@ class Soak:
         self.new_play(after, "deal", store)
         return None
 
+    @staticmethod
+    def raised_best(state, prev):
+        """The finish dialog stores the best score only when it beats it."""
+        return ["highscore"] if state["data"]["highscore"] != prev["data"]["highscore"] else []
+
     def level_won(self, state, prev):
         data = state["data"]
         self.stats["levels won"] += 1
@@ -739,7 +744,7 @@ class Soak:
         toast = "Auto-saved" if won % 2 else "Bonus find-item"
         if not any(c["method"] == "showToast" and c["args"] == [toast, False] for c in state["host"]):
             self.fail("no %r toast after winning level %d: %s" % (toast, won, state["host"]))
-        self.writer("win", ["win", "change", "level", "score", "conti", "highscore", "lastscore"], state)
+        self.writer("win", ["win", "change", "level", "score", "conti", "lastscore"] + self.raised_best(state, prev), state)
         self.check_store("the win")
 
     def level_lost(self, state, prev):
@@ -750,7 +755,7 @@ class Soak:
             self.fail("a loss left %s" % wrong)
         if data["highscore"] < prev["data"]["score"]:
             self.fail("a loss with score %d left the best at %d" % (prev["data"]["score"], data["highscore"]))
-        self.writer("loss", list(FIRST_START) + ["highscore"], state)
+        self.writer("loss", list(FIRST_START) + self.raised_best(state, prev), state)
         self.check_store("the loss")
 
     def pause_dialog(self, state):
