@@ -87,11 +87,17 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response) {
         return std::nullopt;
     }
 
+    // The text and the rank of one answer are one group in the store: a
+    // crash between the two must not pair the new text with the old rank.
+    // A caller with more of the same answer to store (the play scene's
+    // gift) holds a group open around this one, which joins it.
+    eng::Settings& store = eng::Settings::shared();
+    eng::Settings::Transaction group(store);
     Answer answer;
     answer.inform = stringMember(document, "I");
     if (answer.inform) {
         DataHolder::inform = *answer.inform;
-        eng::Settings::shared().setString(keys::kInform, DataHolder::inform);
+        store.setString(keys::kInform, DataHolder::inform);
     }
     const rapidjson::Value* version = member(document, "V");
     if (version && version->IsInt64() && version->GetInt64() > settings::GameVersionNumber) {
@@ -100,7 +106,8 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response) {
     const rapidjson::Value* rank = member(document, "R");
     answer.rank = rank && rank->IsInt() ? rank->GetInt() : 0;
     DataHolder::rank = answer.rank;
-    eng::Settings::shared().setInteger(keys::kRank, DataHolder::rank);
+    store.setInteger(keys::kRank, DataHolder::rank);
+    group.commit();
     answer.gift = stringMember(document, "Gf");
     answer.page = stringMember(document, "L");
     return answer;

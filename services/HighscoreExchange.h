@@ -29,8 +29,9 @@ struct Answer {
 void submit(std::function<void(const eng::HttpResponse*)> onAnswer);
 
 /// The shared answer steps: hide the busy indicator; toasts for network
-/// errors, status 600 and bad JSON; store "inform" and "rank"; the newer
-/// version notification. Returns the answer when the scene should go on.
+/// errors, status 600 and bad JSON; store "inform" and "rank" as one group
+/// (joining a group the caller holds open); the newer version notification.
+/// Returns the answer when the scene should go on.
 std::optional<Answer> readAnswer(const eng::HttpResponse* response);
 
 } // namespace highscore

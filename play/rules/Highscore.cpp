@@ -15,30 +15,30 @@ namespace {
 /// The play scene's part of an answer. It touches no node, so it runs the
 /// same whether or not the scene that sent the request still exists.
 void handleAnswer(const eng::HttpResponse* response) {
+    // The answer's text, rank and gift are one group in the store, so a
+    // crash never leaves the new text beside the old gift.
+    eng::Settings& store = eng::Settings::shared();
+    eng::Settings::Transaction group(store);
     const std::optional<highscore::Answer> answer = highscore::readAnswer(response);
     if (!answer) return;
 
     // A missing or non-text gift member leaves the stored gift as it was.
     if (answer->gift) {
         const std::string& gift = *answer->gift;
-        eng::Settings& store = eng::Settings::shared();
         if (gift.empty()) {
-            eng::Settings::Transaction group(store);
             DataHolder::hasGift = false;
             store.setBool(keys::kHasGift, false);
             DataHolder::gift_url.clear();
             store.setString(keys::kGift, "");
-            group.commit();
         } else if (gift != DataHolder::gift_url) {
-            eng::Settings::Transaction group(store);
             DataHolder::hasGift = true;
             store.setBool(keys::kHasGift, true);
             DataHolder::gift_url = gift;
             store.setString(keys::kGift, gift);
-            group.commit();
         }
         // The same link again changes nothing: a cleared flag stays cleared.
     }
+    group.commit();
 
     if (answer->page) TradeHelper::openHighscore(*answer->page);
 }

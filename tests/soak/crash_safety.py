@@ -43,12 +43,15 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fault_server import FaultServer, answer_for  # noqa: E402
 from mirrapel_game import (CELLS, COLUMNS, DEFAULTS, FIRST_START, ROWS, Fault, Game, GameEnded,  # noqa: E402
                            closed_loopback_url, first_pair, kinds_pair_up, loaded_mismatch, memory_value,
                            read_store, reshuffle_problem, save_problems, save_text, write_store)
 
 STRACE = shutil.which("strace")
 
+PINNED = (("answer", "answer", "fdatasync", 1), ("gift", "answer", "fdatasync", 1),
+          ("gift", "answer", "fdatasync", 2))
 LOSS_SOON = 15  # seconds left on a resumed level that the driver lets run out
 
 
@@ -108,6 +111,7 @@ class Crash:
         self.tracer = None
         self.device_id = None
         self.url = closed_loopback_url()
+        self.server = FaultServer("answer")
 
     def fail(self, message):
         raise Fault(message)
@@ -131,26 +135,39 @@ class Crash:
     def run(self):
         print("crash_safety: seed %d, %d kills within %d s%s" %
               (self.seed, self.kills_wanted, self.wall, "" if STRACE else " (no strace: kills at random moments only)"))
+        if STRACE:
+            # Kills that once split a group, first in every run: after the
+            # text of an answer was synced, before its rank (menu), and
+            # before the gift of the finish dialog's answer.
+            for pinned in PINNED:
+                self.round(pinned)
         while self.stats["kills"] < self.kills_wanted and time.monotonic() - self.start < self.wall:
             self.round()
         return time.monotonic() - self.start
 
-    def round(self):
+    def round(self, pinned=None):
+        """One start and one kill; `pinned` fixes the scenario and the kill
+        (scenario, writer, system call, its number)."""
         store = read_store(self.data_dir)
-        scenario = self.rng.choices(("saves", "win", "loss", "menu", "play", "fresh", "highscore"),
-                                    (36, 18, 14, 12, 8, 6, 6))[0]
+        scenario = pinned[0] if pinned else self.rng.choices(
+            ("saves", "win", "loss", "menu", "play", "fresh", "highscore", "answer", "gift"),
+            (30, 16, 12, 10, 8, 6, 6, 8, 4))[0]
         if scenario == "fresh":
             # A first start: the store itself is made while the kill may come.
             shutil.rmtree(self.data_dir, ignore_errors=True)
             self.device_id = None
             store = {}
-        if scenario == "win":
+        if scenario in ("win", "answer", "gift"):
             store = self.fixture(store, left=2, seconds=300)
         elif scenario == "loss":
             store = self.fixture(store, left=self.rng.randrange(2, 40, 2), seconds=0)
         self.history = [dict(store)]
-        self.targets = {"loading", "save"} | {"win": {"win"}, "loss": {"loss"}, "menu": {"switch", "rate"}}.get(scenario, set())
+        self.targets = {"loading", "save"} | {"win": {"win"}, "loss": {"loss"}, "menu": {"switch", "rate"},
+                                              "answer": {"answer", "win"}, "gift": {"answer", "win"}}.get(scenario, set())
         self.target = self.rng.choice(sorted(self.targets)) if STRACE and self.chance(55) else None
+        self.pinned_kill = pinned[2:] if pinned else None
+        if pinned:
+            self.target = pinned[1]
         self.note("round %s, kill %s" % (scenario, self.target or "at a random moment"))
 
         self.injected = "no write (the writer was not reached)"
@@ -158,7 +175,8 @@ class Crash:
         if self.target == "loading":
             wrapper = self.tracer_args(None)
         seed = self.rng.randrange(1, 1 << 30)
-        self.game = Game(self.data_dir, seed, ["--highscore-url", self.url],
+        url = self.server.url if scenario in ("answer", "gift") else self.url
+        self.game = Game(self.data_dir, seed, ["--highscore-url", url],
                          log_path=os.path.join(self.work, "game.stderr"), wrapper=wrapper, read_timeout=60)
         self.game_pid = None
         self.killed_by = None
@@ -183,7 +201,7 @@ class Crash:
     def tracer_args(self, pid):
         # A commit writes a frame header, then the page, then syncs (after a
         # checkpoint the log's own header and a sync come first).
-        syscall, nth = self.rng.choice((("pwrite64", 1), ("pwrite64", 2), ("fdatasync", 1)))
+        syscall, nth = self.pinned_kill or self.rng.choice((("pwrite64", 1), ("pwrite64", 2), ("fdatasync", 1)))
         self.injected = "%s #%d" % (syscall, nth)
         args = [STRACE, "-o", "/dev/null", "-e", "trace=" + syscall,
                 "-e", "inject=%s:signal=KILL:when=%d" % (syscall, nth)]
@@ -361,6 +379,7 @@ class Crash:
             wrong = ["%s: %r, expected %r" % (k, store.get(k), self.history[-1].get(k))
                      for k in sorted(set(store) | set(self.history[-1])) if store.get(k) != self.history[-1].get(k)]
             self.fail("%s: the store does not hold the writer's group:\n  %s" % (where, "\n  ".join(wrong)))
+        self.history[-1] = store  # exact from here on
         self.stats["writers confirmed (%s)" % where] += 1
 
     # ---------------------------------------------------------------- driving
@@ -377,14 +396,16 @@ class Crash:
             self.fail("the menu did not load the store:\n  " + "\n  ".join(wrong))
         if scenario == "menu":
             state = self.menu_writers(state)
+        elif scenario == "answer":
+            state = self.answer(state, "menu")
         elif scenario == "highscore":
             # The first submission makes the device identifier; the answer
             # (a refused connection) writes nothing.
             self.send("wait 0.7", "click bt-highscore", "frames 2", "click bt-highscore", "wait 0.5")
             state = self.dump()
         state = self.enter_play(state)
-        if scenario == "win":
-            state = self.win(state)
+        if scenario in ("win", "answer", "gift"):
+            state = self.win(state, submit=scenario in ("answer", "gift"))
         elif scenario == "play":
             for _ in range(self.rng.randrange(3, 15)):
                 state = self.touch_or_match(state)
@@ -458,7 +479,34 @@ class Crash:
         self.send("cell %d %d" % (self.rng.randrange(0, COLUMNS), self.rng.randrange(0, ROWS)))
         return self.dump()
 
-    def win(self, state):
+    def answer(self, state, where):
+        """A good answer of the highscore server: its text and rank, and in
+        play its gift link too, are one group in the store."""
+        first = self.server.answered + 1
+        # A request of a game killed just before may still be answered, so
+        # the answer is the first one or a later one: all its parts agree.
+        def number(text):
+            return int(text[len("answer "):]) if isinstance(text, str) and text.startswith("answer ") else -1
+
+        def agrees(value, store):
+            n = number(store.get("inform"))
+            body = answer_for(n)
+            return n >= first and store.get("rank") == body["R"] and (
+                where == "menu" or (store.get("gift") == body["Gf"] and store.get("has_gift") == 1))
+
+        group = {"inform": agrees, "rank": agrees}
+        if where == "dialog":
+            group.update({"has_gift": agrees, "gift": agrees})
+        self.expect("answer", group)
+        if where == "menu":
+            self.send("wait 0.7")
+        self.send("click bt-highscore" if where == "menu" else "click bt-submit",
+                  "until 10 data.rank >= %d" % answer_for(first)["R"])
+        state = self.dump()
+        self.confirm("answer")
+        return state
+
+    def win(self, state, submit=False):
         self.send("until 10 play.status == 2")
         state = self.dump()
         play, data = state["play"], state["data"]
@@ -475,6 +523,9 @@ class Crash:
         self.send(*("cell %d %d" % p for p in pair), "until 5 play.dialog == 1")
         self.dump()
         self.confirm("win")
+        if submit:
+            self.send("wait 0.5")
+            self.answer(state, "dialog")
         self.send("wait 0.5", "click bt-next", "until 30 play.dialog == null")
         state = self.dump()
         if state["play"]["visible"] != "1" * CELLS or state["play"]["level_label"] != str(level + 1):
@@ -527,6 +578,7 @@ def main():
     try:
         used = crash.run()
     except Fault as fault:
+        crash.server.stop()
         if crash.game:
             crash.kill_now()
         print("FAIL: %s" % fault)
@@ -534,6 +586,7 @@ def main():
         for line in crash.recent:
             print("    " + line)
         sys.exit(1)
+    crash.server.stop()
     print("crash_safety: %d kills in %.0f s" % (crash.stats["kills"], used))
     for key in sorted(crash.stats):
         print("  %-48s %d" % (key, crash.stats[key]))

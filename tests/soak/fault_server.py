@@ -6,6 +6,7 @@ most HOLD_SECONDS, so a client that never gives up cannot keep the server
 (or a test) alive.
 """
 
+import json
 import socket
 import threading
 import time
@@ -65,7 +66,14 @@ MODES = {
     "status-500": "answers HTTP 500",
     "cut-600": "answers status 600 and closes in the middle of its message",
     "late": "answers a valid body after a second and a half, within the time-out",
+    "answer": "answers at once, a new text, rank and gift link each time (answer_for)",
 }
+
+
+def answer_for(n):
+    """The body of the n-th answer (from 1) of the "answer" mode."""
+    return {"I": "answer %d" % n, "V": 25, "R": n + 10, "Gf": "http://127.0.0.1:9/gift/%d" % n,
+            "L": "http://127.0.0.1:9/page"}
 CUT_MESSAGE = b"The server is down for a"
 
 
@@ -75,6 +83,8 @@ class FaultServer:
         self.mode = mode
         self.slow_seconds = slow_seconds
         self.requests = 0
+        self.answered = 0
+        self.lock = threading.Lock()
         self.sent = []
         self.sock = socket.socket()
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -143,6 +153,11 @@ class FaultServer:
                     if self.stopping.wait(self.slow_seconds):
                         return
                     conn.sendall(_head(b"200 OK", len(VALID)) + VALID)
+                elif m == "answer":
+                    with self.lock:
+                        self.answered += 1
+                        body = json.dumps(answer_for(self.answered)).encode()
+                    conn.sendall(_head(b"200 OK", len(body)) + body)
                 elif m == "late":
                     if self.stopping.wait(1.5):
                         return
