@@ -5,7 +5,8 @@ it as the keys say.
 
 Each round starts the game on the same data folder and drives it through a
 scenario (repeated saves through the pause dialog, a win, a loss, switches
-and the rate prompt, plain play). Before the driver sends the touch that
+and the rate prompt, plain play, highscore answers from a loopback server
+in the menu and the finish dialog). Before the driver sends the touch that
 makes the game write, it records the store the writer must leave. The round
 ends with a SIGKILL:
 
