@@ -34,7 +34,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fault_server import CUT_MESSAGE, MODES, FaultServer  # noqa: E402
+from fault_server import CUT_MESSAGE, FaultServer  # noqa: E402
 from mirrapel_game import CELLS, Fault, Game, GameEnded, read_store, write_store  # noqa: E402
 
 NET = {"method": "showToast", "args": ["Network Error !", True]}
@@ -235,7 +235,11 @@ def main():
         print(__doc__)
         sys.exit(2)
     work = sys.argv[1]
-    modes = sys.argv[2:] or [m for m in MODES if m != "late"]
+    modes = sys.argv[2:] or list(TOASTS)
+    unknown = [m for m in modes if m not in TOASTS and m != "late"]
+    if unknown:
+        print("unknown modes %s; the modes are late and %s" % (unknown, ", ".join(TOASTS)))
+        sys.exit(2)
     rows = []
     try:
         if "late" in modes or not sys.argv[2:]:
