@@ -18,31 +18,31 @@ constexpr eng::Color4B kShade{0, 0, 0, 157};
 constexpr int kDialogOrder = 3;
 } // namespace
 
-void ScenePlay::createDialog(int type) {
-    if (dialog) return;
-    if (bannerShown) TradeHelper::showAdmob(false);
-    if (headerMenu) headerMenu->setEnabled(false);
-    dialogOpen = true;
+void ScenePlay::createDialog(DialogType type) {
+    if (screen_.dialog) return;
+    if (flow_.bannerShown) TradeHelper::showAdmob(false);
+    if (screen_.headerMenu) screen_.headerMenu->setEnabled(false);
+    flow_.dialogOpen = true;
 
-    dialogShade = eng::LayerColor::create(kShade);
-    if (dialogShade) addChild(dialogShade, kDialogOrder);
+    screen_.dialogShade = eng::LayerColor::create(kShade);
+    if (screen_.dialogShade) addChild(screen_.dialogShade, kDialogOrder);
 
     // A level's end is one group in the store: the best and last score the
     // finish dialog records together with the bookkeeping of the win or the
     // loss. A crash in between leaves the old group whole.
     eng::Settings::Transaction levelEnd(eng::Settings::shared());
-    dialog = DialogGame::create(type);
-    if (!dialog) {
+    screen_.dialog = DialogGame::create(static_cast<int>(type));
+    if (!screen_.dialog) {
         eng::log::error("play", "the dialog could not be built");
-        if (dialogShade) dialogShade->removeFromParent(true);
-        dialogShade = nullptr;
-        if (headerMenu) headerMenu->setEnabled(true);
-        dialogOpen = false;
+        if (screen_.dialogShade) screen_.dialogShade->removeFromParent(true);
+        screen_.dialogShade = nullptr;
+        if (screen_.headerMenu) screen_.headerMenu->setEnabled(true);
+        flow_.dialogOpen = false;
         return;
     }
-    addChild(dialog, kDialogOrder);
+    addChild(screen_.dialog, kDialogOrder);
 
-    switch (dialog->type()) {
+    switch (screen_.dialog->type()) {
     case 1:
         AudioManager::pauseMusic(false);
         AudioManager::playSound(std::string(catalogue::kSoundWin), 1.0f, false);
@@ -59,15 +59,15 @@ void ScenePlay::createDialog(int type) {
     }
     levelEnd.commit();
 
-    dialog->sound([this] { handleSound(); });
-    dialog->music([this] { handleMusic(); });
-    dialog->homePause([this] { handleHomePause(); });
-    dialog->homeFinish([this] { handleHomeFinish(); });
-    dialog->retry([this] { handleRetry(); });
-    dialog->resume([this] { handleResume(); });
-    dialog->hscore([this] { handleHscore(); });
-    dialog->replay([this] { handleReplay(); });
-    dialog->next([this] { handleNext(); });
+    screen_.dialog->sound([this] { handleSound(); });
+    screen_.dialog->music([this] { handleMusic(); });
+    screen_.dialog->homePause([this] { handleHomePause(); });
+    screen_.dialog->homeFinish([this] { handleHomeFinish(); });
+    screen_.dialog->retry([this] { handleRetry(); });
+    screen_.dialog->resume([this] { handleResume(); });
+    screen_.dialog->hscore([this] { handleHscore(); });
+    screen_.dialog->replay([this] { handleReplay(); });
+    screen_.dialog->next([this] { handleNext(); });
 }
 
 void ScenePlay::saveWin() {
@@ -77,7 +77,7 @@ void ScenePlay::saveWin() {
         TradeHelper::showToast("Auto-saved", false);
     } else {
         DataHolder::change += 1;
-        if (changeLabel) changeLabel->setString(std::to_string(DataHolder::change));
+        if (screen_.changeLabel) screen_.changeLabel->setString(std::to_string(DataHolder::change));
         TradeHelper::showToast("Bonus find-item", false);
     }
 
@@ -119,6 +119,6 @@ void ScenePlay::resetData() {
     group.commit();
 
     // The header shows the new score at once; the run-up only ever counts up.
-    displayedScore = DataHolder::score;
-    if (scoreLabel) scoreLabel->setString(std::to_string(displayedScore));
+    flow_.shownScore = DataHolder::score;
+    if (screen_.scoreLabel) screen_.scoreLabel->setString(std::to_string(flow_.shownScore));
 }

@@ -1,29 +1,19 @@
-// Save and resume: the one explicit save point (the pause dialog's back
-// button) and the parsing of the saved board.
+// The one explicit save point of a level: the pause dialog's back button.
 
 #include "play/ObjectTime.h"
 #include "play/ScenePlay.h"
-#include "play/rules/SaveText.h"
+#include "play/board/SavedBoard.h"
 
 #include "engine/platform/Settings.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
 
-#include <cassert>
 #include <string>
 
 void ScenePlay::saveData() {
-    DataHolder::save_bool.clear();
-    DataHolder::save_str.clear();
-    for (int column = 0; column < kColumns; ++column) {
-        for (int row = 0; row < kRows; ++row) {
-            const eng::Sprite* cell = matrix[column][row];
-            assert(cell && "the board is built before it can be saved");
-            DataHolder::save_str += std::to_string(cell->tag());
-            DataHolder::save_str += ',';
-            DataHolder::save_bool += cell->isVisible() ? '1' : '0';
-        }
-    }
+    board::SavedText text = board::saveText(board_);
+    DataHolder::save_bool = std::move(text.tiles);
+    DataHolder::save_str = std::move(text.kinds);
 
     // "conti" true must never stand beside an older board: the whole save
     // is one group.
@@ -35,7 +25,7 @@ void ScenePlay::saveData() {
     store.setInteger(keys::kMoveType, DataHolder::moveType);
     store.setInteger(keys::kChange, DataHolder::change);
     store.setInteger(keys::kScore, DataHolder::score);
-    DataHolder::time = timer ? timer->getTimePresent() : 0;
+    DataHolder::time = screen_.timer ? screen_.timer->getTimePresent() : 0;
     store.setInteger(keys::kTime, DataHolder::time);
     store.setString(keys::kSaveBool, DataHolder::save_bool);
     store.setString(keys::kSaveStr, DataHolder::save_str);
@@ -44,21 +34,4 @@ void ScenePlay::saveData() {
     group.commit();
 
     TradeHelper::showToast("Auto-saved", false);
-}
-
-void ScenePlay::processSaveStr() {
-    // Each "," ends a field; text after the last one is no field.
-    const std::string& text = DataHolder::save_str;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != ',') continue;
-        savedItems.push_back(savetext::toInt(std::string_view(text).substr(start, i - start)));
-        start = i + 1;
-    }
-}
-
-void ScenePlay::processSaveBool() {
-    for (char c : DataHolder::save_bool) {
-        savedVisible.push_back(savetext::toInt(std::string_view(&c, 1)) == 1);
-    }
 }

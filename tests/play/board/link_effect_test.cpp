@@ -23,7 +23,7 @@ protected:
     // Children of the layer that are neither cells nor there before the match.
     std::vector<eng::Node*> effectNodes() const {
         std::set<const eng::Node*> cells;
-        for (const auto& column : play->matrix) cells.insert(column.begin(), column.end());
+        for (int n = 0; n < board::kCells; ++n) cells.insert(at(n / kRows, n % kRows));
         std::vector<eng::Node*> out;
         for (eng::Node* child : play->children()) {
             if (child->localZOrder() == 1 && !cells.count(child)) out.push_back(child);
@@ -44,9 +44,9 @@ protected:
         }
         return out;
     }
-    void match(Point2 a, Point2 b) {
-        tapCell(static_cast<int>(a.x), static_cast<int>(a.y));
-        eng::Director::shared().queueTouchBegan(play->convertToPointGame(b));
+    void match(Cell a, Cell b) {
+        tapCell(a.column, a.row);
+        eng::Director::shared().queueTouchBegan(play->centreOf(b));
         runFrames(1);
     }
 };
@@ -55,7 +55,7 @@ TEST_F(LinkEffectTest, BarsFollowThePathFromCentreToCentre) {
     struct Case {
         const char* what;
         std::vector<std::string> board;
-        Point2 a, b;
+        Cell a, b;
         std::vector<Bar> bars;
     };
     // Screen centres with the board at y 84: x = 68 + 76 c, y = 84 + 76 r.
@@ -85,7 +85,7 @@ TEST_F(LinkEffectTest, BarsFollowThePathFromCentreToCentre) {
         ASSERT_TRUE(startLevel(1));
         setBoard(c.board);
         match(c.a, c.b);
-        ASSERT_EQ(play->status, ScenePlay::STATUS_MOVE);
+        ASSERT_EQ(play->flow().status, ScenePlay::Status::Settling);
         const std::vector<Bar> got = bars();
         ASSERT_EQ(got.size(), c.bars.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
@@ -96,8 +96,8 @@ TEST_F(LinkEffectTest, BarsFollowThePathFromCentreToCentre) {
         }
         const std::vector<eng::Sprite*> spin = spinners();
         ASSERT_EQ(spin.size(), 2u);
-        EXPECT_EQ(spin[0]->position(), play->convertToPointGame(c.a));
-        EXPECT_EQ(spin[1]->position(), play->convertToPointGame(c.b));
+        EXPECT_EQ(spin[0]->position(), play->centreOf(c.a));
+        EXPECT_EQ(spin[1]->position(), play->centreOf(c.b));
         EXPECT_EQ(faceOf(spin[0]), "item-4") << "the pair's kind, though its cells are hidden";
         EXPECT_EQ(faceOf(spin[1]), "item-4");
 
@@ -122,8 +122,9 @@ TEST_F(LinkEffectTest, OffScreenFrameShowsTheBoardWithItsLinkBars) {
     board[6][2] = 'E';
     setBoard(board);
     match(cell(2, 0), cell(11, 0));
-    ASSERT_EQ(play->status, ScenePlay::STATUS_MOVE);
-    ASSERT_EQ(play->pointLinkCount, 4);
+    ASSERT_EQ(play->flow().status, ScenePlay::Status::Settling);
+    ASSERT_TRUE(play->flow().link);
+    ASSERT_EQ(play->flow().link->count, 4);
     runFrames(3); // the bars are drawn; the pair has begun to spin away
 
     eng::Window* window = GameEnvironment::window();

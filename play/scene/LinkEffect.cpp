@@ -1,9 +1,12 @@
 // The link effect of a match: the pair spins away and the path that joined
 // it shows for a moment as thin bars from cell centre to cell centre.
 
+#include "play/scene/LinkEffect.h"
+
+#include "engine/actions/Actions.h"
 #include "engine/render/NineSlice.h"
 #include "play/ScenePlay.h"
-#include "play/board/BoardActions.h"
+#include "play/scene/TileActions.h"
 
 #include <cmath>
 
@@ -14,7 +17,7 @@ constexpr float kBarWidth = 5;
 constexpr int kEffectZ = 1;
 } // namespace
 
-float ScenePlay::getAngleRotateTowVector(Point2 a, Point2 b) {
+float barRotation(eng::Vec2 a, eng::Vec2 b) {
     // x difference first: an upright bar gets 0 and the angle grows
     // clockwise, as the engine rotates.
     const double dx = static_cast<double>(b.x) - a.x;
@@ -22,15 +25,13 @@ float ScenePlay::getAngleRotateTowVector(Point2 a, Point2 b) {
     return static_cast<float>(std::atan2(dx, dy) * 57.29578);
 }
 
-void ScenePlay::drawEffectLink() {
-    for (Point2 cell : {choosePoint1, choosePoint2}) {
-        // The cell sprites are already hidden; their tags still name the kinds.
-        const eng::Sprite* tile = cellSprite(cell);
-        eng::Sprite* spin =
-            eng::Sprite::createWithSpriteFrame(board::frame(itemNames[static_cast<std::size_t>(tile->tag())]));
+void ScenePlay::drawLinkEffect() {
+    for (board::Cell cell : {flow_.firstChoice, flow_.secondChoice}) {
+        // The pair is already off the board; its cells still hold its kind.
+        eng::Sprite* spin = eng::Sprite::createWithSpriteFrame(tiles::frame(faceName(board_.kind(cell))));
         if (!spin) continue;
         addChild(spin, kEffectZ);
-        spin->setPosition(tile->position());
+        spin->setPosition(view_.sprite(cell)->position());
         spin->runAction(eng::act::sequence({
             eng::act::spawn({
                 eng::act::rotateBy(kSpinTime, 360),
@@ -40,16 +41,18 @@ void ScenePlay::drawEffectLink() {
         }));
     }
 
-    for (int i = 0; i + 1 < pointLinkCount; ++i) {
-        const Point2 p = convertToPointGame(pointLink[static_cast<std::size_t>(i)]);
-        const Point2 q = convertToPointGame(pointLink[static_cast<std::size_t>(i + 1)]);
+    if (!flow_.link) return;
+    const board::LinkPath& path = *flow_.link;
+    for (int i = 0; i + 1 < path.count; ++i) {
+        const eng::Vec2 p = view_.centreOf(path.points[static_cast<std::size_t>(i)]);
+        const eng::Vec2 q = view_.centreOf(path.points[static_cast<std::size_t>(i + 1)]);
         const double dx = static_cast<double>(q.x) - p.x;
         const double dy = static_cast<double>(q.y) - p.y;
         const auto length = static_cast<int>(std::sqrt(dx * dx + dy * dy));
         eng::NineSliceSprite* bar =
-            eng::NineSliceSprite::create(board::frame("ic-connect"), {kBarWidth, static_cast<float>(length)});
+            eng::NineSliceSprite::create(tiles::frame("ic-connect"), {kBarWidth, static_cast<float>(length)});
         if (!bar) continue;
-        bar->setRotation(getAngleRotateTowVector(p, q));
+        bar->setRotation(barRotation(p, q));
         bar->setPosition((p.x + q.x) / 2, (p.y + q.y) / 2);
         addChild(bar, kEffectZ);
         bar->runAction(eng::act::sequence({eng::act::delay(kBarLife), eng::act::removeSelf()}));
