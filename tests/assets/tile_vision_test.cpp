@@ -29,19 +29,19 @@ constexpr int kMostKindsDealt = 43;
 
 // The smallest mean CIELAB distance two dealt tiles may have, by sight. Taken
 // from the closest pairs of the tiles these replaced, which players mistook
-// for each other: snake and caterpillar at 3.5 in tritanopia and 2.8 in grey,
+// for each other: snake and caterpillar at 3.5 in tritanopia and 2.9 in grey,
 // baby chick and bird at 3.1 in grey, flamingo and elephant at 5.4 with
 // deuteranopia, octopus and hedgehog at 5.3 with protanopia. Each bound lies
-// above those and below the closest pair of the present set (6.1, 5.8, 5.7
-// and 3.4).
+// above those and below the closest pair of the present set (6.4, 6.3, 6.3
+// and 3.5).
 struct Bound {
     Sight sight;
     double least;
 };
 constexpr Bound kBounds[] = {
-    {Sight::Deuteranopia, 5.6},
-    {Sight::Protanopia, 5.5},
-    {Sight::Tritanopia, 5.0},
+    {Sight::Deuteranopia, 5.8},
+    {Sight::Protanopia, 5.8},
+    {Sight::Tritanopia, 5.5},
     {Sight::Greyscale, 3.2},
 };
 
@@ -52,7 +52,8 @@ struct FrameRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-// Frame name -> atlas and rectangle, from the property lists the game reads.
+// Frame name -> atlas and rectangle (on the 2x page), from the property lists
+// the game reads.
 std::map<std::string, FrameRect> atlasFrames() {
     std::map<std::string, FrameRect> out;
     for (const std::string atlas : {"objs0", "objs1", "objs2"}) {
@@ -172,17 +173,19 @@ TEST(TileVision, EveryTwoDealtKindsStayApartWithEachDeficiency) {
         const FrameRect& r = it->second;
         auto& page = pages.try_emplace(r.atlas, nullptr, &SDL_FreeSurface).first->second;
         if (!page) {
-            SurfacePtr loaded(IMG_Load((kAssets / "drawable/objs" / (r.atlas + ".png")).c_str()), &SDL_FreeSurface);
+            SurfacePtr loaded(IMG_Load((kAssets / "1x/drawable/objs" / (r.atlas + ".png")).c_str()), &SDL_FreeSurface);
             ASSERT_TRUE(loaded) << r.atlas << ": " << IMG_GetError();
             page.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
             ASSERT_TRUE(page) << SDL_GetError();
         }
-        ASSERT_LE(r.x + r.w, page->w) << name;
-        ASSERT_LE(r.y + r.h, page->h) << name;
-        // The atlas holds the art at two pixels a game unit; averaging areas
-        // makes the 12 x 12 grid of the 76-pixel tile the player sees.
-        const auto* origin = static_cast<const std::uint8_t*>(page->pixels) + r.y * page->pitch + r.x * 4;
-        tiles.push_back(vision::shrink(origin, r.w, r.h, page->pitch));
+        // The 1x page holds every frame at half its place in the property
+        // list: the tile at game size, 76 pixels, as a player at scale 1 sees it.
+        const int x = r.x / 2, y = r.y / 2, w = r.w / 2, h = r.h / 2;
+        ASSERT_EQ(w, 76) << name;
+        ASSERT_LE(x + w, page->w) << name;
+        ASSERT_LE(y + h, page->h) << name;
+        const auto* origin = static_cast<const std::uint8_t*>(page->pixels) + y * page->pitch + x * 4;
+        tiles.push_back(vision::shrink(origin, w, h, page->pitch));
     }
     for (const Bound& bound : kBounds) {
         std::ostringstream close;

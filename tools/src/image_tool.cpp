@@ -5,7 +5,7 @@
 //                                            contact sheet: every "LABEL PATH" line
 //                                            of LIST at half size (or full size)
 //                                            over a checker board, labelled, in rows
-//   image_tool vision LIST OUT.png FONT      the tiles of LIST at game size as seen
+//   image_tool vision LIST OUT.png FONT      the tiles of LIST at their size as seen
 //                                            normally and with each colour-vision
 //                                            deficiency; prints each one's closest pairs
 #define STB_IMAGE_IMPLEMENTATION
@@ -168,7 +168,7 @@ int writeSheet(const std::string& listPath, const std::string& out, const std::s
     return 0;
 }
 
-// Each tile of LIST at game size, once per kind of sight, a block a sight,
+// Each tile of LIST at its size, once per kind of sight, a block a sight,
 // headed by its closest pair of tiles; prints the five closest pairs of each.
 int writeVisionSheet(const std::string& listPath, const std::string& out, const std::string& fontPath) {
     auto font = loadFont(fontPath);
@@ -191,7 +191,7 @@ int writeVisionSheet(const std::string& listPath, const std::string& out, const 
         if (!loadPng(path, full)) return 1;
         labels.push_back(label);
         thumbs.push_back(vision::shrink(full.bytes(), full.width, full.height, full.width * 4));
-        tiles.push_back(half(full));
+        tiles.push_back(std::move(full));
     }
     if (tiles.empty()) return 1;
 
