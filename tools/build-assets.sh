@@ -80,6 +80,12 @@ art() {
   awk -v dir="$WORK/png" '{ print $1, dir "/" $1 ".png" }' "$WORK/frames.tsv" > "$WORK/sheet.list"
   "$BIN/image_tool" sheet "$WORK/sheet.list" "$WORK/contact-sheet.png" /usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf
   echo "contact sheet: $WORK/contact-sheet.png"
+
+  # The kinds a board can deal (the first 43 of the list), at 1x, as players
+  # with each colour-vision deficiency see them; tests/assets holds the bounds.
+  awk -v dir="$WORK/png1x" '$1 ~ /^item-[0-9]+$/ { n = substr($1, 6) + 0; if (n <= 43) print n, dir "/" $1 ".png" }' "$WORK/frames.tsv" > "$WORK/vision.list"
+  "$BIN/image_tool" vision "$WORK/vision.list" "$WORK/tiles-colour-vision.png" /usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf
+  "$BIN/image_tool" jpeg "$WORK/tiles-colour-vision.png" "$TOOLS/screenshots/tiles-colour-vision.jpg" 90
 }
 
 DISPLAY_FONT=/usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf
