@@ -4,6 +4,7 @@
 #include "server/hscore/HscoreServer.h"
 #include "server/hscore/SqliteScoreStore.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <variant>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 int main(int argc, char** argv) {
     const hscore::ParsedArgs parsed = hscore::parseArgs(argc, argv);
@@ -22,7 +24,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirrapel-hscore: %s\n", error->message.c_str());
         return 2;
     }
-    const hscore::Config& config = std::get<hscore::RunRequest>(parsed).config;
+    hscore::Config config = std::get<hscore::RunRequest>(parsed).config;
+
+    // Every connection is a descriptor: take all the system allows, and keep
+    // the connection cap below it, with room for the database and logs.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+        const auto room = static_cast<long long>(files.rlim_cur) - 64;
+        if (files.rlim_cur != RLIM_INFINITY && room < config.maxConnections) {
+            std::fprintf(stderr, "mirrapel-hscore: %lld open files allowed; at most %lld connections\n",
+                         static_cast<long long>(files.rlim_cur), std::max(room, 1LL));
+            config.maxConnections = static_cast<int>(std::max(room, 1LL));
+        }
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);

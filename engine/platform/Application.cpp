@@ -1,6 +1,6 @@
 #include "engine/platform/Application.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"

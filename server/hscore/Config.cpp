@@ -59,6 +59,17 @@ std::optional<std::string> applyListen(Config& c, const std::string& value) {
     return std::nullopt;
 }
 
+// A setting holding a whole number from low to high.
+Setting intSetting(std::string_view name, std::string_view arg, std::string_view help, int Config::*field, int low,
+                   int high) {
+    return {name, arg, help, [field, low, high](Config& c, const std::string& v) -> std::optional<std::string> {
+                const auto n = parseInt(v, low, high);
+                if (!n) return "expects a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+                c.*field = *n;
+                return std::nullopt;
+            }};
+}
+
 const std::vector<Setting>& settings() {
     static const std::vector<Setting> list = {
         {"listen", "HOST:PORT", "address to listen on (default 127.0.0.1:8765; port 0 picks a free one)",
@@ -102,6 +113,18 @@ const std::vector<Setting>& settings() {
              c.publicBase = base;
              return std::nullopt;
          }},
+        intSetting("head-timeout", "SECONDS",
+                   "time a client has to send a request's head, from connecting or its last answer (default 5)",
+                   &Config::headTimeoutSeconds, 1, 3600),
+        intSetting("body-timeout", "SECONDS", "time to send a request's body, and to take its answer (default 10)",
+                   &Config::bodyTimeoutSeconds, 1, 3600),
+        intSetting("max-connections", "N", "open connections in all; the excess is answered 503 (default 10000)",
+                   &Config::maxConnections, 1, 1000000),
+        intSetting("max-connections-per-address", "N",
+                   "open connections of one client address, IPv6 by its /64 (default 64)",
+                   &Config::maxConnectionsPerAddress, 1, 1000000),
+        intSetting("workers", "N", "threads that run requests (default one per core, at least 4)", &Config::workers,
+                   1, 1024),
     };
     return list;
 }

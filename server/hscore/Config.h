@@ -18,6 +18,12 @@ struct Config {
     std::string giftUrl;             // "Gf" of every answer, empty for no gift
     std::string publicBase;          // base of the page links; empty: http://host:port
     bool quiet = false;              // no per-request log lines
+    // Slow and crowding clients.
+    int headTimeoutSeconds = 5;      // a request's head, from waiting for it to its blank line
+    int bodyTimeoutSeconds = 10;     // its body, and again writing the answer
+    int maxConnections = 10000;      // open connections in all
+    int maxConnectionsPerAddress = 64; // open connections of one client address (IPv6: its /64)
+    int workers = 0;                 // threads running requests; 0: one per core, at least 4
 };
 
 // What the command line asked for.

@@ -50,7 +50,14 @@ grep -q 'class="me" aria-current="true" data-rank="2"' "$work/page.html" || fail
 grep -q 'Hello &lt;b&gt; &amp; &quot;you&quot;' "$work/page.html" || fail "info not escaped"
 ! grep -q -e $dev1 -e $dev2 "$work/page.html" || fail "a device id is on the page"
 
-stop_hscore TERM || fail "SIGTERM: exit status $?"
+# Slow clients still dripping their heads do not hold the stop up.
+drip_clients "$HSCORE_PORT" 100 30
+sleep 1
+started=$(date +%s%N)
+stop_hscore TERM || fail "SIGTERM under slow clients: exit status $?"
+(( ($(date +%s%N) - started) / 1000000 < 5000 )) || fail "SIGTERM took over 5 s"
+kill "$DRIP_PID" 2>/dev/null || true
+wait "$DRIP_PID" 2>/dev/null || true
 log=$work/data/server.log
 grep -q "SIGTERM received, stopping" "$log" || fail "no stop line"
 [[ $(grep -c ' /hscore4 \| /leaderboard ' "$log") -eq $requests ]] || fail "not one log line per request: $(cat "$log")"

@@ -1,7 +1,7 @@
 // Test programs read the source tree's assets (the game binary looks for
 // them itself at start-up); MIRRAPEL_ASSETS still names others.
 
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 
 #include <cstdlib>
 
