@@ -2,18 +2,22 @@
 // either the real-time loop or a script.
 
 #include "app/AppDelegate.h"
+#include "app/AssetLocation.h"
 #include "app/CommandLine.h"
 #include "app/ScriptRunner.h"
 #include "engine/cache/TextureCache.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Audio.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Settings.h"
+#include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
+#include "services/TradeHelper.h"
+#include "state/DataHolder.h"
 #include "state/Random.h"
 
 #include <cstdio>
@@ -23,6 +27,10 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+
+#ifndef MIRRAPEL_DATA_FROM_BIN
+#define MIRRAPEL_DATA_FROM_BIN "../share/games/mirrapel"
+#endif
 
 namespace {
 
@@ -76,6 +84,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Without its art the game would run with blank sprites: refuse instead.
+    const char* assetsOverride = std::getenv("MIRRAPEL_ASSETS");
+    const AssetSearch assets = findAssetRoot(assetCandidates(
+        assetsOverride ? assetsOverride : "", eng::files::executableDir(), MIRRAPEL_DATA_FROM_BIN));
+    if (!assets.root) {
+        std::cerr << "mirrapel: " << assets.message << std::endl;
+        return 1;
+    }
+    eng::files::setAssetRoot(*assets.root);
+
     eng::log::setVerbose(cl.verbose);
     const bool scripted = cl.scriptPath.has_value();
     std::string scratch;
@@ -93,10 +111,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     eng::files::setDataDir(dataDir);
-    if (!eng::Settings::shared().open(dataDir)) {
-        eng::log::error("settings", "running without a stored settings file");
-    }
+    const eng::StoreAccess store = eng::Settings::shared().open(dataDir);
     host::installDesktopHost();
+    // Said once; each save that then fails says so again.
+    if (store != eng::StoreAccess::Writable) TradeHelper::showToast(notices::kCannotSave, true);
     eng::links::setOpeningEnabled(!scripted);
     eng::TextureCache::shared().setHoldCompletions(scripted);
     if (cl.highscoreUrl) settings::setHighscoreSubmitUrl(*cl.highscoreUrl);
@@ -108,6 +126,7 @@ int main(int argc, char** argv) {
     options.scripted = scripted;
     options.title = "Mirrapel";
     app.setOptions(options);
+    app.setWindowIcon(eng::files::assetPath(std::string(catalogue::kWindowIcon)));
 
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
 

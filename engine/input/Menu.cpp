@@ -1,6 +1,7 @@
 #include "engine/input/Menu.h"
 
-#include "engine/core/Director.h"
+#include "engine/core/NodeServices.h"
+#include "engine/input/EventDispatcher.h"
 
 #include <array>
 
@@ -9,7 +10,7 @@ namespace eng {
 Menu* Menu::create() { return makeAutoreleased<Menu>(); }
 
 bool Menu::init() {
-    setContentSize(Director::shared().winSize());
+    setContentSize(screenSize());
     setCascadeOpacity(true);
     setCascadeColor(true);
     return true;
@@ -28,11 +29,11 @@ void Menu::onEnter() {
     listener.onEnded = [this](const Touch& t) { onTouchEnded(t.location); };
     listener.onCancelled = [this](const Touch&) { onTouchCancelled(); };
     listener.swallow = true;
-    listener_ = Director::shared().eventDispatcher().addTouchListener(this, std::move(listener));
+    if (EventDispatcher* events = currentEventDispatcher()) listener_ = events->addTouchListener(this, std::move(listener));
 }
 
 void Menu::onExit() {
-    Director::shared().eventDispatcher().removeListener(listener_);
+    if (EventDispatcher* events = currentEventDispatcher(); events && listener_) events->removeListener(listener_);
     listener_ = 0;
     onTouchCancelled();
     Node::onExit();

@@ -3,13 +3,13 @@
 #include "engine/cache/AnimationCache.h"
 #include "engine/cache/SpriteFrameCache.h"
 #include "engine/cache/TextureCache.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
 #include "engine/core/Ref.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Audio.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Settings.h"
@@ -104,7 +104,7 @@ bool open() {
     }
     w.dataDir = pattern;
     eng::files::setDataDir(w.dataDir);
-    if (!eng::Settings::shared().open(w.dataDir)) {
+    if (eng::Settings::shared().open(w.dataDir) != eng::StoreAccess::Writable) {
         std::fprintf(stderr, "fuzz: cannot open the settings store in %s\n", w.dataDir.c_str());
         return false;
     }

@@ -3,13 +3,13 @@
 #include "engine/cache/AnimationCache.h"
 #include "engine/cache/SpriteFrameCache.h"
 #include "engine/cache/TextureCache.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
 #include "engine/core/Ref.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Audio.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/Window.h"
@@ -100,7 +100,7 @@ void GameEnvironment::setUp() {
     w.dataDir = makeTempDir();
     ASSERT_FALSE(w.dataDir.empty()) << "no temporary folder";
     eng::files::setDataDir(w.dataDir);
-    ASSERT_TRUE(eng::Settings::shared().open(w.dataDir));
+    ASSERT_EQ(eng::Settings::shared().open(w.dataDir), eng::StoreAccess::Writable);
 
     host::installDesktopHost();
     loadCatalogue();
