@@ -48,6 +48,7 @@ Window* Application::ensureWindow(const std::string& title) {
                            surfaceAttributes());
     if (window_) {
         setCurrentRenderer(&window_->renderer());
+        if (!iconPath_.empty()) window_->setIcon(iconPath_);
         // Before the first load: the pictures come from the set that fits.
         followPixelScale();
     }
