@@ -17,7 +17,10 @@ bool Menu::init() {
 
 void Menu::setEnabled(bool on) {
     enabled_ = on;
-    if (!on) onTouchCancelled();
+    if (!on) {
+        onTouchCancelled();
+        dropHover();
+    }
 }
 
 void Menu::onEnter() {
@@ -29,11 +32,16 @@ void Menu::onEnter() {
     listener.onCancelled = [this](const Touch&) { onTouchCancelled(); };
     listener.swallow = true;
     listener_ = Director::shared().eventDispatcher().addTouchListener(this, std::move(listener));
+    HoverListener hover;
+    hover.onHover = [this](const Pointer& p) { return onHover(p); };
+    hoverListener_ = Director::shared().eventDispatcher().addHoverListener(this, std::move(hover));
 }
 
 void Menu::onExit() {
     Director::shared().eventDispatcher().removeListener(listener_);
-    listener_ = 0;
+    Director::shared().eventDispatcher().removeListener(hoverListener_);
+    listener_ = hoverListener_ = 0;
+    dropHover();
     onTouchCancelled();
     Node::onExit();
 }
@@ -87,6 +95,24 @@ void Menu::onTouchEnded(Vec2 world) {
     const bool over = itemAt(world) == item.get();
     if (item->isSelected()) item->unselected();
     if (over && enabled_) item->activate();
+}
+
+bool Menu::onHover(const Pointer& pointer) {
+    MenuItem* under = pointer.inside && enabled_ ? itemAt(pointer.location) : nullptr;
+    // While a press is held its item keeps the look the touch gives it.
+    if (active_) return under != nullptr;
+    if (under != hovered_.get()) {
+        dropHover();
+        hovered_ = under;
+    }
+    if (under && !under->isSelected()) under->selected();
+    return under != nullptr;
+}
+
+void Menu::dropHover() {
+    MenuItem* item = hovered_.get();
+    hovered_ = nullptr;
+    if (item && item != active_.get() && item->isSelected()) item->unselected();
 }
 
 void Menu::onTouchCancelled() {

@@ -1,0 +1,41 @@
+#include "engine/platform/QuitSignals.h"
+
+#include <csignal>
+
+namespace eng::quitsignals {
+
+namespace {
+
+volatile std::sig_atomic_t gPending = 0;
+bool gInstalled = false;
+
+extern "C" void onQuitSignal(int signo) {
+    if (gPending) {
+        // Asked twice: the default action, now.
+        std::signal(signo, SIG_DFL);
+        std::raise(signo);
+        return;
+    }
+    gPending = 1;
+}
+
+} // namespace
+
+void install() {
+    if (gInstalled) return;
+    gInstalled = true;
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool pending() { return gPending != 0; }
+
+void clear() { gPending = 0; }
+
+void raiseForTest() { gPending = 1; }
+
+} // namespace eng::quitsignals
