@@ -3,18 +3,24 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/InterruptibleInput.h"
 #include "app/ScriptRunner.h"
+#include "app/WindowMemory.h"
 #include "engine/cache/TextureCache.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
+#include "engine/platform/Window.h"
 #include "engine/platform/LinkOpener.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/platform/Settings.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
 #include "state/Random.h"
+
+#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +55,11 @@ void shutdownServices() {
 int runScript(AppDelegate& app, const std::string& path) {
     if (!app.launch()) return 1;
     ScriptRunner runner(app);
-    if (path == "-") return runner.run(std::cin, "<stdin>");
+    if (path == "-") {
+        InterruptibleInput input;
+        std::istream lines(&input);
+        return runner.run(lines, "<stdin>");
+    }
     std::ifstream file(path);
     if (!file) {
         std::cerr << "mirrapel: cannot read the script '" << path << "'" << std::endl;
@@ -77,6 +87,10 @@ int main(int argc, char** argv) {
     }
 
     eng::log::setVerbose(cl.verbose);
+    // SIGTERM (a logout, `kill`) and SIGINT end the game through the same
+    // path as the window's close button, which stores a level in play.
+    eng::quitsignals::install();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool scripted = cl.scriptPath.has_value();
     std::string scratch;
     std::string dataDir;
@@ -107,9 +121,11 @@ int main(int argc, char** argv) {
     options.headless = cl.headless;
     options.scripted = scripted;
     options.title = "Mirrapel";
+    options.window = windowmemory::load();
     app.setOptions(options);
 
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
+    if (const eng::Window* window = app.window()) windowmemory::store(*window);
 
     shutdownServices();
     if (!scratch.empty()) {

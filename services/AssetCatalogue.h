@@ -34,6 +34,6 @@ inline constexpr std::array<std::string_view, 11> kEffects = {
     kSoundTouch, kSoundLinkFalse, kSoundLinkTrue, kSoundTiming, kSoundWin};
 
 /// Every atlas frame name (looked up as name + ".png").
-extern const std::array<std::string_view, 99> kFrameNames;
+extern const std::array<std::string_view, 100> kFrameNames;
 
 } // namespace catalogue

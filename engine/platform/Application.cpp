@@ -212,7 +212,8 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: requestClose(); return;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (input) loseFocus();
+            // Like closing, the desktop's doing, not the player's input.
+            loseFocus();
             return;
         case SDL_WINDOWEVENT_LEAVE:
             if (input) director.queuePointerLeft();

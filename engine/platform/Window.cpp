@@ -91,6 +91,15 @@ struct Window::Impl {
         return true;
     }
 
+    void followWindowedSize() {
+        if (headless) return;
+        const Uint32 flags = SDL_GetWindowFlags(window);
+        // Full screen or maximised, the size is the screen's; the size to
+        // come back to is the one it had before.
+        if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+        SDL_GetWindowSize(window, &windowedW, &windowedH);
+    }
+
     [[nodiscard]] ShowAllFit fit() const {
         const SDL_Point out = target ? SDL_Point{targetW, targetH} : outputSize();
         return ShowAllFit::compute({static_cast<float>(out.x), static_cast<float>(out.y)}, logical);
@@ -239,6 +248,8 @@ bool Window::isFullscreen() const {
 }
 
 WindowSetup Window::geometry() const {
+    // Now, in case the last resize is still on its way as an event.
+    impl_->followWindowedSize();
     WindowSetup g;
     g.width = impl_->windowedW;
     g.height = impl_->windowedH;
@@ -247,14 +258,7 @@ WindowSetup Window::geometry() const {
     return g;
 }
 
-void Window::noteResized() {
-    if (impl_->headless || isFullscreen()) return;
-    const Uint32 flags = SDL_GetWindowFlags(impl_->window);
-    // A maximised window's size is the screen's; the size to come back to
-    // is the one it had before.
-    if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
-    SDL_GetWindowSize(impl_->window, &impl_->windowedW, &impl_->windowedH);
-}
+void Window::noteResized() { impl_->followWindowedSize(); }
 
 void Window::setHandCursor(bool hand) {
     if (impl_->headless) return;

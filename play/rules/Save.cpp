@@ -13,6 +13,11 @@
 #include <string>
 
 void ScenePlay::saveData() {
+    storeSaveGroup();
+    TradeHelper::showToast("Auto-saved", false);
+}
+
+void ScenePlay::storeSaveGroup() {
     DataHolder::save_bool.clear();
     DataHolder::save_str.clear();
     for (int column = 0; column < kColumns; ++column) {
@@ -42,8 +47,6 @@ void ScenePlay::saveData() {
     DataHolder::win = false;
     store.setBool(keys::kWin, false);
     group.commit();
-
-    TradeHelper::showToast("Auto-saved", false);
 }
 
 void ScenePlay::processSaveStr() {
