@@ -3,7 +3,7 @@
 #include "app/ScriptCommand.h"
 #include "app/StateDump.h"
 #include "engine/cache/TextureCache.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Menu.h"
 #include "engine/platform/Application.h"

@@ -1,6 +1,6 @@
 #include "app/StateDump.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/LinkOpener.h"

@@ -2,25 +2,26 @@
 // either the real-time loop or a script.
 
 #include "app/AppDelegate.h"
+#include "app/AssetLocation.h"
 #include "app/CommandLine.h"
 #include "app/InterruptibleInput.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowMemory.h"
 #include "engine/cache/TextureCache.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Audio.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Settings.h"
+#include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
 #include "state/Random.h"
 
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,10 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+
+#ifndef MIRRAPEL_DATA_FROM_BIN
+#define MIRRAPEL_DATA_FROM_BIN "../share/games/mirrapel"
+#endif
 
 namespace {
 
@@ -86,11 +91,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Without its art the game would run with blank sprites: refuse instead.
+    const char* assetsOverride = std::getenv("MIRRAPEL_ASSETS");
+    const AssetSearch assets = findAssetRoot(assetCandidates(
+        assetsOverride ? assetsOverride : "", eng::files::executableDir(), MIRRAPEL_DATA_FROM_BIN));
+    if (!assets.root) {
+        std::cerr << "mirrapel: " << assets.message << std::endl;
+        return 1;
+    }
+    eng::files::setAssetRoot(*assets.root);
+
     eng::log::setVerbose(cl.verbose);
     // SIGTERM (a logout, `kill`) and SIGINT end the game through the same
     // path as the window's close button, which stores a level in play.
     eng::quitsignals::install();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool scripted = cl.scriptPath.has_value();
     std::string scratch;
     std::string dataDir;
@@ -123,6 +137,7 @@ int main(int argc, char** argv) {
     options.title = "Mirrapel";
     options.window = windowmemory::load();
     app.setOptions(options);
+    app.setWindowIcon(eng::files::assetPath(std::string(catalogue::kWindowIcon)));
 
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
     if (const eng::Window* window = app.window()) windowmemory::store(*window);

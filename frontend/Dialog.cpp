@@ -1,7 +1,7 @@
 #include "frontend/Dialog.h"
 
 #include "engine/actions/Actions.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/input/Menu.h"
 #include "services/Buttons.h"
 

@@ -1,6 +1,6 @@
 #include "frontend/SceneLoading.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"

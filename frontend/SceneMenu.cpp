@@ -1,7 +1,7 @@
 #include "frontend/SceneMenu.h"
 
 #include "engine/actions/Actions.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/input/Menu.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/render/Label.h"

@@ -4,7 +4,7 @@
 #include "frontend/SceneMenu.h"
 
 #include "engine/actions/Actions.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/input/Menu.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Settings.h"

@@ -1,7 +1,7 @@
 #include "play/DialogGame.h"
 
 #include "engine/actions/Actions.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/input/Menu.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/Label.h"

@@ -1,6 +1,6 @@
 #include "play/ScenePlay.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "frontend/Cloud.h"
 #include "play/DialogGame.h"

@@ -1,6 +1,6 @@
 #include "services/DesktopHelp.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "services/DesktopOverlay.h"

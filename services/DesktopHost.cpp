@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Clipboard.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Window.h"

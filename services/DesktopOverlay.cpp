@@ -1,9 +1,9 @@
 #include "services/DesktopOverlay.h"
 
 #include "engine/actions/Actions.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Node.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "services/AssetCatalogue.h"

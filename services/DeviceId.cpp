@@ -1,7 +1,7 @@
 #include "services/DeviceId.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 
 #include <cstdio>
 #include <filesystem>

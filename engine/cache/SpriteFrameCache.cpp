@@ -3,7 +3,7 @@
 #include "engine/cache/AtlasPlist.h"
 #include "engine/cache/TextureCache.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 
 #include <algorithm>
 #include <vector>

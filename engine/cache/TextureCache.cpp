@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -156,9 +156,11 @@ TextureCache::TextureCache() : impl_(nullptr) {
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     MainQueue::shared();
     impl_ = &implStorage();
+    setTextureSource(this);
 }
 
 TextureCache::~TextureCache() {
+    setTextureSource(nullptr);
     impl_->stop();
     // The renderer may be gone by now; textures know how to let go then.
     impl_->textures.clear();

@@ -5,6 +5,7 @@
 // back with null (and logs one line naming it).
 
 #include "engine/render/Texture.h"
+#include "engine/render/TextureSource.h"
 
 #include <functional>
 #include <string>
@@ -12,7 +13,8 @@
 
 namespace eng {
 
-class TextureCache {
+/// Serves sprites and labels (TextureSource) while it exists.
+class TextureCache final : public TextureSource {
 public:
     static TextureCache& shared();
     using Completion = std::function<void(Texture*)>;
@@ -21,6 +23,7 @@ public:
     void addImageAsync(const std::string& path, Completion done);
     /// Loads synchronously (or returns the cached one); null on failure.
     Texture* addImage(const std::string& path);
+    Texture* textureForPath(const std::string& path) override { return addImage(path); }
     [[nodiscard]] Texture* textureForKey(const std::string& key) const;
     void removeTextureForKey(const std::string& key);
     void removeAllTextures();
@@ -41,7 +44,7 @@ public:
 
 private:
     TextureCache();
-    ~TextureCache();
+    ~TextureCache() override;
     Impl* impl_;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/core/Node.h"
 
-#include "engine/actions/Action.h"
-#include "engine/core/Director.h"
+#include "engine/core/NodeServices.h"
 #include "engine/core/Scene.h"
 
 #include <algorithm>
@@ -15,11 +14,7 @@ Node::Node() = default;
 Node::~Node() {
     // A node that goes away takes its actions, steps and listeners with it, so
     // nothing is left holding a dangling target.
-    if (Director* director = Director::ifAlive()) {
-        director->actionManager().removeAllActionsFromTarget(this);
-        director->scheduler().unscheduleAll(this);
-        director->eventDispatcher().removeListenersForNode(this);
-    }
+    if (NodeServices* services = nodeServices()) services->forget(*this);
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -205,37 +200,42 @@ Color3B Node::displayedColor() const {
 
 Action* Node::runAction(Action* action) {
     if (!action) return nullptr;
-    Director::shared().actionManager().addAction(action, this);
+    if (NodeServices* services = nodeServices()) services->runAction(*this, *action);
     return action;
 }
 
-void Node::stopAllActions() { Director::shared().actionManager().removeAllActionsFromTarget(this); }
-
-void Node::stopAction(Action* action) {
-    if (action && action->target() == this) Director::shared().actionManager().removeAction(action);
+void Node::stopAllActions() {
+    if (NodeServices* services = nodeServices()) services->stopAllActions(*this);
 }
 
-void Node::stopActionsByTag(int tag) { Director::shared().actionManager().removeActionsByTag(tag, this); }
+void Node::stopAction(Action* action) {
+    if (NodeServices* services = nodeServices(); services && action) services->stopAction(*this, *action);
+}
+
+void Node::stopActionsByTag(int tag) {
+    if (NodeServices* services = nodeServices()) services->stopActionsByTag(*this, tag);
+}
 
 std::size_t Node::numberOfRunningActions() const {
-    return Director::shared().actionManager().numberOfRunningActionsInTarget(this);
+    const NodeServices* services = nodeServices();
+    return services ? services->runningActions(*this) : 0;
 }
 
 // --- per-frame step --------------------------------------------------------------
 
 void Node::scheduleUpdate() {
-    Director::shared().scheduler().scheduleUpdate(this);
+    if (NodeServices* services = nodeServices()) services->scheduleUpdate(*this);
     updateScheduled_ = true;
 }
 
 void Node::unscheduleUpdate() {
     if (!updateScheduled_) return;
-    Director::shared().scheduler().unscheduleUpdate(this);
+    if (NodeServices* services = nodeServices()) services->unscheduleUpdate(*this);
     updateScheduled_ = false;
 }
 
 void Node::scheduleOnce(std::function<void()> fn, float delaySeconds) {
-    Director::shared().scheduler().scheduleOnce(this, std::move(fn), delaySeconds);
+    if (NodeServices* services = nodeServices()) services->scheduleOnce(*this, std::move(fn), delaySeconds);
 }
 
 // --- lifecycle ---------------------------------------------------------------------
@@ -258,7 +258,7 @@ void Node::onExit() {
 
 void Node::cleanup() {
     stopAllActions();
-    Director::shared().scheduler().unscheduleAll(this);
+    if (NodeServices* services = nodeServices()) services->unscheduleAll(*this);
     updateScheduled_ = false;
     for (const RefPtr<Node>& child : childSnapshot()) child->cleanup();
 }

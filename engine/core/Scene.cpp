@@ -1,6 +1,6 @@
 #include "engine/core/Scene.h"
 
-#include "engine/core/Director.h"
+#include "engine/core/NodeServices.h"
 
 namespace eng {
 
@@ -9,7 +9,7 @@ namespace {
 // rotating them pivots on the screen's centre, while the position stays the
 // lower-left corner.
 void spanScreen(Node& node) {
-    node.setContentSize(Director::shared().winSize());
+    node.setContentSize(screenSize());
     node.setAnchorPoint({0.5f, 0.5f});
     node.setIgnoreAnchorPointForPosition(true);
 }

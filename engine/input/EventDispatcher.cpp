@@ -1,6 +1,5 @@
 #include "engine/input/EventDispatcher.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 
@@ -76,7 +75,13 @@ void numberInDrawOrder(Node* node, std::unordered_map<const Node*, std::size_t>&
     for (; i < kids.size(); ++i) numberInDrawOrder(kids[i], order);
 }
 
+EventDispatcher* gCurrent = nullptr;
+
 } // namespace
+
+EventDispatcher* currentEventDispatcher() { return gCurrent; }
+
+void setCurrentEventDispatcher(EventDispatcher* dispatcher) { gCurrent = dispatcher; }
 
 EventDispatcher::EventDispatcher() : impl_(std::make_shared<Impl>()) {}
 
@@ -121,7 +126,7 @@ void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
     Impl::prune(impl->claimed, gone, [](const Impl::EntryPtr& e) { return Impl::live(e) && e->node->isRunning(); });
     if (!impl->claimed.empty()) return;
 
-    Scene* scene = Director::shared().runningScene();
+    Scene* scene = touchRoot_ ? touchRoot_() : nullptr;
     if (!scene) return;
     std::unordered_map<const Node*, std::size_t> order;
     numberInDrawOrder(scene, order);

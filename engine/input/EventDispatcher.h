@@ -10,12 +10,14 @@
 #include "engine/input/Touch.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace eng {
 
 class Node;
+class Scene;
 
 class EventDispatcher {
 public:
@@ -34,6 +36,9 @@ public:
     ListenerId addHoverListener(Node* node, HoverListener listener);
     void removeListener(ListenerId id);
     void removeListenersForNode(Node* node);
+
+    /// Where touches go: the running scene (its owner sets it).
+    void setTouchRoot(std::function<Scene*()> root) { touchRoot_ = std::move(root); }
 
     /// While false (during a scene fade) nothing is dispatched.
     void setEnabled(bool on) { enabled_ = on; }
@@ -54,7 +59,12 @@ private:
     struct Impl;
     // Shared so that a dispatch in progress keeps its state alive.
     std::shared_ptr<Impl> impl_;
+    std::function<Scene*()> touchRoot_;
     bool enabled_ = true;
 };
+
+/// The dispatcher menus and buttons register with (the engine sets it).
+EventDispatcher* currentEventDispatcher();
+void setCurrentEventDispatcher(EventDispatcher* dispatcher);
 
 } // namespace eng

@@ -1,6 +1,7 @@
 #include "engine/input/Menu.h"
 
-#include "engine/core/Director.h"
+#include "engine/core/NodeServices.h"
+#include "engine/input/EventDispatcher.h"
 
 #include <array>
 
@@ -9,7 +10,7 @@ namespace eng {
 Menu* Menu::create() { return makeAutoreleased<Menu>(); }
 
 bool Menu::init() {
-    setContentSize(Director::shared().winSize());
+    setContentSize(screenSize());
     setCascadeOpacity(true);
     setCascadeColor(true);
     return true;
@@ -31,15 +32,19 @@ void Menu::onEnter() {
     listener.onEnded = [this](const Touch& t) { onTouchEnded(t.location); };
     listener.onCancelled = [this](const Touch&) { onTouchCancelled(); };
     listener.swallow = true;
-    listener_ = Director::shared().eventDispatcher().addTouchListener(this, std::move(listener));
-    HoverListener hover;
-    hover.onHover = [this](const Pointer& p) { return onHover(p); };
-    hoverListener_ = Director::shared().eventDispatcher().addHoverListener(this, std::move(hover));
+    if (EventDispatcher* events = currentEventDispatcher()) {
+        listener_ = events->addTouchListener(this, std::move(listener));
+        HoverListener hover;
+        hover.onHover = [this](const Pointer& p) { return onHover(p); };
+        hoverListener_ = events->addHoverListener(this, std::move(hover));
+    }
 }
 
 void Menu::onExit() {
-    Director::shared().eventDispatcher().removeListener(listener_);
-    Director::shared().eventDispatcher().removeListener(hoverListener_);
+    if (EventDispatcher* events = currentEventDispatcher()) {
+        if (listener_) events->removeListener(listener_);
+        if (hoverListener_) events->removeListener(hoverListener_);
+    }
     listener_ = hoverListener_ = 0;
     dropHover();
     onTouchCancelled();

@@ -1,6 +1,6 @@
 #include "engine/platform/Application.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
@@ -47,7 +47,10 @@ Window* Application::ensureWindow(const std::string& title) {
     if (window_) return window_.get();
     window_ = Window::open(title.empty() ? options_.title : title, options_.headless,
                            surfaceAttributes(), options_.window);
-    if (window_) setCurrentRenderer(&window_->renderer());
+    if (window_) {
+        setCurrentRenderer(&window_->renderer());
+        if (!iconPath_.empty()) window_->setIcon(iconPath_);
+    }
     return window_.get();
 }
 

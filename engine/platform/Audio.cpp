@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AudioPitch.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,5 +1,7 @@
 #include "engine/platform/QuitSignals.h"
 
+#include <SDL.h>
+
 #include <csignal>
 
 namespace eng::quitsignals {
@@ -30,6 +32,8 @@ void install() {
     action.sa_flags = 0;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // SDL would otherwise put its own in when it starts, ending at once.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 bool pending() { return gPending != 0; }

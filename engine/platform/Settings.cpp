@@ -1,7 +1,7 @@
 #include "engine/platform/Settings.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/platform/SettingsRecovery.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "engine/platform/Window.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Renderer.h"
@@ -216,6 +216,17 @@ std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
+
+void Window::setIcon(const std::string& pngPath) {
+    if (impl_->headless) return;
+    SDL_Surface* icon = IMG_Load(pngPath.c_str());
+    if (!icon) {
+        log::error("window", "no window icon: cannot read '" + pngPath + "' (" + IMG_GetError() + ")");
+        return;
+    }
+    SDL_SetWindowIcon(impl_->window, icon);
+    SDL_FreeSurface(icon);
+}
 
 void Window::setLogicalSize(Size logical) {
     impl_->logical = logical;

@@ -1,8 +1,8 @@
 #include "engine/render/Label.h"
 
-#include "engine/cache/TextureCache.h"
+#include "engine/render/TextureSource.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/render/LabelImpl.h"
 #include "engine/render/Quad.h"
 
@@ -76,7 +76,7 @@ Label* Label::createBMFont(const std::string& fntFile, const std::string& text, 
     std::vector<RefPtr<Texture>> pages;
     for (const std::string& page : font->pages) {
         // The cache names the file in its log line when a page is missing.
-        Texture* texture = TextureCache::shared().addImage(folderOf(fntFile) + page);
+        Texture* texture = textureForPath(folderOf(fntFile) + page);
         if (!texture) return nullptr;
         pages.emplace_back(texture);
     }

@@ -1,12 +1,12 @@
 #include "engine/render/LayerColor.h"
 
-#include "engine/core/Director.h"
+#include "engine/core/NodeServices.h"
 #include "engine/render/Quad.h"
 
 namespace eng {
 
 LayerColor* LayerColor::create(Color4B color) {
-    return create(color, Director::shared().winSize());
+    return create(color, screenSize());
 }
 
 LayerColor* LayerColor::create(Color4B color, Size size) {

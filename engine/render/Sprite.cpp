@@ -1,6 +1,6 @@
 #include "engine/render/Sprite.h"
 
-#include "engine/cache/TextureCache.h"
+#include "engine/render/TextureSource.h"
 #include "engine/core/Log.h"
 #include "engine/render/Quad.h"
 
@@ -38,7 +38,7 @@ Sprite* Sprite::createWithTexture(Texture* texture, Rect rect) {
 
 Sprite* Sprite::createFromFile(const std::string& path) {
     // The cache writes the line naming the file when it cannot be read.
-    Texture* texture = TextureCache::shared().addImage(path);
+    Texture* texture = textureForPath(path);
     if (!texture) return nullptr;
     return createWithTexture(texture);
 }

@@ -1,7 +1,7 @@
 #include "engine/render/Texture.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RendererRegistry.h"
 

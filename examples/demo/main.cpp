@@ -4,7 +4,7 @@
 
 #include "examples/demo/DemoScene.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Window.h"

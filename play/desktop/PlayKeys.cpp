@@ -6,7 +6,7 @@
 #include "play/ScenePlay.h"
 #include "play/desktop/KeyboardCursor.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "services/Buttons.h"
 

@@ -3,7 +3,7 @@
 
 #include "play/ScenePlay.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "frontend/SceneMenu.h"
 #include "services/AudioManager.h"
 #include "services/Buttons.h"

@@ -1,12 +1,13 @@
 #pragma once
 // The narrow interface between the server and where the scores live. Every
 // rule of ranking is the store's, so a store on another database (one that
-// several server processes share) only has to implement these three calls.
+// several server processes share) only has to implement these calls.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hscore {
@@ -18,6 +19,9 @@ struct Standing {
     std::int32_t best = 0;  // its best score
     std::int64_t rank = 0;  // 1 is best
 };
+
+// The outcome of removing a device's row.
+enum class Removal { removed, notFound, failed };
 
 // The outcome of a lookup by token.
 struct Lookup {
@@ -39,6 +43,24 @@ public:
 
     // The standing of the device with this token.
     [[nodiscard]] virtual Lookup find(std::string_view token) = 0;
+
+    // Takes the device with this token off the board (an operator's tool
+    // against faked scores); the devices below it move up.
+    [[nodiscard]] virtual Removal remove(std::string_view token) = 0;
+
+    // Records many (device identifier, score) pairs by the rule of submit,
+    // each device at most once; for filling a board to measure it. A store
+    // may group them into fewer transactions. False when the store failed.
+    [[nodiscard]] virtual bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {
+        for (const auto& [device, score] : entries) {
+            if (!submit(device, score)) return false;
+        }
+        return true;
+    }
+
+    // The number of devices on the board; nullopt when the store failed.
+    // Also what a health check asks: it needs the database to answer.
+    [[nodiscard]] virtual std::optional<std::int64_t> boardSize() = 0;
 };
 
 } // namespace hscore

@@ -103,12 +103,15 @@ std::optional<std::string> loadOrCreateKey(sqlite3* db) {
 
 struct SqliteScoreStore::Statements {
     Stmt begin;
+    Stmt beginRead;
     Stmt commit;
     Stmt rollback;
     Stmt selectBest;
     Stmt nextReached;
     Stmt upsert;
-    Stmt rank;
+    Stmt remove;
+    Stmt all;
+    Stmt dataVersion;
     Stmt top;
 };
 
@@ -154,6 +157,7 @@ SqliteScoreStore::~SqliteScoreStore() {
 bool SqliteScoreStore::prepare() {
     Statements& s = *statements_;
     s.begin = prepareOne(db_, "BEGIN IMMEDIATE");
+    s.beginRead = prepareOne(db_, "BEGIN");
     s.commit = prepareOne(db_, "COMMIT");
     s.rollback = prepareOne(db_, "ROLLBACK");
     s.selectBest = prepareOne(db_, "SELECT best, reached FROM scores WHERE token = ?1");
@@ -161,88 +165,113 @@ bool SqliteScoreStore::prepare() {
     s.upsert = prepareOne(db_,
                           "INSERT INTO scores (token, best, reached) VALUES (?1, ?2, ?3) "
                           "ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached");
-    s.rank = prepareOne(db_,
-                        "SELECT 1 + (SELECT count(*) FROM scores WHERE best > ?1)"
-                        " + (SELECT count(*) FROM scores WHERE best = ?1 AND reached < ?2)");
+    s.remove = prepareOne(db_, "DELETE FROM scores WHERE token = ?1");
+    s.all = prepareOne(db_, "SELECT best, reached FROM scores");
+    s.dataVersion = prepareOne(db_, "PRAGMA data_version");
     s.top = prepareOne(db_, "SELECT token, best FROM scores ORDER BY best DESC, reached ASC LIMIT ?1");
-    return s.begin && s.commit && s.rollback && s.selectBest && s.nextReached && s.upsert && s.rank && s.top;
+    if (!(s.begin && s.beginRead && s.commit && s.rollback && s.selectBest && s.nextReached && s.upsert &&
+          s.remove && s.all && s.dataVersion && s.top)) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (!step(s.beginRead.get(), SQLITE_DONE)) return false;
+    const bool built = syncIndex();
+    if (!step(s.commit.get(), SQLITE_DONE) || !built) {
+        logFailure(db_, "rank index");
+        return false;
+    }
+    return true;
 }
 
-std::optional<std::int64_t> SqliteScoreStore::rankOf(std::int32_t best, std::int64_t reached) {
-    sqlite3_stmt* s = statements_->rank.get();
+bool SqliteScoreStore::step(sqlite3_stmt* stmt, int expected) {
+    ResetOnExit reset(stmt);
+    return sqlite3_step(stmt) == expected;
+}
+
+std::optional<std::int64_t> SqliteScoreStore::dataVersion() {
+    sqlite3_stmt* s = statements_->dataVersion.get();
     ResetOnExit reset(s);
-    if (sqlite3_bind_int(s, 1, best) != SQLITE_OK || sqlite3_bind_int64(s, 2, reached) != SQLITE_OK ||
-        sqlite3_step(s) != SQLITE_ROW) {
-        return std::nullopt;
-    }
+    if (sqlite3_step(s) != SQLITE_ROW) return std::nullopt;
     return sqlite3_column_int64(s, 0);
+}
+
+bool SqliteScoreStore::rebuildIndex() {
+    index_.clear();
+    sqlite3_stmt* s = statements_->all.get();
+    ResetOnExit reset(s);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) index_.insert(sqlite3_column_int(s, 0), sqlite3_column_int64(s, 1));
+    return rc == SQLITE_DONE;
+}
+
+bool SqliteScoreStore::syncIndex() {
+    const auto version = dataVersion();
+    if (!version) return false;
+    if (*version == indexVersion_) return true;
+    // Commits of this connection leave data_version alone; a change means
+    // another writer, whose rows the index has not seen. Rare, so rebuilt
+    // whole rather than tracked.
+    indexVersion_ = -1;
+    if (!rebuildIndex()) {
+        index_.clear();
+        return false;
+    }
+    indexVersion_ = *version;
+    return true;
 }
 
 std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std::int32_t score) {
     const std::string token = deviceToken(key_, deviceId);
     std::lock_guard lock(mutex_);
     Statements& s = *statements_;
-
-    const auto step = [](sqlite3_stmt* stmt) {
-        ResetOnExit reset(stmt);
-        return sqlite3_step(stmt);
-    };
-    if (step(s.begin.get()) != SQLITE_DONE) {
+    if (!step(s.begin.get(), SQLITE_DONE)) {
         logFailure(db_, "begin");
         return std::nullopt;
     }
 
-    const auto body = [&]() -> std::optional<Standing> {
-        std::optional<std::int32_t> oldBest;
-        std::int64_t reached = 0;
+    std::optional<std::pair<std::int32_t, std::int64_t>> old; // best, reached before
+    std::int64_t reached = 0;
+    const auto body = [&]() -> bool {
+        if (!syncIndex()) return false;
         {
             ResetOnExit reset(s.selectBest.get());
-            if (!bindText(s.selectBest.get(), 1, token)) return std::nullopt;
+            if (!bindText(s.selectBest.get(), 1, token)) return false;
             const int rc = sqlite3_step(s.selectBest.get());
             if (rc == SQLITE_ROW) {
-                oldBest = sqlite3_column_int(s.selectBest.get(), 0);
-                reached = sqlite3_column_int64(s.selectBest.get(), 1);
+                old.emplace(sqlite3_column_int(s.selectBest.get(), 0), sqlite3_column_int64(s.selectBest.get(), 1));
             } else if (rc != SQLITE_DONE) {
-                return std::nullopt;
+                return false;
             }
         }
-        if (oldBest && score <= *oldBest) {
-            const auto rank = rankOf(*oldBest, reached);
-            if (!rank) return std::nullopt;
-            return Standing{token, *oldBest, *rank};
-        }
+        if (old && score <= old->first) return true;
         {
             ResetOnExit reset(s.nextReached.get());
-            if (sqlite3_step(s.nextReached.get()) != SQLITE_ROW) return std::nullopt;
+            if (sqlite3_step(s.nextReached.get()) != SQLITE_ROW) return false;
             reached = sqlite3_column_int64(s.nextReached.get(), 0);
             // RETURNING rows are only complete once the statement has run out.
-            if (sqlite3_step(s.nextReached.get()) != SQLITE_DONE) return std::nullopt;
+            if (sqlite3_step(s.nextReached.get()) != SQLITE_DONE) return false;
         }
-        {
-            ResetOnExit reset(s.upsert.get());
-            if (!bindText(s.upsert.get(), 1, token) || sqlite3_bind_int(s.upsert.get(), 2, score) != SQLITE_OK ||
-                sqlite3_bind_int64(s.upsert.get(), 3, reached) != SQLITE_OK ||
-                sqlite3_step(s.upsert.get()) != SQLITE_DONE) {
-                return std::nullopt;
-            }
-        }
-        const auto rank = rankOf(score, reached);
-        if (!rank) return std::nullopt;
-        return Standing{token, score, *rank};
+        ResetOnExit reset(s.upsert.get());
+        return bindText(s.upsert.get(), 1, token) && sqlite3_bind_int(s.upsert.get(), 2, score) == SQLITE_OK &&
+               sqlite3_bind_int64(s.upsert.get(), 3, reached) == SQLITE_OK &&
+               sqlite3_step(s.upsert.get()) == SQLITE_DONE;
     };
 
-    auto standing = body();
-    if (!standing) {
+    if (!body()) {
         logFailure(db_, "submit");
-        if (step(s.rollback.get()) != SQLITE_DONE) logFailure(db_, "rollback");
+        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
         return std::nullopt;
     }
-    if (step(s.commit.get()) != SQLITE_DONE) {
+    if (!step(s.commit.get(), SQLITE_DONE)) {
         logFailure(db_, "commit");
-        if (step(s.rollback.get()) != SQLITE_DONE) logFailure(db_, "rollback");
+        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
         return std::nullopt;
     }
-    return standing;
+    // Only a committed change reaches the index.
+    if (old && score <= old->first) return Standing{token, old->first, index_.rankOf(old->first, old->second)};
+    if (old) index_.erase(old->first, old->second);
+    index_.insert(score, reached);
+    return Standing{token, score, index_.rankOf(score, reached)};
 }
 
 std::optional<std::vector<Standing>> SqliteScoreStore::top(int limit) {
@@ -267,22 +296,82 @@ std::optional<std::vector<Standing>> SqliteScoreStore::top(int limit) {
 
 Lookup SqliteScoreStore::find(std::string_view token) {
     std::lock_guard lock(mutex_);
-    sqlite3_stmt* s = statements_->selectBest.get();
-    ResetOnExit reset(s);
-    if (!bindText(s, 1, token)) return Lookup{true, std::nullopt};
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return Lookup{false, std::nullopt};
-    if (rc != SQLITE_ROW) {
-        logFailure(db_, "find");
+    Statements& s = *statements_;
+    // One read transaction, so the row and the index agree.
+    if (!step(s.beginRead.get(), SQLITE_DONE)) {
+        logFailure(db_, "begin");
         return Lookup{true, std::nullopt};
     }
-    const std::int32_t best = sqlite3_column_int(s, 0);
-    const auto rank = rankOf(best, sqlite3_column_int64(s, 1));
-    if (!rank) {
-        logFailure(db_, "rank");
+    const auto body = [&]() -> Lookup {
+        if (!syncIndex()) return Lookup{true, std::nullopt};
+        sqlite3_stmt* select = s.selectBest.get();
+        ResetOnExit reset(select);
+        if (!bindText(select, 1, token)) return Lookup{true, std::nullopt};
+        const int rc = sqlite3_step(select);
+        if (rc == SQLITE_DONE) return Lookup{false, std::nullopt};
+        if (rc != SQLITE_ROW) return Lookup{true, std::nullopt};
+        const std::int32_t best = sqlite3_column_int(select, 0);
+        return Lookup{false, Standing{std::string(token), best, index_.rankOf(best, sqlite3_column_int64(select, 1))}};
+    };
+    Lookup found = body();
+    if (found.failed) logFailure(db_, "find");
+    if (!step(s.commit.get(), SQLITE_DONE)) {
+        logFailure(db_, "commit");
         return Lookup{true, std::nullopt};
     }
-    return Lookup{false, Standing{std::string(token), best, *rank}};
+    return found;
+}
+
+Removal SqliteScoreStore::remove(std::string_view token) {
+    std::lock_guard lock(mutex_);
+    Statements& s = *statements_;
+    if (!step(s.begin.get(), SQLITE_DONE)) {
+        logFailure(db_, "begin");
+        return Removal::failed;
+    }
+    std::optional<std::pair<std::int32_t, std::int64_t>> old;
+    const auto body = [&]() -> bool {
+        if (!syncIndex()) return false;
+        {
+            ResetOnExit reset(s.selectBest.get());
+            if (!bindText(s.selectBest.get(), 1, token)) return false;
+            const int rc = sqlite3_step(s.selectBest.get());
+            if (rc == SQLITE_ROW) {
+                old.emplace(sqlite3_column_int(s.selectBest.get(), 0), sqlite3_column_int64(s.selectBest.get(), 1));
+            } else if (rc != SQLITE_DONE) {
+                return false;
+            }
+        }
+        if (!old) return true;
+        ResetOnExit reset(s.remove.get());
+        return bindText(s.remove.get(), 1, token) && sqlite3_step(s.remove.get()) == SQLITE_DONE;
+    };
+    if (!body()) {
+        logFailure(db_, "remove");
+        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        return Removal::failed;
+    }
+    if (!step(s.commit.get(), SQLITE_DONE)) {
+        logFailure(db_, "commit");
+        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        return Removal::failed;
+    }
+    if (!old) return Removal::notFound;
+    index_.erase(old->first, old->second);
+    return Removal::removed;
+}
+
+std::optional<std::int64_t> SqliteScoreStore::boardSize() {
+    std::lock_guard lock(mutex_);
+    Statements& s = *statements_;
+    if (!step(s.beginRead.get(), SQLITE_DONE)) return std::nullopt;
+    const bool synced = syncIndex();
+    const auto size = static_cast<std::int64_t>(index_.size());
+    if (!step(s.commit.get(), SQLITE_DONE) || !synced) {
+        logFailure(db_, "board size");
+        return std::nullopt;
+    }
+    return size;
 }
 
 } // namespace hscore

@@ -1,6 +1,9 @@
 #pragma once
 // ScoreStore on one SQLite database file (WAL mode, prepared statements).
+// Ranks come from an in-memory RankIndex built from the file at open and
+// kept in step with every commit; the file stays the record.
 
+#include "server/hscore/RankIndex.h"
 #include "server/hscore/ScoreStore.h"
 
 #include <memory>
@@ -8,6 +11,7 @@
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace hscore {
 
@@ -24,12 +28,19 @@ public:
     [[nodiscard]] std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) override;
     [[nodiscard]] std::optional<std::vector<Standing>> top(int limit) override;
     [[nodiscard]] Lookup find(std::string_view token) override;
+    [[nodiscard]] Removal remove(std::string_view token) override;
+    [[nodiscard]] std::optional<std::int64_t> boardSize() override;
 
 private:
     struct Statements;
     SqliteScoreStore(sqlite3* db, std::string key);
     [[nodiscard]] bool prepare();
-    [[nodiscard]] std::optional<std::int64_t> rankOf(std::int32_t best, std::int64_t reached);
+    // Inside a transaction: rebuilds the index when another connection (a
+    // second process, the --remove command) committed since the last look.
+    [[nodiscard]] bool syncIndex();
+    [[nodiscard]] bool rebuildIndex();
+    [[nodiscard]] std::optional<std::int64_t> dataVersion();
+    [[nodiscard]] bool step(sqlite3_stmt* stmt, int expected);
 
     // One connection, one writer at a time: every call is a short
     // transaction, and SQLite serialises writers anyway.
@@ -37,6 +48,8 @@ private:
     sqlite3* db_;
     std::string key_;
     std::unique_ptr<Statements> statements_;
+    RankIndex index_;
+    std::int64_t indexVersion_ = -1; // data_version the index was built or kept at
 };
 
 } // namespace hscore

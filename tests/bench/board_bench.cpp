@@ -6,7 +6,7 @@
 #include "play/board/ReferenceSearch.h"
 #include "support/GameEnvironment.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "play/ScenePlay.h"

@@ -26,7 +26,7 @@
 // allocs_per_frame (the game's heap allocations in a scene frame).
 
 #include "engine/actions/Actions.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Window.h"

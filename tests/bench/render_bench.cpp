@@ -9,7 +9,7 @@
 // Every frame ends with a one-pixel read-back so that the GPU work (Mesa's
 // llvmpipe under the off-screen driver) is inside the measured time.
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Window.h"

@@ -3,12 +3,12 @@
 // silent audio, desktop host, fresh store, atlases) plus helpers that run
 // frames and touch the screen the way a player would.
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/MainQueue.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Menu.h"
 #include "engine/platform/Audio.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Settings.h"

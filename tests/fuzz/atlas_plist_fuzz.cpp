@@ -8,7 +8,7 @@
 #include "engine/cache/AtlasPlist.h"
 #include "engine/cache/SpriteFrameCache.h"
 #include "engine/cache/TextureCache.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Sprite.h"
 

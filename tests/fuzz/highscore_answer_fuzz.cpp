@@ -9,7 +9,7 @@
 
 #include "FuzzWorld.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/Settings.h"
 #include "services/DesktopHost.h"

@@ -13,7 +13,7 @@
 
 #include "FuzzWorld.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/input/Touch.h"
 #include "play/ObjectTime.h"
 #include "play/ScenePlay.h"

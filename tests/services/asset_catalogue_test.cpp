@@ -1,6 +1,6 @@
 #include "services/AssetCatalogue.h"
 
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "support/GameEnvironment.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "services/AudioManager.h"
 
 #include "engine/platform/Audio.h"
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/platform/Settings.h"
 #include "support/GameEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "services/DesktopHost.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Clipboard.h"

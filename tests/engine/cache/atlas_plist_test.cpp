@@ -1,6 +1,6 @@
 #include "engine/cache/AtlasPlist.h"
 
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "cache_test_support.h"
 
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Shared by the engine's core, action and input tests: a clean director per
 // test, frames without a window, and nodes that record what happens to them.
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 

@@ -173,6 +173,36 @@ TEST_F(DispatchTest, ANodeRemovedInsideItsOwnHandlerIsSafe) {
     EXPECT_EQ(joined(), "lower began, lower moved, lower ended");
 }
 
+TEST_F(DispatchTest, ANodeHiddenByAnEarlierHandlerIsNotAsked) {
+    // The top listener hides a node below it without swallowing; the hidden
+    // node, or one under a hidden parent, must not take the touch, and the
+    // touch goes on down to the next visible listener.
+    struct Case {
+        const char* what;
+        bool hideParent;
+    };
+    const Case cases[] = {{"the node itself hidden", false}, {"its parent hidden", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        director().reset();
+        scene = runScene();
+        log.clear();
+        Node* bottom = Node::create();
+        Node* holder = Node::create();
+        Node* hidden = Node::create();
+        Node* top = Node::create();
+        scene->addChild(bottom);
+        scene->addChild(holder);
+        holder->addChild(hidden);
+        scene->addChild(top);
+        listen(bottom, "bottom");
+        listen(hidden, "hidden");
+        listen(top, "top", false, false, [&] { (c.hideParent ? holder : hidden)->setVisible(false); });
+        gesture();
+        EXPECT_EQ(joined(), "top began, bottom began, bottom moved, bottom ended");
+    }
+}
+
 TEST_F(DispatchTest, AListenerRemovedFromItsOwnHandlerStopsHearing) {
     Node* node = Node::create();
     scene->addChild(node);

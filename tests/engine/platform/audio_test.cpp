@@ -115,6 +115,40 @@ TEST_F(AudioTest, EffectsGetDistinctIdsAndAreRecordedWhenTheyStart) {
     EXPECT_NE(d, b) << "a reused channel gets a new id";
 }
 
+TEST_F(AudioTest, AStaleIdDoesNotReachTheNewerEffectOnItsChannel) {
+    // The first effect's channel is free again once it is stopped, so the
+    // next start takes that very channel; the old id must then be dead.
+    const std::string beep = data("sounds/beep.wav");
+    struct Case {
+        const char* what;
+        void (eng::Audio::*call)(std::uint32_t);
+    };
+    const Case cases[] = {{"stop", &eng::Audio::stopEffect}, {"pause", &eng::Audio::pauseEffect}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto playingChannel = [] {
+            for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch) {
+                if (Mix_Playing(ch)) return ch;
+            }
+            return -1;
+        };
+        const std::uint32_t old = audio().playEffect(beep, true, 1.0f, 0.0f, 1.0f);
+        ASSERT_NE(old, 0u);
+        const int channel = playingChannel();
+        audio().stopEffect(old);
+        ASSERT_EQ(Mix_Playing(-1), 0);
+        const std::uint32_t newer = audio().playEffect(beep, true, 1.0f, 0.0f, 1.0f);
+        ASSERT_NE(newer, 0u);
+        ASSERT_EQ(playingChannel(), channel) << "the newer effect reuses the channel";
+
+        (audio().*c.call)(old);
+        EXPECT_EQ(Mix_Playing(-1), 1) << "the newer effect still plays";
+        EXPECT_EQ(Mix_Paused(-1), 0) << "and is not paused";
+        audio().stopEffect(newer);
+        EXPECT_EQ(Mix_Playing(-1), 0) << "its own id still reaches it";
+    }
+}
+
 TEST_F(AudioTest, WithEveryChannelBusyTheOldestGivesWayToTheNewest) {
     // Far more looping effects than channels: each start must still be
     // heard (and recorded), the oldest ones giving way.

@@ -1,4 +1,4 @@
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/SettingsRecovery.h"
 #include "platform_test_support.h"

@@ -2,7 +2,7 @@
 // Shared by the render and window tests: a headless window made current for
 // the test, images made in memory, pixels read back from the drawn frame.
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"

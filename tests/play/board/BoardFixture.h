@@ -9,7 +9,7 @@
 #include "support/GameEnvironment.h"
 
 #include "engine/actions/Actions.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Sprite.h"

@@ -4,7 +4,7 @@
 // atlas), the first-start state loaded from the empty store, a fixed seed,
 // and helpers to run frames and a play scene.
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Ref.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Settings.h"

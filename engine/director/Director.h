@@ -16,8 +16,9 @@
 
 #include "engine/actions/ActionManager.h"
 #include "engine/core/Math.h"
+#include "engine/core/NodeServices.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Scheduler.h"
+#include "engine/director/Scheduler.h"
 #include "engine/input/EventDispatcher.h"
 
 #include <cstdint>
@@ -30,7 +31,9 @@ class Node;
 class Renderer;
 class Scene;
 
-class Director {
+/// Serves the nodes (NodeServices) from its scheduler, action manager and
+/// event dispatcher while it exists.
+class Director final : public NodeServices {
 public:
     static Director& shared();
     /// The director, or null once static destruction has taken it down (node
@@ -105,9 +108,22 @@ public:
     ActionManager& actionManager() { return actions_; }
     EventDispatcher& eventDispatcher() { return events_; }
 
+    // NodeServices
+    void runAction(Node& target, Action& action) override;
+    void stopAction(Node& target, Action& action) override;
+    void stopAllActions(Node& target) override;
+    void stopActionsByTag(Node& target, int tag) override;
+    [[nodiscard]] std::size_t runningActions(const Node& target) const override;
+    void scheduleUpdate(Node& node) override;
+    void unscheduleUpdate(Node& node) override;
+    void scheduleOnce(Node& owner, std::function<void()> fn, float delaySeconds) override;
+    void unscheduleAll(Node& owner) override;
+    void forget(Node& node) override;
+    [[nodiscard]] Size screenSize() const override { return designSize_; }
+
 private:
-    Director() = default;
-    ~Director();
+    Director();
+    ~Director() override;
     void applyPending();
     void advanceFade(float dt);
     void finishFade();

@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "../core/EngineFixture.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/core/MainQueue.h"

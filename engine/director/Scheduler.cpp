@@ -1,4 +1,4 @@
-#include "engine/core/Scheduler.h"
+#include "engine/director/Scheduler.h"
 
 #include "engine/core/Node.h"
 

@@ -1,5 +1,6 @@
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 
+#include "engine/cache/TextureCache.h"
 #include "engine/core/MainQueue.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
@@ -21,6 +22,9 @@ Director& Director::shared() {
     // after the director, whose destructor still drains the pool.
     AutoreleasePool::shared();
     MainQueue::shared();
+    // Sprites made from a file reach the cache through the texture source
+    // it installs; made here, it also outlives the director.
+    TextureCache::shared();
     static Director director;
     gLiveDirector = &director;
     return director;
@@ -28,9 +32,47 @@ Director& Director::shared() {
 
 Director* Director::ifAlive() { return gLiveDirector; }
 
+Director::Director() {
+    setNodeServices(this);
+    setCurrentEventDispatcher(&events_);
+    events_.setTouchRoot([this] { return running_.get(); });
+}
+
 Director::~Director() {
     reset();
     gLiveDirector = nullptr;
+    setNodeServices(nullptr);
+    setCurrentEventDispatcher(nullptr);
+}
+
+void Director::runAction(Node& target, Action& action) { actions_.addAction(&action, &target); }
+
+void Director::stopAction(Node& target, Action& action) {
+    if (action.target() == &target) actions_.removeAction(&action);
+}
+
+void Director::stopAllActions(Node& target) { actions_.removeAllActionsFromTarget(&target); }
+
+void Director::stopActionsByTag(Node& target, int tag) { actions_.removeActionsByTag(tag, &target); }
+
+std::size_t Director::runningActions(const Node& target) const {
+    return actions_.numberOfRunningActionsInTarget(&target);
+}
+
+void Director::scheduleUpdate(Node& node) { scheduler_.scheduleUpdate(&node); }
+
+void Director::unscheduleUpdate(Node& node) { scheduler_.unscheduleUpdate(&node); }
+
+void Director::scheduleOnce(Node& owner, std::function<void()> fn, float delaySeconds) {
+    scheduler_.scheduleOnce(&owner, std::move(fn), delaySeconds);
+}
+
+void Director::unscheduleAll(Node& owner) { scheduler_.unscheduleAll(&owner); }
+
+void Director::forget(Node& node) {
+    actions_.removeAllActionsFromTarget(&node);
+    scheduler_.unscheduleAll(&node);
+    events_.removeListenersForNode(&node);
 }
 
 void Director::reset() {

@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "../core/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/platform/Files.h"
-#include "platform_test_support.h"
+#include "engine/core/Files.h"
+#include "../platform/platform_test_support.h"
 
 #include <cstdlib>
 
