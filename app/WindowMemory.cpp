@@ -2,6 +2,9 @@
 
 #include "engine/platform/Settings.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace windowmemory {
 
 namespace {
@@ -30,15 +33,18 @@ eng::WindowSetup load() {
 void store(const eng::Window& window) {
     if (window.isHeadless()) return;
     const eng::WindowSetup now = window.geometry();
-    eng::Settings& store = eng::Settings::shared();
-    eng::Settings::Transaction group(store);
+    const auto number = [](const char* key, int value) {
+        return eng::Settings::Entry{key, eng::Settings::Value{std::int64_t{value}}};
+    };
+    eng::Settings::Group group{number(kFullscreen, now.fullscreen ? 1 : 0)};
     if (now.width >= kMinWidth && now.height >= kMinHeight) {
-        store.setInteger(kWidth, now.width);
-        store.setInteger(kHeight, now.height);
+        group.push_back(number(kWidth, now.width));
+        group.push_back(number(kHeight, now.height));
     }
-    store.setBool(kFullscreen, now.fullscreen);
-    if (now.display >= 0) store.setInteger(kDisplay, now.display);
-    group.commit();
+    if (now.display >= 0) group.push_back(number(kDisplay, now.display));
+    // Settled by the store's closing, which follows at once; a size that
+    // cannot be stored is only a size.
+    eng::Settings::shared().write(std::move(group), nullptr);
 }
 
 } // namespace windowmemory

@@ -19,12 +19,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace eng {
 class Menu;
 struct HttpResponse;
+enum class WriteResult;
 } // namespace eng
 
 class DialogGame;
@@ -138,8 +140,9 @@ public:
     /// Reads DataHolder::save_bool into savedVisible, one flag per character.
     void processSaveBool();
 
-    /// The save of saveData without its toast: the same keys in one group.
-    void storeSaveGroup();
+    /// The save of saveData: the board as it stands and the counters as one
+    /// group; `settled` (may be empty) hears how it went.
+    void storeSaveGroup(std::function<void(eng::WriteResult)> settled);
 
     // --- desktop: keys, pointer, focus, closing ---------------------------------
     /// Arrows move the keyboard cursor (as they go down).

@@ -102,5 +102,7 @@ void ScenePlay::storeOnClose() {
     // In the intro, during a shift or under the pause dialog the board as
     // it stands is what the pause dialog's home button stores now: the
     // model moves at once, only the sprites glide after it.
-    storeSaveGroup();
+    // No toast: the game is going away. The store settles a group still
+    // waiting for the lock when it closes.
+    storeSaveGroup(nullptr);
 }

@@ -119,7 +119,7 @@ TEST_F(HandlersTest, ClosingStoresWhatHomeStoresWithoutAToast) {
     EXPECT_TRUE(hostCalls("showToast").empty());
     EXPECT_TRUE(eng::Settings::shared().getBool(keys::kConti, false));
     const std::vector<std::string> byClose = stored();
-    eng::Settings::shared().setBool(keys::kConti, false);
+    ASSERT_EQ(eng::Settings::shared().setBool(keys::kConti, false), eng::WriteResult::Stored);
     press(0, "bt-back");
     EXPECT_EQ(stored(), byClose);
 }
