@@ -20,8 +20,8 @@ struct MixLevel {
 // under a match, its combo, a touch of the same frame and the last seconds'
 // warning; at these levels even their peaks together stay below full scale
 // (tests/assets checks the sum on the real files). The music sits below the
-// effects, and the warning as loud as the music's loudest notes so that it
-// is heard over them.
+// effects; the warning peaks as high as the music, and being a steady beep it
+// is then well above the music's average level.
 constexpr MixLevel kMixLevels[] = {
     {catalogue::kMusic, 0.22f},
     {catalogue::kSoundLinkTrue, 0.3f},
