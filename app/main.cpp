@@ -2,6 +2,7 @@
 // either the real-time loop or a script.
 
 #include "app/AppDelegate.h"
+#include "app/AssetLocation.h"
 #include "app/CommandLine.h"
 #include "app/ScriptRunner.h"
 #include "engine/cache/TextureCache.h"
@@ -12,6 +13,7 @@
 #include "engine/platform/Http.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Settings.h"
+#include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
 #include "state/Random.h"
@@ -23,6 +25,10 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+
+#ifndef MIRRAPEL_DATA_FROM_BIN
+#define MIRRAPEL_DATA_FROM_BIN "../share/games/mirrapel"
+#endif
 
 namespace {
 
@@ -76,6 +82,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Without its art the game would run with blank sprites: refuse instead.
+    const char* assetsOverride = std::getenv("MIRRAPEL_ASSETS");
+    const AssetSearch assets = findAssetRoot(assetCandidates(
+        assetsOverride ? assetsOverride : "", eng::files::executableDir(), MIRRAPEL_DATA_FROM_BIN));
+    if (!assets.root) {
+        std::cerr << "mirrapel: " << assets.message << std::endl;
+        return 1;
+    }
+    eng::files::setAssetRoot(*assets.root);
+
     eng::log::setVerbose(cl.verbose);
     const bool scripted = cl.scriptPath.has_value();
     std::string scratch;
@@ -108,6 +124,7 @@ int main(int argc, char** argv) {
     options.scripted = scripted;
     options.title = "Mirrapel";
     app.setOptions(options);
+    app.setWindowIcon(eng::files::assetPath(std::string(catalogue::kWindowIcon)));
 
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
 

@@ -19,8 +19,10 @@ build_pkgs=(
   imagemagick chromium nodejs npm
   # the crash-safety check kills the game inside a store write
   strace
-  # a virtual display for the real-window checks
-  xvfb xdotool
+  # a virtual display for the real-window checks (xprop reads the window's icon)
+  xvfb xdotool x11-utils
+  # the Debian packages and Debian's checks of them and of the desktop files
+  dpkg-dev fakeroot lintian desktop-file-utils appstream groff man-db systemd
 )
 tool_pkgs=(libstb-dev librsvg2-bin sox libsox-fmt-all lame fonts-cherrybomb fonts-quicksand optipng python3-fonttools)
 # The fuzz job only; CI's test runs build with gcc.

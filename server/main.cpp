@@ -14,6 +14,23 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+namespace {
+
+// The store the settings name; null, with a line on stderr, when it cannot
+// be opened.
+std::unique_ptr<hscore::ScoreStore> openStore(const hscore::Config& config) {
+    std::error_code ec;
+    std::filesystem::create_directories(config.dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "mirrapel-hscore: cannot create data folder %s: %s\n", config.dataDir.c_str(),
+                     ec.message().c_str());
+        return nullptr;
+    }
+    return hscore::SqliteScoreStore::open((std::filesystem::path(config.dataDir) / "hscore.db").string());
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     const hscore::ParsedArgs parsed = hscore::parseArgs(argc, argv);
     if (const auto* help = std::get_if<hscore::HelpRequest>(&parsed)) {
@@ -23,6 +40,21 @@ int main(int argc, char** argv) {
     if (const auto* error = std::get_if<hscore::ConfigError>(&parsed)) {
         std::fprintf(stderr, "mirrapel-hscore: %s\n", error->message.c_str());
         return 2;
+    }
+    if (const auto* remove = std::get_if<hscore::RemoveRequest>(&parsed)) {
+        auto store = openStore(remove->config);
+        if (!store) return 1;
+        switch (store->remove(remove->token)) {
+        case hscore::Removal::removed:
+            std::printf("mirrapel-hscore: removed %s from the board\n", remove->token.c_str());
+            return 0;
+        case hscore::Removal::notFound:
+            std::fprintf(stderr, "mirrapel-hscore: no device on the board has the token %s\n", remove->token.c_str());
+            return 3;
+        case hscore::Removal::failed: break;
+        }
+        std::fprintf(stderr, "mirrapel-hscore: the store failed; nothing removed\n");
+        return 1;
     }
     hscore::Config config = std::get<hscore::RunRequest>(parsed).config;
 
@@ -41,14 +73,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(config.dataDir, ec);
-    if (ec) {
-        std::fprintf(stderr, "mirrapel-hscore: cannot create data folder %s: %s\n", config.dataDir.c_str(),
-                     ec.message().c_str());
-        return 1;
-    }
-    auto store = hscore::SqliteScoreStore::open((std::filesystem::path(config.dataDir) / "hscore.db").string());
+    auto store = openStore(config);
     if (!store) return 1;
 
     // Block the stop signals before any thread starts, so that every thread

@@ -7,6 +7,7 @@
 #   tools/build-assets.sh art        atlases and textures only
 #   tools/build-assets.sh fonts      bitmap and TrueType fonts only
 #   tools/build-assets.sh sound      music and effects only
+#   tools/build-assets.sh icon       the application icon only
 #
 # Intermediate files, the contact sheet and the layout previews go to
 # build-assets/ at the top of the repository.
@@ -24,7 +25,7 @@ what="${1:-all}"
 # Fixed locale and time zone: nothing in the output may depend on the machine.
 export LC_ALL=C TZ=UTC SOURCE_DATE_EPOCH=0
 
-mkdir -p "$BIN" "$ASSETS/drawable/objs" "$ASSETS/drawable/textures" "$ASSETS/fonts" "$ASSETS/raw"
+mkdir -p "$BIN" "$ASSETS/drawable/objs" "$ASSETS/drawable/textures" "$ASSETS/fonts" "$ASSETS/raw" "$ASSETS/icons"
 
 build_tools() {
   for tool in text_path make_font pack_atlas image_tool; do
@@ -86,6 +87,24 @@ art() {
   awk -v dir="$WORK/png1x" '$1 ~ /^item-[0-9]+$/ { n = substr($1, 6) + 0; if (n <= 43) print n, dir "/" $1 ".png" }' "$WORK/frames.tsv" > "$WORK/vision.list"
   "$BIN/image_tool" vision "$WORK/vision.list" "$WORK/tiles-colour-vision.png" /usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf
   "$BIN/image_tool" jpeg "$WORK/tiles-colour-vision.png" "$TOOLS/screenshots/tiles-colour-vision.jpg" 90
+}
+
+# The application icon at every size the desktop's icon theme has, the
+# scalable one, and the sheet of it at 16, 48 and 256 px for the README.
+icon() {
+  rm -rf "$WORK/icon"
+  node "$TOOLS/art/build-icon.mjs" "$WORK"
+  for svg in "$WORK"/icon/mirrapel-*.svg; do
+    local png="$ASSETS/icons/$(basename "${svg%.svg}").png"
+    rsvg-convert "$svg" -o "$png"
+    optimise_png "$png"
+  done
+  cp "$WORK/icon/mirrapel.svg" "$ASSETS/icons/mirrapel.svg"
+  cp "$ASSETS"/icons/mirrapel-{16,48,256}.png "$WORK/icon/"
+  # Each pixel of the 16 px icon as an 8 x 8 block, to judge it by.
+  convert "$WORK/icon/mirrapel-16.png" -filter point -resize 800% "$WORK/icon/mirrapel-16-x8.png"
+  rsvg-convert "$WORK/icon/sheet.svg" -o "$TOOLS/screenshots/icon.png"
+  optimise_png "$TOOLS/screenshots/icon.png"
 }
 
 DISPLAY_FONT=/usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf
@@ -164,8 +183,9 @@ preview() {
 
 build_tools
 case "$what" in
-  all) art; fonts; sound; licences; preview ;;
+  all) art; icon; fonts; sound; licences; preview ;;
   art) art ;;
+  icon) icon ;;
   fonts) fonts ;;
   sound) sound ;;
   preview) preview ;;

@@ -1,5 +1,6 @@
 #include "server/hscore/Config.h"
 
+#include "server/hscore/PlayerToken.h"
 #include "server/hscore/Submission.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -125,6 +126,24 @@ const std::vector<Setting>& settings() {
                    &Config::maxConnectionsPerAddress, 1, 1000000),
         intSetting("workers", "N", "threads that run requests (default one per core, at least 4)", &Config::workers,
                    1, 1024),
+        intSetting("rate-per-address", "N",
+                   "submissions a minute from one client address, the excess refused (default 600, 0: no limit)",
+                   &Config::ratePerAddress, 0, 100000000),
+        intSetting("rate-per-device", "N",
+                   "submissions a minute of one device, the excess refused (default 30, 0: no limit)",
+                   &Config::ratePerDevice, 0, 100000000),
+        {"tls-cert", "FILE", "serve HTTPS with this PEM certificate chain (with --tls-key)",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (v.empty()) return "expects a file";
+             c.tlsCertificate = v;
+             return std::nullopt;
+         }},
+        {"tls-key", "FILE", "the PEM private key of --tls-cert",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (v.empty()) return "expects a file";
+             c.tlsKey = v;
+             return std::nullopt;
+         }},
     };
     return list;
 }
@@ -191,6 +210,7 @@ std::string usageText() {
     for (const Setting& s : settings()) add("--" + std::string(s.name) + " " + std::string(s.arg), s.help);
     add("--config FILE", "read settings from FILE, lines of NAME = VALUE with the names above; flags win");
     add("--quiet", "no log line per request");
+    add("--remove TOKEN", "take the device with this token off the board and exit, instead of serving");
     add("--help", "show this text");
     return text;
 }
@@ -208,9 +228,18 @@ ParsedArgs parseArgs(int argc, const char* const* argv) {
     }
     // Flags replace the file's game list rather than adding to it.
     bool flagGameIdsGiven = false;
+    std::optional<std::string> removeToken;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") return HelpRequest{usageText()};
+        if (arg == "--remove" || arg.starts_with("--remove=")) {
+            if (arg == "--remove" && i + 1 >= args.size()) return ConfigError{"--remove expects TOKEN"};
+            removeToken = arg == "--remove" ? args[++i] : arg.substr(9);
+            if (!isWellFormedToken(*removeToken)) {
+                return ConfigError{"--remove expects a token of 24 hex digits (the me= of a page link)"};
+            }
+            continue;
+        }
         if (arg == "--quiet") {
             config.quiet = true;
             continue;
@@ -241,6 +270,10 @@ ParsedArgs parseArgs(int argc, const char* const* argv) {
         }
     }
     if (config.gameIds.empty()) return ConfigError{"no game identifier to accept"};
+    if (config.tlsCertificate.empty() != config.tlsKey.empty()) {
+        return ConfigError{"--tls-cert and --tls-key go together"};
+    }
+    if (removeToken) return RemoveRequest{config, *removeToken};
     return RunRequest{config};
 }
 

@@ -24,11 +24,22 @@ struct Config {
     int maxConnections = 10000;      // open connections in all
     int maxConnectionsPerAddress = 64; // open connections of one client address (IPv6: its /64)
     int workers = 0;                 // threads running requests; 0: one per core, at least 4
+    // Abuse.
+    int ratePerAddress = 600;        // submissions a minute from one client address; 0: no limit
+    int ratePerDevice = 30;          // submissions a minute of one device; 0: no limit
+    // HTTPS served directly, both or neither.
+    std::string tlsCertificate;
+    std::string tlsKey;
 };
 
 // What the command line asked for.
 struct RunRequest {
     Config config;
+};
+// An operator's command instead of serving: take a device off the board.
+struct RemoveRequest {
+    Config config; // where the store is
+    std::string token;
 };
 struct HelpRequest {
     std::string text;
@@ -36,7 +47,7 @@ struct HelpRequest {
 struct ConfigError {
     std::string message; // one line, naming the flag or the file line
 };
-using ParsedArgs = std::variant<RunRequest, HelpRequest, ConfigError>;
+using ParsedArgs = std::variant<RunRequest, RemoveRequest, HelpRequest, ConfigError>;
 
 // The usage text of --help.
 [[nodiscard]] std::string usageText();

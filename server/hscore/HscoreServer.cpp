@@ -34,9 +34,9 @@ void text(http::Response& res, int status, const std::string& message) {
 
 // The page link stays as the game received it however the server is
 // reached; an IPv6 literal needs brackets to be an address.
-std::string defaultBase(const std::string& host, int port) {
+std::string defaultBase(const std::string& scheme, const std::string& host, int port) {
     const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    return "http://" + shown + ":" + std::to_string(port);
+    return scheme + "://" + shown + ":" + std::to_string(port);
 }
 
 // One line per request, without identifiers: no query (it holds the page
@@ -58,7 +58,10 @@ void logRequest(const http::Request& req, const http::Response& res, double ms) 
 } // namespace
 
 HscoreServer::HscoreServer(Config config, std::unique_ptr<ScoreStore> store)
-    : config_(std::move(config)), store_(std::move(store)) {}
+    : config_(std::move(config)),
+      store_(std::move(store)),
+      perAddress_(config_.ratePerAddress),
+      perDevice_(config_.ratePerDevice) {}
 
 HscoreServer::~HscoreServer() { stop(); }
 
@@ -73,15 +76,18 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
     limits.maxBodyBytes = kMaxSubmissionBytes;
     HscoreServer* raw = server.get();
     std::string error;
+    std::optional<http::TlsFiles> tls;
+    if (!config.tlsCertificate.empty()) tls = http::TlsFiles{config.tlsCertificate, config.tlsKey};
     server->http_ = http::HttpServer::start(
-        config.host, config.port, limits, [raw](const http::Request& req) { return raw->handle(req); }, nullptr,
-        std::nullopt, error);
+        config.host, config.port, limits, [raw](const http::Request& req) { return raw->handle(req); },
+        [raw](http::Refusal reason) { raw->metrics_.refusal(http::refusalName(reason)); }, tls, error);
     if (!server->http_) {
         std::fprintf(stderr, "mirrapel-hscore: %s\n", error.c_str());
         return nullptr;
     }
     server->port_ = server->http_->port();
-    server->publicBase_ = config.publicBase.empty() ? defaultBase(config.host, server->port_) : config.publicBase;
+    server->publicBase_ =
+        config.publicBase.empty() ? defaultBase(tls ? "https" : "http", config.host, server->port_) : config.publicBase;
     return server;
 }
 
@@ -92,7 +98,9 @@ void HscoreServer::stop() {
 http::Response HscoreServer::handle(const http::Request& req) {
     const auto started = Clock::now();
     http::Response res;
+    std::string_view route = "other";
     if (req.path == "/hscore4") {
+        route = "submit";
         if (req.method == "POST") {
             res = submit(req);
         } else {
@@ -102,7 +110,14 @@ http::Response HscoreServer::handle(const http::Request& req) {
     } else if (req.bodyTooLarge) {
         text(res, 413, "Request refused.\n");
     } else if (req.path == "/leaderboard" && req.method == "GET") {
+        route = "leaderboard";
         res = leaderboard(req);
+    } else if (req.path == "/healthz" && req.method == "GET") {
+        route = "healthz";
+        res = health();
+    } else if (req.path == "/metrics" && req.method == "GET") {
+        route = "metrics";
+        res = metrics();
     } else if (req.path == "/" && req.method == "GET") {
         res.status = 302;
         res.setHeader("Location", "/leaderboard");
@@ -112,25 +127,41 @@ http::Response HscoreServer::handle(const http::Request& req) {
     if (req.bodyTooLarge) res.close = true;
     res.setHeader("X-Content-Type-Options", "nosniff");
     res.setHeader("Cache-Control", "no-store");
-    if (!config_.quiet) logRequest(req, res, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    metrics_.request(route, res.status, seconds);
+    if (!config_.quiet) logRequest(req, res, seconds * 1000);
     return res;
 }
 
 http::Response HscoreServer::submit(const http::Request& req) {
     http::Response res;
+    // Every submission counts against its address, well-formed or not.
+    if (!perAddress_.allow(req.peer)) {
+        metrics_.refusal("rate_per_address");
+        refuse(res, "Too many submissions from your network, please wait a minute.");
+        return res;
+    }
     // A larger body is not read into memory.
     if (req.bodyTooLarge) {
+        metrics_.refusal("too_large");
         refuse(res, "Submission too large.");
         return res;
     }
     const auto parsed = parseSubmission(req.body, config_.gameIds);
     if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
+        metrics_.refusal("invalid_submission");
         refuse(res, refusal->message);
         return res;
     }
     const auto& submission = std::get<Submission>(parsed);
+    if (!perDevice_.allow(submission.deviceId)) {
+        metrics_.refusal("rate_per_device");
+        refuse(res, "Too many submissions from this device, please wait a minute.");
+        return res;
+    }
     const auto standing = store_->submit(submission.deviceId, submission.score);
     if (!standing) {
+        metrics_.refusal("store_failed");
         refuse(res, "Server error, please try again later.");
         return res;
     }
@@ -165,6 +196,21 @@ http::Response HscoreServer::leaderboard(const http::Request& req) {
     res.setHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     res.setHeader("Referrer-Policy", "no-referrer");
     res.setContent(renderLeaderboard(input), "text/html; charset=utf-8");
+    return res;
+}
+
+http::Response HscoreServer::health() {
+    http::Response res;
+    if (store_->boardSize()) text(res, 200, "ok\n");
+    else text(res, 503, "The score store does not answer.\n");
+    return res;
+}
+
+http::Response HscoreServer::metrics() {
+    http::Response res;
+    const auto size = store_->boardSize();
+    res.setContent(metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0),
+                   "text/plain; version=0.0.4; charset=utf-8");
     return res;
 }
 

@@ -3,6 +3,8 @@
 // serves one address until stop().
 
 #include "server/hscore/Config.h"
+#include "server/hscore/Metrics.h"
+#include "server/hscore/RateLimiter.h"
 #include "server/hscore/ScoreStore.h"
 
 #include <memory>
@@ -46,9 +48,14 @@ private:
     [[nodiscard]] http::Response handle(const http::Request& req);
     [[nodiscard]] http::Response submit(const http::Request& req);
     [[nodiscard]] http::Response leaderboard(const http::Request& req);
+    [[nodiscard]] http::Response health();
+    [[nodiscard]] http::Response metrics();
 
     Config config_;
     std::unique_ptr<ScoreStore> store_;
+    Metrics metrics_;
+    RateLimiter perAddress_;
+    RateLimiter perDevice_;
     std::unique_ptr<http::HttpServer> http_;
     int port_ = 0;
     std::string publicBase_;

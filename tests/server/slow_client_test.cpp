@@ -33,6 +33,7 @@ TEST(SlowClients, DrippingAndIdleConnectionsDoNotDelayOthers) {
     if (!raiseFileLimit(6000)) GTEST_SKIP() << "needs 6000 open files (ulimit -Hn)";
     Config config;
     config.headTimeoutSeconds = 3;
+    config.ratePerDevice = 0;
     RunningServer server(config);
     ASSERT_TRUE(server.ok());
 
