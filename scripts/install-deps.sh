@@ -13,6 +13,9 @@ build_pkgs=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev rapidjson-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev
+  # the highscore server's shared store, and a private cluster for its tests;
+  # openssl makes the certificate of its HTTPS test
+  libpq-dev postgresql openssl
   # the off-screen renderer of --headless runs OpenGL on Mesa's llvmpipe
   libgl1-mesa-dri libegl-mesa0
   # end-to-end checks: images, a real browser for the leaderboard page

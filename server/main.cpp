@@ -2,6 +2,7 @@
 
 #include "server/hscore/Config.h"
 #include "server/hscore/HscoreServer.h"
+#include "server/hscore/PgScoreStore.h"
 #include "server/hscore/SqliteScoreStore.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace {
 // The store the settings name; null, with a line on stderr, when it cannot
 // be opened.
 std::unique_ptr<hscore::ScoreStore> openStore(const hscore::Config& config) {
+    // One connection per worker: no request waits for another's.
+    if (!config.store.empty()) return hscore::PgScoreStore::open(config.store, hscore::workerCount(config));
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
     if (ec) {

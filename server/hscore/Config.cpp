@@ -6,12 +6,14 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace hscore {
 
@@ -79,6 +81,15 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) -> std::optional<std::string> {
              if (v.empty()) return "expects a folder";
              c.dataDir = v;
+             return std::nullopt;
+         }},
+        {"store", "URI",
+         "keep scores in PostgreSQL, shared by several servers: a postgresql:// URI (default: SQLite in --data)",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (!v.starts_with("postgresql://") && !v.starts_with("postgres://")) {
+                 return "expects a postgresql:// URI";
+             }
+             c.store = v;
              return std::nullopt;
          }},
         {"game-id", "ID", "accepted game identifier; repeat for several (default 4719053826143970)",
@@ -196,6 +207,10 @@ std::optional<std::string> readConfigFile(const std::string& path, Config& confi
 }
 
 } // namespace
+
+int workerCount(const Config& config) {
+    return config.workers > 0 ? config.workers : std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 std::string usageText() {
     std::string text =

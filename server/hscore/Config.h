@@ -12,6 +12,7 @@ struct Config {
     std::string host = "127.0.0.1";  // address to listen on
     int port = 8765;                 // 0 picks a free port
     std::string dataDir = "mirrapel-hscore-data"; // folder of the database, created if missing
+    std::string store;               // empty: SQLite in dataDir; else a postgresql:// URI
     std::vector<std::string> gameIds = {"4719053826143970"}; // accepted "Gi" values
     std::string info = "Thanks for playing Mirrapel!"; // "I" of every answer
     std::int32_t newestVersion = 25; // "V" of every answer
@@ -48,6 +49,9 @@ struct ConfigError {
     std::string message; // one line, naming the flag or the file line
 };
 using ParsedArgs = std::variant<RunRequest, RemoveRequest, HelpRequest, ConfigError>;
+
+// Threads that run requests: config.workers, or one per core, at least 4.
+[[nodiscard]] int workerCount(const Config& config);
 
 // The usage text of --help.
 [[nodiscard]] std::string usageText();

@@ -72,7 +72,7 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
     limits.bodyTimeoutMs = config.bodyTimeoutSeconds * 1000;
     limits.maxConnections = config.maxConnections;
     limits.maxPerAddress = config.maxConnectionsPerAddress;
-    limits.workers = config.workers > 0 ? config.workers : std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+    limits.workers = workerCount(config);
     limits.maxBodyBytes = kMaxSubmissionBytes;
     HscoreServer* raw = server.get();
     std::string error;
