@@ -5,6 +5,7 @@
 #include "play/DialogGame.h"
 #include "play/ObjectTime.h"
 #include "play/ScenePlay.h"
+#include "play/desktop/KeyboardCursor.h"
 
 #include <cmath>
 #include <limits>
@@ -127,5 +128,7 @@ rapidjson::Value dumpPlay(const ScenePlay& scene, Alloc& a) {
     p.AddMember("toast_visible", visibility(screen.toast), a);
     p.AddMember("toast_text", scene.toastText().empty() ? rapidjson::Value() : text(scene.toastText(), a), a);
     p.AddMember("marker_visible", visibility(screen.chooseMarker), a);
+    const KeyboardCursor* cursor = screen.keyCursor;
+    p.AddMember("cursor", cursor && cursor->isVisible() ? point(cursor->cell(), a) : rapidjson::Value(), a);
     return p;
 }

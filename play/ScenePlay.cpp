@@ -5,6 +5,7 @@
 #include "frontend/Cloud.h"
 #include "play/DialogGame.h"
 #include "play/ObjectTime.h"
+#include "play/desktop/KeyboardCursor.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
@@ -49,12 +50,17 @@ void ScenePlay::onEnter() {
     Layer::onEnter();
     eng::TouchListener listener;
     listener.swallow = true;
-    listener.onBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
+    listener.onBegan = [this](const eng::Touch& t) {
+        // The mouse is used: the keyboard's cursor steps aside.
+        if (screen_.keyCursor) screen_.keyCursor->hide();
+        return onTouchBegan(t);
+    };
     // A choice is made when the touch begins; moving and ending do nothing.
     listener.onMoved = [](const eng::Touch&) {};
     listener.onEnded = [](const eng::Touch&) {};
     // The dispatcher drops the listener together with this layer.
     eng::Director::shared().eventDispatcher().addTouchListener(this, std::move(listener));
+    listenToDesktop();
 }
 
 void ScenePlay::initialize() {
@@ -85,6 +91,7 @@ void ScenePlay::initialize() {
     initHeader();
     initGUI();
     buildBoard();
+    createKeyCursor();
 
     if (AudioManager::MUSIC_ENABLE) {
         AudioManager::playMusic(std::string(catalogue::kMusic), 1.0f, true);

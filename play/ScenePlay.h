@@ -18,15 +18,20 @@
 #include "play/board/Link.h"
 #include "play/scene/BoardView.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace eng {
 class Menu;
 struct HttpResponse;
+struct Pointer;
+enum class KeyCode;
+enum class WriteResult;
 } // namespace eng
 
 class DialogGame;
+class KeyboardCursor;
 class ObjectTime;
 struct ScenePlayProbe;
 
@@ -72,6 +77,8 @@ public:
         eng::Label* scoreLabel = nullptr;
         eng::Label* levelLabel = nullptr;
         eng::Label* changeLabel = nullptr;
+        /// The keyboard's cursor over the board (hidden until an arrow key).
+        KeyboardCursor* keyCursor = nullptr;
     };
 
     /// The dialogs of the play scene; the numbers are the dump's.
@@ -113,6 +120,27 @@ public:
     /// The hint button: spends a hint and blinks the hint pair while play
     /// waits for a tile and no hint shows.
     void showHint();
+    /// The save of saveData: the board as it stands and the counters as one
+    /// group; `settled` (may be empty) hears how it went.
+    void storeSaveGroup(std::function<void(eng::WriteResult)> settled);
+
+    // --- desktop: keys, pointer, focus, closing -------------------------------
+    /// Arrows move the keyboard cursor (as they go down).
+    void onKeyPressed(eng::KeyCode key);
+    /// Escape or P pause, H hints, Enter or Space tap the cursor's cell; in
+    /// a dialog Escape is a touch outside it and Enter its first button.
+    void onKeyReleased(eng::KeyCode key);
+    /// Hides the keyboard cursor when the mouse moves; true over a tile
+    /// that a touch would take.
+    bool onHover(const eng::Pointer& pointer);
+    /// The window lost the focus: the pause dialog, when play runs.
+    void pauseWhenAway();
+    /// The window closes: stores the level as the pause dialog's home
+    /// button does (no toast), unless a finish dialog stored its end.
+    void storeOnClose();
+    /// Where a bar of a link meets `cell`: its centre, but a ring column or
+    /// row a few units inside the screen, so the whole path is seen.
+    [[nodiscard]] eng::Vec2 linkBarPoint(board::Cell cell) const;
 
 protected:
     ScenePlay();
@@ -166,6 +194,10 @@ private:
     void handleReplay();
     void handleNext();
     void handlePauseButton();
+
+    // Desktop helpers (desktop/ files) ------------------------------------------
+    void listenToDesktop();
+    void createKeyCursor();
 
     board::Board board_;
     BoardView view_;

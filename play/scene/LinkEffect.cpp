@@ -1,5 +1,8 @@
 // The link effect of a match: the pair spins away and the path that joined
-// it shows for a moment as thin bars from cell centre to cell centre.
+// it shows for a moment as thin bars from cell centre to cell centre. A path
+// through the ring would run along the screen's edge or under the header;
+// its ring column or row is drawn a few units inside the screen instead, and
+// the bars above the header, so the player sees the whole path.
 
 #include "play/scene/LinkEffect.h"
 
@@ -15,7 +18,20 @@ constexpr float kSpinTime = 0.5f;
 constexpr float kBarLife = 0.3f;
 constexpr float kBarWidth = 5;
 constexpr int kEffectZ = 1;
+// Above the header, which shares the order but was added before.
+constexpr int kBarZ = 2;
+// How far inside the screen's edge a ring column or row is drawn.
+constexpr float kRingInset = 6;
 } // namespace
+
+eng::Vec2 ScenePlay::linkBarPoint(board::Cell cell) const {
+    eng::Vec2 at = view_.centreOf(cell);
+    if (cell.column < 0) at.x = kRingInset;
+    if (cell.column >= board::kColumns) at.x = winSize_.width - kRingInset;
+    if (cell.row < 0) at.y = kRingInset;
+    if (cell.row >= board::kRows) at.y = winSize_.height - kRingInset;
+    return at;
+}
 
 float barRotation(eng::Vec2 a, eng::Vec2 b) {
     // x difference first: an upright bar gets 0 and the angle grows
@@ -44,8 +60,8 @@ void ScenePlay::drawLinkEffect() {
     if (!flow_.link) return;
     const board::LinkPath& path = *flow_.link;
     for (int i = 0; i + 1 < path.count; ++i) {
-        const eng::Vec2 p = view_.centreOf(path.points[static_cast<std::size_t>(i)]);
-        const eng::Vec2 q = view_.centreOf(path.points[static_cast<std::size_t>(i + 1)]);
+        const eng::Vec2 p = linkBarPoint(path.points[static_cast<std::size_t>(i)]);
+        const eng::Vec2 q = linkBarPoint(path.points[static_cast<std::size_t>(i + 1)]);
         const double dx = static_cast<double>(q.x) - p.x;
         const double dy = static_cast<double>(q.y) - p.y;
         const auto length = static_cast<int>(std::sqrt(dx * dx + dy * dy));
@@ -54,7 +70,7 @@ void ScenePlay::drawLinkEffect() {
         if (!bar) continue;
         bar->setRotation(barRotation(p, q));
         bar->setPosition((p.x + q.x) / 2, (p.y + q.y) / 2);
-        addChild(bar, kEffectZ);
+        addChild(bar, kBarZ);
         bar->runAction(eng::act::sequence({eng::act::delay(kBarLife), eng::act::removeSelf()}));
     }
 }
