@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/ScriptRunner.h"
 #include "engine/cache/TextureCache.h"
+#include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Audio.h"
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
     }
 
     eng::log::setVerbose(cl.verbose);
+    // The engine's world, torn down when main returns, after the services
+    // below have been shut down in their order.
+    eng::EngineContext engine;
     const bool scripted = cl.scriptPath.has_value();
     std::string scratch;
     std::string dataDir;

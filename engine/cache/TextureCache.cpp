@@ -1,20 +1,18 @@
 #include "engine/cache/TextureCache.h"
 
+#include "engine/core/Current.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
-#include "engine/core/Files.h"
+#include "engine/core/WorkerQueue.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 #include <vector>
 
 namespace eng {
@@ -44,67 +42,36 @@ Decoded decode(const std::string& path) {
 } // namespace
 
 struct TextureCache::Impl {
-    struct Job {
-        std::string path;
-        Completion done;
-        std::uint64_t sequence = 0; // request order, for held completions
-    };
+    explicit Impl(MainQueue& mainQueue) : queue(mainQueue) {}
 
+    MainQueue& queue;
     std::unordered_map<std::string, RefPtr<Texture>> textures; // main thread only
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    std::vector<std::thread> workers;
-    bool stopping = false;
+    // SDL keeps its error text per thread and frees it only for threads it
+    // started itself; a failed decode would leave it behind on a worker.
+    WorkerQueue decoders{kWorkers, [] { SDL_TLSCleanup(); }};
+    mutable std::mutex mutex; // guards the held completions
     // Scripted pacing: loads decoded but not yet handed over, in request order.
     bool hold = false;
-    std::size_t decoding = 0; // taken from `jobs`, not yet finished
     std::vector<std::pair<std::uint64_t, std::function<void()>>> held;
     std::uint64_t nextSequence = 0;
-    std::condition_variable idle;
-    // Completions hold it: after shutdown (or at exit) they are dropped
-    // instead of reaching a cache being torn down.
-    std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(true);
+    // Completions watch it: after shutdown (or once the cache is gone) they
+    // are dropped instead of reaching a cache being torn down.
+    RefPtr<Lifetime> lifetime = Lifetime::make();
 
-    void ensureWorkers() {
-        if (!workers.empty()) return;
-        stopping = false;
-        // SDL keeps its error text per thread and frees it only for threads
-        // it started itself; a failed decode would leave it behind here.
-        for (int i = 0; i < kWorkers; ++i) workers.emplace_back([this] {
-            run();
-            SDL_TLSCleanup();
-        });
-    }
-
-    void run() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-                if (stopping) return;
-                job = std::move(jobs.front());
-                jobs.pop_front();
-                ++decoding;
-            }
-            Decoded decoded = decode(job.path);
-            std::function<void()> completion = [this, token = open, path = std::move(job.path),
-                                                done = std::move(job.done), decoded = std::move(decoded)] {
-                if (!token->load()) return;
-                Texture* texture = finish(path, decoded);
-                if (done) done(texture);
-            };
-            {
-                std::lock_guard lock(mutex);
-                --decoding;
-                if (hold) {
-                    held.emplace_back(job.sequence, std::move(completion));
-                } else {
-                    MainQueue::shared().post(std::move(completion));
-                }
-            }
-            idle.notify_all();
+    /// Worker thread: decodes, then hands the completion over (or holds it).
+    void decodeJob(const std::string& path, Completion done, std::uint64_t sequence, WeakPtr<Lifetime> alive) {
+        Decoded decoded = decode(path);
+        std::function<void()> completion = [this, alive, path, done = std::move(done),
+                                            decoded = std::move(decoded)] {
+            if (!alive) return;
+            Texture* texture = finish(path, decoded);
+            if (done) done(texture);
+        };
+        std::lock_guard lock(mutex);
+        if (hold) {
+            held.emplace_back(sequence, std::move(completion));
+        } else {
+            queue.post(std::move(completion));
         }
     }
 
@@ -122,45 +89,25 @@ struct TextureCache::Impl {
     }
 
     void stop() {
+        decoders.stop();
         {
             std::lock_guard lock(mutex);
-            stopping = true;
-            jobs.clear();
             held.clear();
         }
-        wake.notify_all();
-        for (std::thread& w : workers) w.join();
-        workers.clear();
-        open->store(false);
-        open = std::make_shared<std::atomic<bool>>(true);
+        lifetime = Lifetime::make();
     }
 };
 
-namespace {
-// The cache is a process-wide singleton; its state is made inside the
-// cache's constructor and so destroyed after it.
-TextureCache::Impl& implStorage() {
-    static TextureCache::Impl impl;
-    return impl;
-}
-} // namespace
+TextureCache& TextureCache::shared() { return Current<TextureCache>::require("the texture cache"); }
 
-TextureCache& TextureCache::shared() {
-    static TextureCache cache;
-    return cache;
-}
-
-TextureCache::TextureCache() : impl_(nullptr) {
-    // The decoders are set up once here, on the main thread, before the
-    // worker uses them; the queue is made first so it outlives the worker.
+TextureCache::TextureCache() {
+    // The decoders are set up once here, on the main thread, before a
+    // worker uses them.
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-    MainQueue::shared();
-    impl_ = &implStorage();
-    setTextureSource(this);
+    impl_ = std::make_unique<Impl>(MainQueue::shared());
 }
 
 TextureCache::~TextureCache() {
-    setTextureSource(nullptr);
     impl_->stop();
     // The renderer may be gone by now; textures know how to let go then.
     impl_->textures.clear();
@@ -168,17 +115,17 @@ TextureCache::~TextureCache() {
 
 void TextureCache::addImageAsync(const std::string& path, Completion done) {
     if (auto it = impl_->textures.find(path); it != impl_->textures.end()) {
-        MainQueue::shared().post([token = impl_->open, texture = it->second, done = std::move(done)] {
-            if (token->load() && done) done(texture.get());
+        impl_->queue.post([alive = WeakPtr<Lifetime>(impl_->lifetime.get()), texture = it->second,
+                           done = std::move(done)] {
+            if (alive && done) done(texture.get());
         });
         return;
     }
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->jobs.push_back({path, std::move(done), impl_->nextSequence++});
-        impl_->ensureWorkers();
-    }
-    impl_->wake.notify_one();
+    const std::uint64_t sequence = impl_->nextSequence++;
+    impl_->decoders.push([impl = impl_.get(), path, done = std::move(done), sequence,
+                          alive = WeakPtr<Lifetime>(impl_->lifetime.get())](const std::atomic<bool>&) mutable {
+        impl->decodeJob(path, std::move(done), sequence, std::move(alive));
+    });
 }
 
 Texture* TextureCache::addImage(const std::string& path) {
@@ -203,22 +150,24 @@ void TextureCache::setHoldCompletions(bool on) {
 }
 
 std::size_t TextureCache::outstanding() const {
+    // A decode is held before it stops counting as pending, so reading in
+    // this order counts one that finishes in between twice at worst, never
+    // not at all.
+    const std::size_t pending = impl_->decoders.pending();
     std::lock_guard lock(impl_->mutex);
-    return impl_->jobs.size() + impl_->decoding + impl_->held.size();
+    return pending + impl_->held.size();
 }
 
 void TextureCache::releaseHeld() {
+    impl_->decoders.waitIdle();
     std::vector<std::pair<std::uint64_t, std::function<void()>>> ready;
     {
-        std::unique_lock lock(impl_->mutex);
-        impl_->idle.wait(lock, [this] {
-            return impl_->stopping || (impl_->jobs.empty() && impl_->decoding == 0);
-        });
+        std::lock_guard lock(impl_->mutex);
         ready.swap(impl_->held);
     }
     // Several decoders finish in any order; hand over in request order.
     std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& entry : ready) MainQueue::shared().post(std::move(entry.second));
+    for (auto& entry : ready) impl_->queue.post(std::move(entry.second));
 }
 
 } // namespace eng

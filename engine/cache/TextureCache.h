@@ -4,10 +4,12 @@
 // frame, in the order the decoding finishes. Exactly one completion per request: a file that fails to load calls
 // back with null (and logs one line naming it).
 
+#include "engine/core/Current.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureSource.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -16,6 +18,13 @@ namespace eng {
 /// Serves sprites and labels (TextureSource) while it exists.
 class TextureCache final : public TextureSource {
 public:
+    /// Made by the engine context; posts its completions to the current main-thread queue.
+    TextureCache();
+    ~TextureCache() override;
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    /// The engine context's cache.
     static TextureCache& shared();
     using Completion = std::function<void(Texture*)>;
     /// Starts loading `path` (asset path, also the key); an already cached
@@ -43,9 +52,8 @@ public:
     struct Impl;
 
 private:
-    TextureCache();
-    ~TextureCache() override;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
+    Current<TextureSource> serving_{*this};
 };
 
 } // namespace eng

@@ -16,7 +16,7 @@ namespace eng {
 
 class Settings {
 public:
-    /// The process-wide store (opened by the application at start-up).
+    /// The engine context's store (opened by the application at start-up).
     static Settings& shared();
     /// Opens (or recovers) DIR/settings.db. False only when even a fresh
     /// store cannot be made; the store then keeps values in memory.
