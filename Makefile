@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps sanitize soak clean
+.PHONY: run test build deps sanitize soak package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,5 +28,13 @@ soak: build
 	  MIRRAPEL_SOAK_SECONDS=36000 MIRRAPEL_SOAK_WALL=0 \
 	  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy bash tests/e2e/soak.sh
 
+# The Debian packages mirrapel and mirrapel-hscore, from a release build of
+# their own installed under /usr; they land in build-deb/packages/.
+PACKAGE_BUILD ?= build-deb
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DMIRRAPEL_BUILD_TESTS=OFF -DMIRRAPEL_BUILD_BENCHES=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan $(PACKAGE_BUILD)

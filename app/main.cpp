@@ -2,6 +2,7 @@
 // either the real-time loop or a script.
 
 #include "app/AppDelegate.h"
+#include "app/AssetLocation.h"
 #include "app/CommandLine.h"
 #include "app/ScriptRunner.h"
 #include "engine/cache/TextureCache.h"
@@ -13,8 +14,11 @@
 #include "engine/platform/Http.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Settings.h"
+#include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
+#include "services/TradeHelper.h"
+#include "state/DataHolder.h"
 #include "state/Random.h"
 
 #include <cstdio>
@@ -24,6 +28,10 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+
+#ifndef MIRRAPEL_DATA_FROM_BIN
+#define MIRRAPEL_DATA_FROM_BIN "../share/games/mirrapel"
+#endif
 
 namespace {
 
@@ -77,6 +85,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Without its art the game would run with blank sprites: refuse instead.
+    const char* assetsOverride = std::getenv("MIRRAPEL_ASSETS");
+    const AssetSearch assets = findAssetRoot(assetCandidates(
+        assetsOverride ? assetsOverride : "", eng::files::executableDir(), MIRRAPEL_DATA_FROM_BIN));
+    if (!assets.root) {
+        std::cerr << "mirrapel: " << assets.message << std::endl;
+        return 1;
+    }
+    eng::files::setAssetRoot(*assets.root);
+
     eng::log::setVerbose(cl.verbose);
     // The engine's world, torn down when main returns, after the services
     // below have been shut down in their order.
@@ -97,10 +115,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     eng::files::setDataDir(dataDir);
-    if (!eng::Settings::shared().open(dataDir)) {
-        eng::log::error("settings", "running without a stored settings file");
-    }
+    const eng::StoreAccess store = eng::Settings::shared().open(dataDir);
     host::installDesktopHost();
+    // Said once; each save that then fails says so again.
+    if (store != eng::StoreAccess::Writable) TradeHelper::showToast(notices::kCannotSave, true);
     eng::links::setOpeningEnabled(!scripted);
     eng::TextureCache::shared().setHoldCompletions(scripted);
     if (cl.highscoreUrl) settings::setHighscoreSubmitUrl(*cl.highscoreUrl);
@@ -112,6 +130,7 @@ int main(int argc, char** argv) {
     options.scripted = scripted;
     options.title = "Mirrapel";
     app.setOptions(options);
+    app.setWindowIcon(eng::files::assetPath(std::string(catalogue::kWindowIcon)));
 
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
 

@@ -13,14 +13,19 @@ build_pkgs=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev rapidjson-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev
+  # the highscore server's shared store, and a private cluster for its tests;
+  # openssl makes the certificate of its HTTPS test
+  libpq-dev postgresql openssl
   # the off-screen renderer of --headless runs OpenGL on Mesa's llvmpipe
   libgl1-mesa-dri libegl-mesa0
   # end-to-end checks: images, a real browser for the leaderboard page
   imagemagick chromium nodejs npm
   # the crash-safety check kills the game inside a store write
   strace
-  # a virtual display for the real-window checks
-  xvfb xdotool
+  # a virtual display for the real-window checks (xprop reads the window's icon)
+  xvfb xdotool x11-utils
+  # the Debian packages and Debian's checks of them and of the desktop files
+  dpkg-dev fakeroot lintian desktop-file-utils appstream groff man-db systemd
 )
 tool_pkgs=(libstb-dev librsvg2-bin sox libsox-fmt-all lame fonts-cherrybomb fonts-quicksand optipng python3-fonttools)
 # The fuzz job only; CI's test runs build with gcc.

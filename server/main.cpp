@@ -2,8 +2,10 @@
 
 #include "server/hscore/Config.h"
 #include "server/hscore/HscoreServer.h"
+#include "server/hscore/PgScoreStore.h"
 #include "server/hscore/SqliteScoreStore.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,26 @@
 #include <variant>
 
 #include <pthread.h>
+#include <sys/resource.h>
+
+namespace {
+
+// The store the settings name; null, with a line on stderr, when it cannot
+// be opened.
+std::unique_ptr<hscore::ScoreStore> openStore(const hscore::Config& config) {
+    // One connection per worker: no request waits for another's.
+    if (!config.store.empty()) return hscore::PgScoreStore::open(config.store, hscore::workerCount(config));
+    std::error_code ec;
+    std::filesystem::create_directories(config.dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "mirrapel-hscore: cannot create data folder %s: %s\n", config.dataDir.c_str(),
+                     ec.message().c_str());
+        return nullptr;
+    }
+    return hscore::SqliteScoreStore::open((std::filesystem::path(config.dataDir) / "hscore.db").string());
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const hscore::ParsedArgs parsed = hscore::parseArgs(argc, argv);
@@ -22,16 +44,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirrapel-hscore: %s\n", error->message.c_str());
         return 2;
     }
-    const hscore::Config& config = std::get<hscore::RunRequest>(parsed).config;
-
-    std::error_code ec;
-    std::filesystem::create_directories(config.dataDir, ec);
-    if (ec) {
-        std::fprintf(stderr, "mirrapel-hscore: cannot create data folder %s: %s\n", config.dataDir.c_str(),
-                     ec.message().c_str());
+    if (const auto* remove = std::get_if<hscore::RemoveRequest>(&parsed)) {
+        auto store = openStore(remove->config);
+        if (!store) return 1;
+        switch (store->remove(remove->token)) {
+        case hscore::Removal::removed:
+            std::printf("mirrapel-hscore: removed %s from the board\n", remove->token.c_str());
+            return 0;
+        case hscore::Removal::notFound:
+            std::fprintf(stderr, "mirrapel-hscore: no device on the board has the token %s\n", remove->token.c_str());
+            return 3;
+        case hscore::Removal::failed: break;
+        }
+        std::fprintf(stderr, "mirrapel-hscore: the store failed; nothing removed\n");
         return 1;
     }
-    auto store = hscore::SqliteScoreStore::open((std::filesystem::path(config.dataDir) / "hscore.db").string());
+    hscore::Config config = std::get<hscore::RunRequest>(parsed).config;
+
+    // Every connection is a descriptor: take all the system allows, and keep
+    // the connection cap below it, with room for the database and logs.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+        const auto room = static_cast<long long>(files.rlim_cur) - 64;
+        if (files.rlim_cur != RLIM_INFINITY && room < config.maxConnections) {
+            std::fprintf(stderr, "mirrapel-hscore: %lld open files allowed; at most %lld connections\n",
+                         static_cast<long long>(files.rlim_cur), std::max(room, 1LL));
+            config.maxConnections = static_cast<int>(std::max(room, 1LL));
+        }
+    }
+
+    auto store = openStore(config);
     if (!store) return 1;
 
     // Block the stop signals before any thread starts, so that every thread

@@ -28,4 +28,17 @@ const std::array<std::string_view, 99> kFrameNames = {
     "bt-conti", "bt-submit", "bt-next", "text-win", "text-lose",
 };
 
+std::vector<std::string> requiredFiles() {
+    std::vector<std::string> files;
+    for (std::string_view atlas : kAtlases) {
+        files.push_back(std::string(kAtlasDir) + std::string(atlas) + ".plist");
+        files.push_back(std::string(kAtlasDir) + std::string(atlas) + ".png");
+    }
+    for (std::string_view file : {kBackground, kLoadingBar, kSplash, kFont1, kFont3, kFont4, kMusic}) {
+        files.emplace_back(file);
+    }
+    for (std::string_view effect : kEffects) files.emplace_back(effect);
+    return files;
+}
+
 } // namespace catalogue

@@ -2,7 +2,9 @@
 // Every asset file and atlas frame name the game uses, in one place.
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace catalogue {
 
@@ -15,6 +17,8 @@ inline constexpr std::string_view kFont1 = "fonts/font-1.fnt";
 inline constexpr std::string_view kFont3 = "fonts/font-3.fnt";
 inline constexpr std::string_view kFont4 = "fonts/font-4.ttf";
 inline constexpr std::string_view kMusic = "raw/mu-common.mp3";
+/// The window's icon; the desktop's icon theme gets the same picture.
+inline constexpr std::string_view kWindowIcon = "icons/mirrapel-128.png";
 
 inline constexpr std::string_view kSoundButton = "raw/so-button.mp3";
 inline constexpr std::string_view kSoundCombo1 = "raw/so-combo-1.mp3";
@@ -35,5 +39,9 @@ inline constexpr std::array<std::string_view, 11> kEffects = {
 
 /// Every atlas frame name (looked up as name + ".png").
 extern const std::array<std::string_view, 99> kFrameNames;
+
+/// Every file above, relative to the asset root: an asset folder that lacks
+/// one of them is not the game's.
+[[nodiscard]] std::vector<std::string> requiredFiles();
 
 } // namespace catalogue

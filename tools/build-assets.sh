@@ -7,6 +7,7 @@
 #   tools/build-assets.sh art        atlases and textures only
 #   tools/build-assets.sh fonts      bitmap and TrueType fonts only
 #   tools/build-assets.sh sound      music and effects only
+#   tools/build-assets.sh icon       the application icon only
 #
 # Intermediate files, the contact sheet and the layout previews go to
 # build-assets/ at the top of the repository.
@@ -15,6 +16,7 @@ set -euo pipefail
 TOOLS="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(dirname "$TOOLS")"
 ASSETS="$ROOT/assets"
+SMALL="$ASSETS/1x"
 WORK="$ROOT/build-assets"
 BIN="$WORK/bin"
 JOBS="${JOBS:-8}"
@@ -23,7 +25,7 @@ what="${1:-all}"
 # Fixed locale and time zone: nothing in the output may depend on the machine.
 export LC_ALL=C TZ=UTC SOURCE_DATE_EPOCH=0
 
-mkdir -p "$BIN" "$ASSETS/drawable/objs" "$ASSETS/drawable/textures" "$ASSETS/fonts" "$ASSETS/raw"
+mkdir -p "$BIN" "$ASSETS/drawable/objs" "$ASSETS/drawable/textures" "$ASSETS/fonts" "$ASSETS/raw" "$ASSETS/icons"
 
 build_tools() {
   for tool in text_path make_font pack_atlas image_tool; do
@@ -36,11 +38,13 @@ build_tools() {
   fi
 }
 
-# Rasterises every SVG of $WORK/svg into $WORK/png, several at a time.
+# Rasterises every SVG of $WORK/svg into $WORK/$1 at zoom $2, several at a
+# time. The sources are drawn at two pixels a game unit: zoom 1 makes the 2x
+# pictures, zoom 0.5 the 1x ones, each rendered from the vectors at its size.
 rasterise() {
-  mkdir -p "$WORK/png"
+  mkdir -p "$WORK/$1"
   find "$WORK/svg" -name '*.svg' -printf '%f\n' | sort |
-    xargs -P "$JOBS" -I{} sh -c 'rsvg-convert "$1/svg/$2" -o "$1/png/${2%.svg}.png"' _ "$WORK" {}
+    xargs -P "$JOBS" -I{} sh -c 'rsvg-convert -z "$3" "$1/svg/$4" -o "$1/$2/${4%.svg}.png"' _ "$WORK" "$1" "$2" {}
 }
 
 # Writes a PNG as small as it gets without changing a pixel; it stays 8-bit
@@ -49,37 +53,75 @@ optimise_png() {
   optipng -quiet -o2 -nx -strip all "$1"
 }
 
+# The 2x set lives at the asset root; the 1x set mirrors its picture files
+# under 1x/ (atlas pages in the same layout at half size, so the property
+# lists and font descriptions at the root serve both).
 art() {
-  rm -rf "$WORK/svg" "$WORK/png"
+  rm -rf "$WORK/svg" "$WORK/png" "$WORK/png1x"
   TEXT_PATH="$BIN/text_path" node "$TOOLS/art/build-art.mjs" "$TOOLS/animals.txt" "$WORK"
-  rasterise
+  rasterise png 1
+  rasterise png1x 0.5
+  mkdir -p "$SMALL/drawable/objs" "$SMALL/drawable/textures"
   for atlas in objs0 objs1 objs2; do
-    awk -v a="$atlas" -v dir="$WORK/png" '$2 == a { print $1, dir "/" $1 ".png" }' "$WORK/frames.tsv" > "$WORK/$atlas.list"
-    "$BIN/pack_atlas" "$WORK/$atlas.list" "$ASSETS/drawable/objs/$atlas" max=2048 gap=2 extrude=2
+    awk -v a="$atlas" -v dir="$WORK" '$2 == a { print $1, dir "/png/" $1 ".png", dir "/png1x/" $1 ".png" }' \
+      "$WORK/frames.tsv" > "$WORK/$atlas.list"
+    "$BIN/pack_atlas" "$WORK/$atlas.list" "$ASSETS/drawable/objs/$atlas" max=2048 gap=2 extrude=2 \
+      half="$SMALL/drawable/objs/$atlas.png"
     optimise_png "$ASSETS/drawable/objs/$atlas.png"
+    optimise_png "$SMALL/drawable/objs/$atlas.png"
   done
-  "$BIN/image_tool" jpeg "$WORK/png/background.png" "$ASSETS/drawable/textures/background.jpg" 88
-  "$BIN/image_tool" jpeg "$WORK/png/ic-splash.png" "$ASSETS/drawable/textures/ic-splash.jpg" 92
-  cp "$WORK/png/loading-bar.png" "$ASSETS/drawable/textures/loading-bar.png"
-  optimise_png "$ASSETS/drawable/textures/loading-bar.png"
+  for set in "png $ASSETS" "png1x $SMALL"; do
+    read -r png out <<<"$set"
+    "$BIN/image_tool" jpeg "$WORK/$png/background.png" "$out/drawable/textures/background.jpg" 88
+    "$BIN/image_tool" jpeg "$WORK/$png/ic-splash.png" "$out/drawable/textures/ic-splash.jpg" 92
+    cp "$WORK/$png/loading-bar.png" "$out/drawable/textures/loading-bar.png"
+    optimise_png "$out/drawable/textures/loading-bar.png"
+  done
 
   awk -v dir="$WORK/png" '{ print $1, dir "/" $1 ".png" }' "$WORK/frames.tsv" > "$WORK/sheet.list"
   "$BIN/image_tool" sheet "$WORK/sheet.list" "$WORK/contact-sheet.png" /usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf
   echo "contact sheet: $WORK/contact-sheet.png"
+
+  # The kinds a board can deal (the first 43 of the list), at 1x, as players
+  # with each colour-vision deficiency see them; tests/assets holds the bounds.
+  awk -v dir="$WORK/png1x" '$1 ~ /^item-[0-9]+$/ { n = substr($1, 6) + 0; if (n <= 43) print n, dir "/" $1 ".png" }' "$WORK/frames.tsv" > "$WORK/vision.list"
+  "$BIN/image_tool" vision "$WORK/vision.list" "$WORK/tiles-colour-vision.png" /usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf
+  "$BIN/image_tool" jpeg "$WORK/tiles-colour-vision.png" "$TOOLS/screenshots/tiles-colour-vision.jpg" 90
+}
+
+# The application icon at every size the desktop's icon theme has, the
+# scalable one, and the sheet of it at 16, 48 and 256 px for the README.
+icon() {
+  rm -rf "$WORK/icon"
+  node "$TOOLS/art/build-icon.mjs" "$WORK"
+  for svg in "$WORK"/icon/mirrapel-*.svg; do
+    local png="$ASSETS/icons/$(basename "${svg%.svg}").png"
+    rsvg-convert "$svg" -o "$png"
+    optimise_png "$png"
+  done
+  cp "$WORK/icon/mirrapel.svg" "$ASSETS/icons/mirrapel.svg"
+  cp "$ASSETS"/icons/mirrapel-{16,48,256}.png "$WORK/icon/"
+  # Each pixel of the 16 px icon as an 8 x 8 block, to judge it by.
+  convert "$WORK/icon/mirrapel-16.png" -filter point -resize 800% "$WORK/icon/mirrapel-16-x8.png"
+  rsvg-convert "$WORK/icon/sheet.svg" -o "$TOOLS/screenshots/icon.png"
+  optimise_png "$TOOLS/screenshots/icon.png"
 }
 
 DISPLAY_FONT=/usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf
 TEXT_FONT=/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf
 
 fonts() {
+  mkdir -p "$SMALL/fonts"
   # font-1: the ticker and small numbers, white with a dark outline, 30 units a line.
   "$BIN/make_font" font="$TEXT_FONT" size=50 outline=3.5 spacing=2 stroke=2B1A10 fill=FFFFFF \
-    ranges=32-126,160-255 face="Quicksand Bold" out="$ASSETS/fonts/font-1"
+    ranges=32-126,160-255 face="Quicksand Bold" out="$ASSETS/fonts/font-1" half="$SMALL/fonts/font-1_0.png"
   # font-3: the level number, big round letters, 64 units a line.
   "$BIN/make_font" font="$DISPLAY_FONT" size=112 outline=7 spacing=4 stroke=4A2C17 fill=FFFFFF,FFE9A8 \
-    ranges=32-126 face="Cherry Bomb" out="$ASSETS/fonts/font-3"
-  optimise_png "$ASSETS/fonts/font-1_0.png"
-  optimise_png "$ASSETS/fonts/font-3_0.png"
+    ranges=32-126 face="Cherry Bomb" out="$ASSETS/fonts/font-3" half="$SMALL/fonts/font-3_0.png"
+  for page in font-1_0 font-3_0; do
+    optimise_png "$ASSETS/fonts/$page.png"
+    optimise_png "$SMALL/fonts/$page.png"
+  done
   # font-4: scores and toasts, the same round letters as TrueType.
   /usr/bin/python3 "$TOOLS/fonts/to_truetype.py" "$DISPLAY_FONT" "$ASSETS/fonts/font-4.ttf" "Mirrapel Score"
 }
@@ -141,8 +183,9 @@ preview() {
 
 build_tools
 case "$what" in
-  all) art; fonts; sound; licences; preview ;;
+  all) art; icon; fonts; sound; licences; preview ;;
   art) art ;;
+  icon) icon ;;
   fonts) fonts ;;
   sound) sound ;;
   preview) preview ;;

@@ -11,11 +11,7 @@ namespace {
 
 std::string initialAssetRoot() {
     if (const char* env = std::getenv("MIRRAPEL_ASSETS"); env && *env) return env;
-#ifdef MIRRAPEL_ASSET_DIR
-    return MIRRAPEL_ASSET_DIR;
-#else
-    return "assets";
-#endif
+    return {};
 }
 
 std::string& assetRootStorage() {
@@ -64,6 +60,13 @@ std::optional<std::string> readFile(const std::string& fullPath) {
     content << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return std::move(content).str();
+}
+
+std::string executableDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return exe.parent_path().string();
 }
 
 void setDataDir(std::string dir) {

@@ -7,7 +7,8 @@
 
 namespace eng::files {
 
-/// The asset root (default: the source tree's assets/, or MIRRAPEL_ASSETS).
+/// The asset root. It starts as MIRRAPEL_ASSETS (empty when unset: paths
+/// stay relative); the program sets the folder it found at start-up.
 void setAssetRoot(std::string dir);
 [[nodiscard]] const std::string& assetRoot();
 /// Full path of an asset path such as "drawable/objs/objs0.png". A path that
@@ -16,6 +17,10 @@ void setAssetRoot(std::string dir);
 [[nodiscard]] std::string assetPath(const std::string& relative);
 /// The whole file, or nothing (with no log: callers name what they wanted).
 [[nodiscard]] std::optional<std::string> readFile(const std::string& fullPath);
+
+/// The folder of the running executable (from /proc/self/exe, symbolic
+/// links resolved), or empty when the system does not say.
+[[nodiscard]] std::string executableDir();
 
 /// The data folder for the store and the host's files (created if missing).
 void setDataDir(std::string dir);

@@ -45,7 +45,10 @@ Window* Application::ensureWindow(const std::string& title) {
     if (window_) return window_.get();
     window_ = Window::open(title.empty() ? options_.title : title, options_.headless,
                            surfaceAttributes());
-    if (window_) setCurrentRenderer(&window_->renderer());
+    if (window_) {
+        setCurrentRenderer(&window_->renderer());
+        if (!iconPath_.empty()) window_->setIcon(iconPath_);
+    }
     return window_.get();
 }
 

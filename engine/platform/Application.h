@@ -55,6 +55,8 @@ public:
     Window* ensureWindow(const std::string& title);
     [[nodiscard]] const RunOptions& options() const { return options_; }
     void setOptions(RunOptions o) { options_ = std::move(o); }
+    /// The PNG the window manager shows for the window once it is made.
+    void setWindowIcon(std::string pngPath) { iconPath_ = std::move(pngPath); }
 
     /// Real-time loop until the end; returns the process exit status.
     int run();
@@ -84,6 +86,7 @@ private:
     void handleEvent(const SDL_Event& event, bool input);
 
     RunOptions options_;
+    std::string iconPath_;
     std::unique_ptr<Window> window_;
     bool background_ = false;
     bool mouseDown_ = false;

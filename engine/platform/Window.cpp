@@ -168,6 +168,17 @@ std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
+void Window::setIcon(const std::string& pngPath) {
+    if (impl_->headless) return;
+    SDL_Surface* icon = IMG_Load(pngPath.c_str());
+    if (!icon) {
+        log::error("window", "no window icon: cannot read '" + pngPath + "' (" + IMG_GetError() + ")");
+        return;
+    }
+    SDL_SetWindowIcon(impl_->window, icon);
+    SDL_FreeSurface(icon);
+}
+
 void Window::setLogicalSize(Size logical) {
     impl_->logical = logical;
     Director::shared().setDesignSize(logical);

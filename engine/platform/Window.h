@@ -40,6 +40,9 @@ public:
     [[nodiscard]] ShowAllFit fit() const;
     [[nodiscard]] Renderer& renderer();
     [[nodiscard]] bool isHeadless() const;
+    /// The picture the window manager shows for the window (a PNG); a file
+    /// that cannot be read leaves a log line and no icon. Nothing headless.
+    void setIcon(const std::string& pngPath);
     /// Desktop fullscreen on / off (nothing in headless runs).
     void toggleFullscreen();
     [[nodiscard]] bool isFullscreen() const;

@@ -1,16 +1,19 @@
 #include "server/hscore/Config.h"
 
+#include "server/hscore/PlayerToken.h"
 #include "server/hscore/Submission.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace hscore {
 
@@ -59,6 +62,17 @@ std::optional<std::string> applyListen(Config& c, const std::string& value) {
     return std::nullopt;
 }
 
+// A setting holding a whole number from low to high.
+Setting intSetting(std::string_view name, std::string_view arg, std::string_view help, int Config::*field, int low,
+                   int high) {
+    return {name, arg, help, [field, low, high](Config& c, const std::string& v) -> std::optional<std::string> {
+                const auto n = parseInt(v, low, high);
+                if (!n) return "expects a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+                c.*field = *n;
+                return std::nullopt;
+            }};
+}
+
 const std::vector<Setting>& settings() {
     static const std::vector<Setting> list = {
         {"listen", "HOST:PORT", "address to listen on (default 127.0.0.1:8765; port 0 picks a free one)",
@@ -67,6 +81,15 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) -> std::optional<std::string> {
              if (v.empty()) return "expects a folder";
              c.dataDir = v;
+             return std::nullopt;
+         }},
+        {"store", "URI",
+         "keep scores in PostgreSQL, shared by several servers: a postgresql:// URI (default: SQLite in --data)",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (!v.starts_with("postgresql://") && !v.starts_with("postgres://")) {
+                 return "expects a postgresql:// URI";
+             }
+             c.store = v;
              return std::nullopt;
          }},
         {"game-id", "ID", "accepted game identifier; repeat for several (default 4719053826143970)",
@@ -100,6 +123,36 @@ const std::vector<Setting>& settings() {
              std::string base = v;
              while (base.ends_with('/')) base.pop_back();
              c.publicBase = base;
+             return std::nullopt;
+         }},
+        intSetting("head-timeout", "SECONDS",
+                   "time a client has to send a request's head, from connecting or its last answer (default 5)",
+                   &Config::headTimeoutSeconds, 1, 3600),
+        intSetting("body-timeout", "SECONDS", "time to send a request's body, and to take its answer (default 10)",
+                   &Config::bodyTimeoutSeconds, 1, 3600),
+        intSetting("max-connections", "N", "open connections in all; the excess is answered 503 (default 10000)",
+                   &Config::maxConnections, 1, 1000000),
+        intSetting("max-connections-per-address", "N",
+                   "open connections of one client address, IPv6 by its /64 (default 64)",
+                   &Config::maxConnectionsPerAddress, 1, 1000000),
+        intSetting("workers", "N", "threads that run requests (default one per core, at least 4)", &Config::workers,
+                   1, 1024),
+        intSetting("rate-per-address", "N",
+                   "submissions a minute from one client address, the excess refused (default 600, 0: no limit)",
+                   &Config::ratePerAddress, 0, 100000000),
+        intSetting("rate-per-device", "N",
+                   "submissions a minute of one device, the excess refused (default 30, 0: no limit)",
+                   &Config::ratePerDevice, 0, 100000000),
+        {"tls-cert", "FILE", "serve HTTPS with this PEM certificate chain (with --tls-key)",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (v.empty()) return "expects a file";
+             c.tlsCertificate = v;
+             return std::nullopt;
+         }},
+        {"tls-key", "FILE", "the PEM private key of --tls-cert",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (v.empty()) return "expects a file";
+             c.tlsKey = v;
              return std::nullopt;
          }},
     };
@@ -155,6 +208,10 @@ std::optional<std::string> readConfigFile(const std::string& path, Config& confi
 
 } // namespace
 
+int workerCount(const Config& config) {
+    return config.workers > 0 ? config.workers : std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 std::string usageText() {
     std::string text =
         "Usage: mirrapel-hscore [options]\n"
@@ -168,6 +225,7 @@ std::string usageText() {
     for (const Setting& s : settings()) add("--" + std::string(s.name) + " " + std::string(s.arg), s.help);
     add("--config FILE", "read settings from FILE, lines of NAME = VALUE with the names above; flags win");
     add("--quiet", "no log line per request");
+    add("--remove TOKEN", "take the device with this token off the board and exit, instead of serving");
     add("--help", "show this text");
     return text;
 }
@@ -185,9 +243,18 @@ ParsedArgs parseArgs(int argc, const char* const* argv) {
     }
     // Flags replace the file's game list rather than adding to it.
     bool flagGameIdsGiven = false;
+    std::optional<std::string> removeToken;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") return HelpRequest{usageText()};
+        if (arg == "--remove" || arg.starts_with("--remove=")) {
+            if (arg == "--remove" && i + 1 >= args.size()) return ConfigError{"--remove expects TOKEN"};
+            removeToken = arg == "--remove" ? args[++i] : arg.substr(9);
+            if (!isWellFormedToken(*removeToken)) {
+                return ConfigError{"--remove expects a token of 24 hex digits (the me= of a page link)"};
+            }
+            continue;
+        }
         if (arg == "--quiet") {
             config.quiet = true;
             continue;
@@ -218,6 +285,10 @@ ParsedArgs parseArgs(int argc, const char* const* argv) {
         }
     }
     if (config.gameIds.empty()) return ConfigError{"no game identifier to accept"};
+    if (config.tlsCertificate.empty() != config.tlsKey.empty()) {
+        return ConfigError{"--tls-cert and --tls-key go together"};
+    }
+    if (removeToken) return RemoveRequest{config, *removeToken};
     return RunRequest{config};
 }
 

@@ -4,12 +4,13 @@
 #include "server/hscore/LeaderboardPage.h"
 #include "server/hscore/PlayerToken.h"
 #include "server/hscore/Submission.h"
+#include "server/http/HttpServer.h"
 
-#include <httplib.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <variant>
 
 namespace hscore {
@@ -20,37 +21,34 @@ namespace {
 constexpr int kStatusRefused = 600;
 
 using Clock = std::chrono::steady_clock;
-// Set when a request is routed, read by the log line of its answer; each
-// request is handled start to end on one pool thread.
-thread_local Clock::time_point requestStart{};
 
-void refuse(httplib::Response& res, const std::string& message) {
+void refuse(http::Response& res, const std::string& message) {
     res.status = kStatusRefused;
-    res.set_content(message, "text/plain; charset=utf-8");
+    res.setContent(message, "text/plain; charset=utf-8");
+}
+
+void text(http::Response& res, int status, const std::string& message) {
+    res.status = status;
+    res.setContent(message, "text/plain; charset=utf-8");
 }
 
 // The page link stays as the game received it however the server is
 // reached; an IPv6 literal needs brackets to be an address.
-std::string defaultBase(const std::string& host, int port) {
+std::string defaultBase(const std::string& scheme, const std::string& host, int port) {
     const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    return "http://" + shown + ":" + std::to_string(port);
+    return scheme + "://" + shown + ":" + std::to_string(port);
 }
 
 // One line per request, without identifiers: no query (it holds the page
 // token) and no body, except the refusal text, which names no value.
-void logRequest(const httplib::Request& req, const httplib::Response& res) {
+void logRequest(const http::Request& req, const http::Response& res, double ms) {
     char when[32] = "-";
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::string line = std::string(when) + " " + req.method + " " + req.path + " " + std::to_string(res.status);
-    if (requestStart != Clock::time_point{}) {
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count();
-        char took[32];
-        std::snprintf(took, sizeof took, " %.2fms", ms);
-        line += took;
-        requestStart = {};
-    }
+    char took[32];
+    std::snprintf(took, sizeof took, " %.2fms", ms);
+    std::string line = std::string(when) + " " + req.method + " " + req.path + " " + std::to_string(res.status) + took;
     if (res.status == kStatusRefused) line += " \"" + res.body + "\"";
     line += "\n";
     // One write per line, so lines of concurrent requests do not interleave.
@@ -60,121 +58,160 @@ void logRequest(const httplib::Request& req, const httplib::Response& res) {
 } // namespace
 
 HscoreServer::HscoreServer(Config config, std::unique_ptr<ScoreStore> store)
-    : config_(std::move(config)), store_(std::move(store)), http_(std::make_unique<httplib::Server>()) {}
+    : config_(std::move(config)),
+      store_(std::move(store)),
+      perAddress_(config_.ratePerAddress),
+      perDevice_(config_.ratePerDevice) {}
 
 HscoreServer::~HscoreServer() { stop(); }
 
 std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::unique_ptr<ScoreStore> store) {
     std::unique_ptr<HscoreServer> server(new HscoreServer(config, std::move(store)));
-    server->routes();
-    httplib::Server& http = *server->http_;
-    if (config.port == 0) {
-        server->port_ = http.bind_to_any_port(config.host);
-        if (server->port_ < 0) server->port_ = 0;
-    } else if (http.bind_to_port(config.host, config.port)) {
-        server->port_ = config.port;
-    }
-    if (server->port_ == 0) {
-        std::fprintf(stderr, "mirrapel-hscore: cannot listen on %s:%d\n", config.host.c_str(), config.port);
+    http::Limits limits;
+    limits.headTimeoutMs = config.headTimeoutSeconds * 1000;
+    limits.bodyTimeoutMs = config.bodyTimeoutSeconds * 1000;
+    limits.maxConnections = config.maxConnections;
+    limits.maxPerAddress = config.maxConnectionsPerAddress;
+    limits.workers = workerCount(config);
+    limits.maxBodyBytes = kMaxSubmissionBytes;
+    HscoreServer* raw = server.get();
+    std::string error;
+    std::optional<http::TlsFiles> tls;
+    if (!config.tlsCertificate.empty()) tls = http::TlsFiles{config.tlsCertificate, config.tlsKey};
+    server->http_ = http::HttpServer::start(
+        config.host, config.port, limits, [raw](const http::Request& req) { return raw->handle(req); },
+        [raw](http::Refusal reason) { raw->metrics_.refusal(http::refusalName(reason)); }, tls, error);
+    if (!server->http_) {
+        std::fprintf(stderr, "mirrapel-hscore: %s\n", error.c_str());
         return nullptr;
     }
-    server->publicBase_ = config.publicBase.empty() ? defaultBase(config.host, server->port_) : config.publicBase;
-    server->thread_ = std::thread([&http] { http.listen_after_bind(); });
+    server->port_ = server->http_->port();
+    server->publicBase_ =
+        config.publicBase.empty() ? defaultBase(tls ? "https" : "http", config.host, server->port_) : config.publicBase;
     return server;
 }
 
 void HscoreServer::stop() {
-    if (!thread_.joinable()) return;
-    http_->stop();
-    thread_.join();
+    if (http_) http_->stop();
 }
 
-void HscoreServer::routes() {
-    httplib::Server& http = *http_;
-    // A larger body is not read into memory: the library answers it with
-    // 413, which the error handler turns into the game's refusal form.
-    http.set_payload_max_length(kMaxSubmissionBytes);
-    // The game opens one connection per submission; the load test and
-    // browsers keep theirs, so allow a connection many requests.
-    http.set_keep_alive_max_count(1000);
-    // Answers are one small write after the client's last packet; without
-    // this, delayed acknowledgements add tens of milliseconds to each.
-    http.set_tcp_nodelay(true);
-    // Only SO_REUSEADDR, for a quick restart. The library's default also sets
-    // SO_REUSEPORT, which would let a second server start on a port already
-    // served and silently split the players between two databases.
-    http.set_socket_options([](socket_t sock) {
-        const int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    http.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
+http::Response HscoreServer::handle(const http::Request& req) {
+    const auto started = Clock::now();
+    http::Response res;
+    std::string_view route = "other";
+    if (req.path == "/hscore4") {
+        route = "submit";
+        if (req.method == "POST") {
+            res = submit(req);
+        } else {
+            text(res, 405, "Submissions are POSTed.\n");
+            res.setHeader("Allow", "POST");
+        }
+    } else if (req.bodyTooLarge) {
+        text(res, 413, "Request refused.\n");
+    } else if (req.path == "/leaderboard" && req.method == "GET") {
+        route = "leaderboard";
+        res = leaderboard(req);
+    } else if (req.path == "/healthz" && req.method == "GET") {
+        route = "healthz";
+        res = health();
+    } else if (req.path == "/metrics" && req.method == "GET") {
+        route = "metrics";
+        res = metrics();
+    } else if (req.path == "/" && req.method == "GET") {
+        res.status = 302;
+        res.setHeader("Location", "/leaderboard");
+    } else {
+        text(res, 404, "Not found.\n");
+    }
+    if (req.bodyTooLarge) res.close = true;
+    res.setHeader("X-Content-Type-Options", "nosniff");
+    res.setHeader("Cache-Control", "no-store");
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    metrics_.request(route, res.status, seconds);
+    if (!config_.quiet) logRequest(req, res, seconds * 1000);
+    return res;
+}
 
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        requestStart = Clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    if (!config_.quiet) http.set_logger(logRequest);
+http::Response HscoreServer::submit(const http::Request& req) {
+    http::Response res;
+    // Every submission counts against its address, well-formed or not.
+    if (!perAddress_.allow(req.peer)) {
+        metrics_.refusal("rate_per_address");
+        refuse(res, "Too many submissions from your network, please wait a minute.");
+        return res;
+    }
+    // A larger body is not read into memory.
+    if (req.bodyTooLarge) {
+        metrics_.refusal("too_large");
+        refuse(res, "Submission too large.");
+        return res;
+    }
+    const auto parsed = parseSubmission(req.body, config_.gameIds);
+    if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
+        metrics_.refusal("invalid_submission");
+        refuse(res, refusal->message);
+        return res;
+    }
+    const auto& submission = std::get<Submission>(parsed);
+    if (!perDevice_.allow(submission.deviceId)) {
+        metrics_.refusal("rate_per_device");
+        refuse(res, "Too many submissions from this device, please wait a minute.");
+        return res;
+    }
+    const auto standing = store_->submit(submission.deviceId, submission.score);
+    if (!standing) {
+        metrics_.refusal("store_failed");
+        refuse(res, "Server error, please try again later.");
+        return res;
+    }
+    const Answer answer{config_.info, config_.newestVersion, standing->rank, config_.giftUrl,
+                        publicBase_ + "/leaderboard?me=" + standing->token};
+    res.setContent(answerJson(answer), "application/json; charset=utf-8");
+    return res;
+}
 
-    http.Post("/hscore4", [this](const httplib::Request& req, httplib::Response& res) {
-        const auto parsed = parseSubmission(req.body, config_.gameIds);
-        if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
-            refuse(res, refusal->message);
-            return;
+http::Response HscoreServer::leaderboard(const http::Request& req) {
+    http::Response res;
+    PageInput input;
+    input.info = config_.info;
+    if (req.hasParam("me")) {
+        const std::string token = req.param("me");
+        // A malformed token cannot be in the store; no need to ask it.
+        const Lookup lookup = isWellFormedToken(token) ? store_->find(token) : Lookup{};
+        if (lookup.failed) {
+            text(res, 503, "The leaderboard is not available right now.\n");
+            return res;
         }
-        const auto& submission = std::get<Submission>(parsed);
-        const auto standing = store_->submit(submission.deviceId, submission.score);
-        if (!standing) {
-            refuse(res, "Server error, please try again later.");
-            return;
-        }
-        const Answer answer{config_.info, config_.newestVersion, standing->rank, config_.giftUrl,
-                            publicBase_ + "/leaderboard?me=" + standing->token};
-        res.set_content(answerJson(answer), "application/json; charset=utf-8");
-    });
-    http.Get("/hscore4", [](const httplib::Request&, httplib::Response& res) {
-        res.status = 405;
-        res.set_header("Allow", "POST");
-        res.set_content("Submissions are POSTed.\n", "text/plain; charset=utf-8");
-    });
+        input.own = lookup.standing ? PageInput::Own::found : PageInput::Own::unknown;
+        if (lookup.standing) input.me = *lookup.standing;
+    }
+    auto top = store_->top(kTopRows);
+    if (!top) {
+        text(res, 503, "The leaderboard is not available right now.\n");
+        return res;
+    }
+    input.top = std::move(*top);
+    // The page loads nothing from anywhere and runs no script.
+    res.setHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    res.setHeader("Referrer-Policy", "no-referrer");
+    res.setContent(renderLeaderboard(input), "text/html; charset=utf-8");
+    return res;
+}
 
-    http.Get("/leaderboard", [this](const httplib::Request& req, httplib::Response& res) {
-        PageInput input;
-        input.info = config_.info;
-        if (req.has_param("me")) {
-            const std::string token = req.get_param_value("me");
-            // A malformed token cannot be in the store; no need to ask it.
-            const Lookup lookup = isWellFormedToken(token) ? store_->find(token) : Lookup{};
-            if (lookup.failed) {
-                res.status = 503;
-                res.set_content("The leaderboard is not available right now.\n", "text/plain; charset=utf-8");
-                return;
-            }
-            input.own = lookup.standing ? PageInput::Own::found : PageInput::Own::unknown;
-            if (lookup.standing) input.me = *lookup.standing;
-        }
-        auto top = store_->top(kTopRows);
-        if (!top) {
-            res.status = 503;
-            res.set_content("The leaderboard is not available right now.\n", "text/plain; charset=utf-8");
-            return;
-        }
-        input.top = std::move(*top);
-        // The page loads nothing from anywhere and runs no script.
-        res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-        res.set_header("Referrer-Policy", "no-referrer");
-        res.set_content(renderLeaderboard(input), "text/html; charset=utf-8");
-    });
-    http.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/leaderboard"); });
+http::Response HscoreServer::health() {
+    http::Response res;
+    if (store_->boardSize()) text(res, 200, "ok\n");
+    else text(res, 503, "The score store does not answer.\n");
+    return res;
+}
 
-    http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (res.status == 413 && req.path == "/hscore4") {
-            refuse(res, "Submission too large.");
-            return;
-        }
-        if (res.body.empty()) {
-            res.set_content(res.status == 404 ? "Not found.\n" : "Request refused.\n", "text/plain; charset=utf-8");
-        }
-    });
+http::Response HscoreServer::metrics() {
+    http::Response res;
+    const auto size = store_->boardSize();
+    res.setContent(metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0),
+                   "text/plain; version=0.0.4; charset=utf-8");
+    return res;
 }
 
 } // namespace hscore

@@ -1,17 +1,20 @@
 #pragma once
-// The HTTP side: routes, answers, the request log. One instance serves one
-// address from a thread pool of its own until stop().
+// The game's side of HTTP: routes, answers, the request log. One instance
+// serves one address until stop().
 
 #include "server/hscore/Config.h"
+#include "server/hscore/Metrics.h"
+#include "server/hscore/RateLimiter.h"
 #include "server/hscore/ScoreStore.h"
 
 #include <memory>
 #include <string>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+namespace http {
+class HttpServer;
+struct Request;
+struct Response;
+} // namespace http
 
 namespace hscore {
 
@@ -36,18 +39,24 @@ public:
     // The base of page links, without a trailing slash.
     [[nodiscard]] const std::string& publicBase() const { return publicBase_; }
 
-    // Stops accepting, lets requests in flight finish, returns when the
+    // Stops accepting, answers the requests already read, returns when the
     // serving threads have ended. Safe to call twice.
     void stop();
 
 private:
     HscoreServer(Config config, std::unique_ptr<ScoreStore> store);
-    void routes();
+    [[nodiscard]] http::Response handle(const http::Request& req);
+    [[nodiscard]] http::Response submit(const http::Request& req);
+    [[nodiscard]] http::Response leaderboard(const http::Request& req);
+    [[nodiscard]] http::Response health();
+    [[nodiscard]] http::Response metrics();
 
     Config config_;
     std::unique_ptr<ScoreStore> store_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
+    Metrics metrics_;
+    RateLimiter perAddress_;
+    RateLimiter perDevice_;
+    std::unique_ptr<http::HttpServer> http_;
     int port_ = 0;
     std::string publicBase_;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hscore {
@@ -46,6 +47,16 @@ public:
     // Takes the device with this token off the board (an operator's tool
     // against faked scores); the devices below it move up.
     [[nodiscard]] virtual Removal remove(std::string_view token) = 0;
+
+    // Records many (device identifier, score) pairs by the rule of submit,
+    // each device at most once; for filling a board to measure it. A store
+    // may group them into fewer transactions. False when the store failed.
+    [[nodiscard]] virtual bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {
+        for (const auto& [device, score] : entries) {
+            if (!submit(device, score)) return false;
+        }
+        return true;
+    }
 
     // The number of devices on the board; nullopt when the store failed.
     // Also what a health check asks: it needs the database to answer.

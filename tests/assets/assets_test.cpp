@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -461,6 +462,124 @@ TEST_F(AssetsTest, TrueTypeFontDrawsScoresAndToastsAtEverySize) {
             EXPECT_GE(surface->h, size) << text;
         }
     }
+}
+
+// The 1x set: every picture of the root set again under 1x/, rendered at half
+// the size. Atlas pages and font pages keep the root's layout at half its
+// places, since the game reads the root's property lists and font files for
+// both.
+const std::filesystem::path kSmall = kAssets / "1x";
+
+using Rgba = std::array<int, 4>;
+
+// Straight RGBA of a decoded image, premultiplied so transparent pixels of
+// any colour compare equal.
+Rgba pixelAt(const SDL_Surface* s, int x, int y) {
+    const auto* p = static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch + static_cast<std::ptrdiff_t>(x) * 4;
+    return {p[0] * p[3] / 255, p[1] * p[3] / 255, p[2] * p[3] / 255, p[3]};
+}
+
+SurfacePtr loadRgba(const std::filesystem::path& path) {
+    SurfacePtr raw = loadImage(path);
+    if (!raw) return SurfacePtr(nullptr, &SDL_FreeSurface);
+    return SurfacePtr(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0), &SDL_FreeSurface);
+}
+
+// Mean difference per channel (0 to 255) between `small`'s rectangle r/2 and
+// `big`'s rectangle r averaged over 2 x 2 blocks. The two are drawn
+// separately from one source, so they differ a little at every edge; a frame
+// put anywhere else, or another picture, differs a lot.
+double halfDifference(const SDL_Surface* big, const SDL_Surface* small, const Rect& r) {
+    double sum = 0;
+    long n = 0;
+    for (int y = r.y / 2; y < (r.y + r.h) / 2; ++y) {
+        for (int x = r.x / 2; x < (r.x + r.w) / 2; ++x) {
+            const Rgba s = pixelAt(small, x, y);
+            Rgba b{};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const Rgba p = pixelAt(big, 2 * x + dx, 2 * y + dy);
+                    for (int c = 0; c < 4; ++c) b[c] += p[c];
+                }
+            for (int c = 0; c < 4; ++c) sum += std::abs(b[c] / 4.0 - s[c]);
+            n += 4;
+        }
+    }
+    return n ? sum / static_cast<double>(n) : 0;
+}
+
+TEST_F(AssetsTest, TheOneXSetHoldsEveryPictureAtHalfTheSize) {
+    const char* pictures[] = {
+        "drawable/objs/objs0.png", "drawable/objs/objs1.png", "drawable/objs/objs2.png",
+        "drawable/textures/background.jpg", "drawable/textures/loading-bar.png", "drawable/textures/ic-splash.jpg",
+        "fonts/font-1_0.png", "fonts/font-3_0.png",
+    };
+    for (const char* picture : pictures) {
+        const auto big = loadImage(kAssets / picture);
+        const auto small = loadImage(kSmall / picture);
+        ASSERT_TRUE(big) << picture << ": " << IMG_GetError();
+        ASSERT_TRUE(small) << "1x/" << picture << ": " << IMG_GetError();
+        EXPECT_EQ(small->w * 2, big->w) << picture;
+        EXPECT_EQ(small->h * 2, big->h) << picture;
+        if (std::filesystem::path(picture).extension() == ".png") {
+            EXPECT_TRUE(isRgba8Png(kSmall / picture)) << "1x/" << picture << " is not 8-bit RGBA";
+        }
+    }
+    // Only pictures: the layouts at the root serve both sets.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kSmall)) {
+        if (!entry.is_regular_file()) continue;
+        const auto ext = entry.path().extension();
+        EXPECT_TRUE(ext == ".png" || ext == ".jpg") << entry.path() << " is not a picture";
+        const auto relative = std::filesystem::relative(entry.path(), kSmall);
+        EXPECT_TRUE(std::filesystem::exists(kAssets / relative)) << relative << " has no 2x picture";
+    }
+}
+
+TEST_F(AssetsTest, OneXFramesAndGlyphsSitAtHalfTheirPlaces) {
+    std::map<std::string, std::pair<SurfacePtr, SurfacePtr>> pages;
+    auto pair = [&](const std::string& picture) -> std::pair<SurfacePtr, SurfacePtr>& {
+        auto it = pages.find(picture);
+        if (it == pages.end())
+            it = pages.emplace(picture, std::make_pair(loadRgba(kAssets / picture), loadRgba(kSmall / picture))).first;
+        return it->second;
+    };
+    // Small glyphs are mostly edge, where two renderings differ most.
+    constexpr double kFrameLimit = 6, kGlyphLimit = 14;
+    double worst = 0;
+    std::string worstName;
+    auto check = [&](const std::string& picture, const std::string& name, const Rect& r, double limit) {
+        auto& [big, small] = pair(picture);
+        ASSERT_TRUE(big && small) << picture;
+        EXPECT_TRUE(r.x % 2 == 0 && r.y % 2 == 0 && r.w % 2 == 0 && r.h % 2 == 0) << name << " is not on even pixels";
+        const double d = halfDifference(big.get(), small.get(), r);
+        if (limit == kFrameLimit && d > worst) {
+            worst = d;
+            worstName = name;
+        }
+        EXPECT_LT(d, limit) << name << " in 1x/" << picture << " is not its 2x picture at half the size";
+    };
+    for (const auto& [name, frame] : frames()) check("drawable/objs/" + frame.atlas + ".png", name, frame.rect, kFrameLimit);
+    for (const char* file : {"font-1", "font-3"}) {
+        const auto font = readFnt(kAssets / "fonts" / (std::string(file) + ".fnt"));
+        ASSERT_TRUE(font) << file;
+        for (const auto& [cp, r] : font->chars) {
+            if (r.w > 0) check("fonts/" + font->pages.at(0), std::string(file) + " glyph " + std::to_string(cp), r, kGlyphLimit);
+        }
+    }
+    // Two different tiles of the 1x page lie far further apart than the
+    // worst frame from its 2x picture: the measure tells a misplaced frame.
+    auto& [big, small] = pair("drawable/objs/objs0.png");
+    (void)big;
+    const Rect a = frames().at("item-1.png").rect, b = frames().at("item-2.png").rect;
+    double across = 0;
+    long n = 0;
+    for (int y = 0; y < a.h / 2; ++y)
+        for (int x = 0; x < a.w / 2; ++x) {
+            const Rgba p = pixelAt(small.get(), a.x / 2 + x, a.y / 2 + y), q = pixelAt(small.get(), b.x / 2 + x, b.y / 2 + y);
+            for (int c = 0; c < 4; ++c) across += std::abs(p[c] - q[c]);
+            n += 4;
+        }
+    EXPECT_GT(across / static_cast<double>(n), 3 * worst) << "two tiles differ less than a tile and its 1x picture (" << worstName << ")";
 }
 
 struct Pcm {

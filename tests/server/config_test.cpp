@@ -66,6 +66,16 @@ TEST(Config, FlagsSetTheirSettingOrNameTheirError) {
         {{"--frobnicate"}, nullptr, "unknown option '--frobnicate'"},
         {{"stray"}, nullptr, "unknown option 'stray'"},
         {{"--config", "/nonexistent/hscore.conf"}, nullptr, "cannot read config file"},
+        {{"--head-timeout", "2", "--max-connections-per-address=8"},
+         [](const Config& c) { return c.headTimeoutSeconds == 2 && c.maxConnectionsPerAddress == 8; }, ""},
+        {{"--head-timeout", "0"}, nullptr, "--head-timeout expects a whole number from 1"},
+        {{"--rate-per-device", "0", "--rate-per-address", "5"},
+         [](const Config& c) { return c.ratePerDevice == 0 && c.ratePerAddress == 5; }, ""},
+        {{"--rate-per-device", "-3"}, nullptr, "--rate-per-device expects a whole number"},
+        {{"--tls-cert", "c.pem", "--tls-key", "k.pem"},
+         [](const Config& c) { return c.tlsCertificate == "c.pem" && c.tlsKey == "k.pem"; }, ""},
+        {{"--tls-cert", "c.pem"}, nullptr, "--tls-cert and --tls-key go together"},
+        {{"--remove", "xyz"}, nullptr, "--remove expects a token of 24 hex digits"},
     };
     for (const Case& c : cases) {
         const auto parsed = parse(c.args);
@@ -81,6 +91,11 @@ TEST(Config, FlagsSetTheirSettingOrNameTheirError) {
         }
     }
     EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--listen", "x:1", "--help"})));
+    const auto remove = parse({"--remove", "0123456789abcdef01234567", "--data", "/srv/x"});
+    const auto* request = std::get_if<RemoveRequest>(&remove);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->token, "0123456789abcdef01234567");
+    EXPECT_EQ(request->config.dataDir, "/srv/x");
 }
 
 TEST(Config, TheFileIsReadFirstAndFlagsWin) {

@@ -68,3 +68,31 @@ json_member() {
       process.stdout.write(String(v));
     });' "$1"
 }
+
+# drip_clients PORT COUNT SECONDS: COUNT connections to 127.0.0.1:PORT from
+# addresses of 127.0.9.0/24, each sending one byte of a request head every
+# 0.2 s, for at most SECONDS; runs in the background, sets DRIP_PID.
+drip_clients() {
+  python3 - "$1" "$2" "$3" <<'PY' &
+import socket, sys, time
+port, count, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+head = b"POST /hscore4 HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n" + b"X-Pad: " + b"a" * 400
+socks = []
+for i in range(count):
+    s = socket.socket()
+    s.bind(("127.0.9.%d" % (1 + i % 250), 0))
+    s.connect(("127.0.0.1", port))
+    socks.append(s)
+end = time.monotonic() + seconds
+at = 0
+while time.monotonic() < end and at < len(head) and socks:
+    for s in list(socks):
+        try:
+            s.send(head[at:at + 1])
+        except OSError:
+            socks.remove(s)
+    at += 1
+    time.sleep(0.2)
+PY
+  DRIP_PID=$!
+}

@@ -26,7 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$server" --listen 127.0.0.1:0 --data "$work" --quiet >"$work/out" 2>"$work/err" &
+"$server" --listen 127.0.0.1:0 --data "$work" --quiet --rate-per-address 0 --rate-per-device 0 >"$work/out" 2>"$work/err" &
 pid=$!
 port=""
 for _ in $(seq 100); do

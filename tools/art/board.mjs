@@ -20,11 +20,13 @@ function tileBody(face, lip, border, faceTopColour, faceBottomColour) {
 }
 
 // A tile face with the Noto icon `name`; `strong` gives pale animals a
-// darker, wider outline so they stand off the cream.
+// wider outline so they stand off the cream. Every outline is dark enough to
+// carry the animal's shape to players who tell colours apart poorly: pale
+// animals would otherwise fade into the face in grey.
 export function tile(name, strong) {
   const { defs, body } = tileBody('face', cream.lip, cream.border, cream.light, cream.shade);
   const f = uid('outline');
-  const filter = strong ? outlineFilter(f, 3, '#6b4a2e', 0.9) : outlineFilter(f, 2, '#8a6440', 0.55);
+  const filter = strong ? outlineFilter(f, 3, '#6b4a2e', 0.9) : outlineFilter(f, 2.5, '#6b4a2e', 0.85);
   const size = 112;
   const art = animal(name, (TILE - size) / 2, (TOP + FACE_BOTTOM) / 2 - size / 2, size, { filter: f });
   return svgDocument(TILE, TILE, body + art, defs + filter);

@@ -37,10 +37,15 @@ function body(name) {
     .replace(/href="#([^"]+)"/g, `href="#${prefix}$1"`);
 }
 
-// The icon `name` drawn in the square (x, y, size); `flip` mirrors it.
+// The icon `name` drawn in the square (x, y, size); `flip` mirrors it. The
+// icon is clipped to its 128 x 128 grid: some bodies carry shapes far outside
+// it (the gorilla has a second, shifted copy of itself below), which would
+// otherwise show up on whatever lies beneath the square.
 export function animal(name, x, y, size, { flip = false, filter = '' } = {}) {
   const s = size / 128;
   const t = flip ? `translate(${fmt(x + size)} ${fmt(y)}) scale(${fmt(-s)} ${fmt(s)})` : `translate(${fmt(x)} ${fmt(y)}) scale(${fmt(s)})`;
   const f = filter ? ` filter="url(#${filter})"` : '';
-  return `<g${f}><g transform="${t}">${body(name)}</g></g>`;
+  const clip = uid('grid');
+  return `<g${f}><g transform="${t}"><clipPath id="${clip}"><rect width="128" height="128"/></clipPath>` +
+    `<g clip-path="url(#${clip})">${body(name)}</g></g></g>`;
 }

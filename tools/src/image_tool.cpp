@@ -5,9 +5,13 @@
 //                                            contact sheet: every "LABEL PATH" line
 //                                            of LIST at half size (or full size)
 //                                            over a checker board, labelled, in rows
+//   image_tool vision LIST OUT.png FONT      the tiles of LIST at their size as seen
+//                                            normally and with each colour-vision
+//                                            deficiency; prints each one's closest pairs
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
+#include "colour_vision.h"
 #include "font_file.h"
 #include "raster.h"
 
@@ -164,6 +168,86 @@ int writeSheet(const std::string& listPath, const std::string& out, const std::s
     return 0;
 }
 
+// Each tile of LIST at its size, once per kind of sight, a block a sight,
+// headed by its closest pair of tiles; prints the five closest pairs of each.
+int writeVisionSheet(const std::string& listPath, const std::string& out, const std::string& fontPath) {
+    auto font = loadFont(fontPath);
+    if (!font) return 1;
+    std::ifstream list(listPath);
+    if (!list) {
+        std::fprintf(stderr, "image_tool: cannot open %s\n", listPath.c_str());
+        return 1;
+    }
+    std::vector<std::string> labels;
+    std::vector<Image> tiles;
+    std::vector<vision::Thumb> thumbs;
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string label, path;
+        fields >> label >> path;
+        if (label.empty()) continue;
+        Image full;
+        if (!loadPng(path, full)) return 1;
+        labels.push_back(label);
+        thumbs.push_back(vision::shrink(full.bytes(), full.width, full.height, full.width * 4));
+        tiles.push_back(std::move(full));
+    }
+    if (tiles.empty()) return 1;
+
+    const vision::Sight sights[] = {vision::Sight::Normal, vision::Sight::Deuteranopia, vision::Sight::Protanopia,
+                                    vision::Sight::Tritanopia, vision::Sight::Greyscale};
+    const int columns = 15, gap = 6, margin = 16, titleHeight = 34, labelHeight = 18;
+    const int tileW = tiles[0].width, tileH = tiles[0].height;
+    const int rows = (static_cast<int>(tiles.size()) + columns - 1) / columns;
+    const int blockHeight = titleHeight + rows * (tileH + labelHeight + gap);
+    Image sheet(margin * 2 + columns * (tileW + gap) - gap, margin * 2 + 5 * blockHeight);
+    for (auto& p : sheet.pixels) p = Rgba{238, 238, 242, 255};
+
+    int top = margin;
+    for (vision::Sight sight : sights) {
+        struct Pair {
+            double difference;
+            std::size_t a, b;
+        };
+        std::vector<Pair> pairs;
+        for (std::size_t a = 0; a < thumbs.size(); ++a) {
+            for (std::size_t b = a + 1; b < thumbs.size(); ++b) pairs.push_back({vision::difference(thumbs[a], thumbs[b], sight), a, b});
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const Pair& p, const Pair& q) { return p.difference < q.difference; });
+        char title[160];
+        std::snprintf(title, sizeof title, "%s: closest %s / %s, %.1f", vision::sightName(sight), labels[pairs[0].a].c_str(),
+                      labels[pairs[0].b].c_str(), pairs[0].difference);
+        drawText(sheet, font->info, title, margin, top + 4, 22);
+        std::printf("%-13s", vision::sightName(sight));
+        for (std::size_t i = 0; i < std::min<std::size_t>(5, pairs.size()); ++i) {
+            std::printf("  %s/%s %.1f", labels[pairs[i].a].c_str(), labels[pairs[i].b].c_str(), pairs[i].difference);
+        }
+        std::printf("\n");
+
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const int x0 = margin + static_cast<int>(i % columns) * (tileW + gap);
+            const int y0 = top + titleHeight + static_cast<int>(i / columns) * (tileH + labelHeight + gap);
+            for (int j = 0; j < tileH; ++j) {
+                for (int k = 0; k < tileW; ++k) {
+                    const Rgba flat = blendOver(Rgba{255, 255, 255, 255}, tiles[i].at(k, j));
+                    const vision::Linear seen = vision::simulate(
+                        {vision::toLinear(flat.r / 255.0), vision::toLinear(flat.g / 255.0), vision::toLinear(flat.b / 255.0)}, sight);
+                    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(vision::toSrgb(v) * 255)); };
+                    sheet.at(x0 + k, y0 + j) = Rgba{byte(seen.r), byte(seen.g), byte(seen.b), 255};
+                }
+            }
+            drawText(sheet, font->info, labels[i], x0 + 2, y0 + tileH, 15);
+        }
+        top += blockHeight;
+    }
+    if (!stbi_write_png(out.c_str(), sheet.width, sheet.height, 4, sheet.bytes(), sheet.width * 4)) {
+        std::fprintf(stderr, "image_tool: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +256,7 @@ int main(int argc, char** argv) {
     if (command == "sheet" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "full"))) {
         return writeSheet(argv[2], argv[3], argv[4], argc == 6);
     }
-    std::fprintf(stderr, "usage: image_tool jpeg IN.png OUT.jpg QUALITY | sheet LIST OUT.png FONT [full]\n");
+    if (command == "vision" && argc == 5) return writeVisionSheet(argv[2], argv[3], argv[4]);
+    std::fprintf(stderr, "usage: image_tool jpeg IN.png OUT.jpg QUALITY | sheet LIST OUT.png FONT [full] | vision LIST OUT.png FONT\n");
     return 2;
 }

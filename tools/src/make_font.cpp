@@ -4,10 +4,13 @@
 //
 //   make_font font=FILE size=PX out=DIR/NAME [outline=PX] [fill=RRGGBB[,RRGGBB]]
 //             [stroke=RRGGBB] [ranges=32-126,160-255] [spacing=PX] [face=NAME]
+//             [half=PAGE_1X.png]
 //
 // size is the pixel height from the font's ascent to its descent; fill with two
 // colours is a vertical gradient over the ascent. The page is written beside
-// the .fnt as NAME_0.png and named relative to it.
+// the .fnt as NAME_0.png and named relative to it. With `half`, a second page
+// of half the size holds every glyph drawn at half the scale in the same
+// layout at half its places, so the one .fnt serves both pages.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STB_RECT_PACK_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -33,6 +36,7 @@ struct Options {
     std::string font;
     std::string out;
     std::string face = "font";
+    std::string half;  // path of the page at half size, when one is made
     float size = 0;
     float outline = 0;
     float spacing = 0;
@@ -58,6 +62,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         if (key == "font") o.font = value;
         else if (key == "out") o.out = value;
         else if (key == "face") o.face = value;
+        else if (key == "half") o.half = value;
         else if (key == "size") o.size = std::stof(value);
         else if (key == "outline") o.outline = std::stof(value);
         else if (key == "spacing") o.spacing = std::stof(value);
@@ -97,6 +102,7 @@ struct Glyph {
     int codepoint = 0;
     int index = 0;
     Image image;
+    Image half;       // the same glyph at half the scale, when a half page is made
     int xoffset = 0;  // from the pen to the image's left edge
     int top = 0;      // from the baseline up to the image's top edge
     int advance = 0;
@@ -107,8 +113,55 @@ std::uint8_t mix(std::uint8_t a, std::uint8_t b, float t) {
     return static_cast<std::uint8_t>(std::lround(a + (b - a) * t));
 }
 
+// Draws the glyph with its outline into a w x h picture whose top-left pixel
+// is (left, top) from the pen on the baseline (y down), at `scale`.
+Image drawGlyph(const stbtt_fontinfo& info, int index, float scale, int left, int top, int w, int h,
+                float outline, float ascentPx, const Options& o) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBox(&info, index, scale, scale, &x0, &y0, &x1, &y1);
+    const int cw = std::max(0, x1 - x0), ch = std::max(0, y1 - y0);
+    std::vector<unsigned char> coverage(static_cast<std::size_t>(cw * ch));
+    if (cw > 0 && ch > 0) stbtt_MakeGlyphBitmap(&info, coverage.data(), cw, ch, cw, scale, scale, index);
+    auto fillAlpha = [&](int x, int y) -> float {
+        const int cx = left + x - x0, cy = top + y - y0;
+        if (cx < 0 || cy < 0 || cx >= cw || cy >= ch) return 0;
+        return coverage[static_cast<std::size_t>(cy * cw + cx)] / 255.0f;
+    };
+    Image image(w, h);
+    const int reach = static_cast<int>(std::ceil(outline + 0.5f));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float ring = 0;
+            if (outline > 0) {
+                for (int dy = -reach; dy <= reach; ++dy) {
+                    for (int dx = -reach; dx <= reach; ++dx) {
+                        const float weight = std::clamp(outline + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)), 0.0f, 1.0f);
+                        if (weight > 0) ring = std::max(ring, fillAlpha(x + dx, y + dy) * weight);
+                    }
+                }
+            }
+            const float fill = fillAlpha(x, y);
+            // Height of this pixel above the baseline picks the gradient colour.
+            const float above = static_cast<float>(-(top + y));
+            const float t = std::clamp(1.0f - above / ascentPx, 0.0f, 1.0f);
+            const Rgba fillColour{mix(o.fillTop.r, o.fillBottom.r, t), mix(o.fillTop.g, o.fillBottom.g, t),
+                                  mix(o.fillTop.b, o.fillBottom.b, t), static_cast<std::uint8_t>(std::lround(fill * 255))};
+            Rgba ringColour = o.stroke;
+            ringColour.a = static_cast<std::uint8_t>(std::lround(ring * 255));
+            image.at(x, y) = blendOver(ringColour, fillColour);
+        }
+    }
+    return image;
+}
+
+int floorEven(int v) { return v - (((v % 2) + 2) % 2); }
+int ceilEven(int v) { return v + (((v % 2) + 2) % 2); }
+
 // Rasterises one glyph with its outline; `ascentPx` spans the fill gradient.
-Glyph renderGlyph(const stbtt_fontinfo& info, int codepoint, int index, float scale, float ascentPx, const Options& o) {
+// With `half`, the box is widened to even places and sizes and the glyph is
+// drawn a second time at half the scale into the box at half its size.
+Glyph renderGlyph(const stbtt_fontinfo& info, int codepoint, int index, float scale, float ascentPx, const Options& o,
+                  bool half) {
     Glyph g;
     g.codepoint = codepoint;
     g.index = index;
@@ -119,43 +172,19 @@ Glyph renderGlyph(const stbtt_fontinfo& info, int codepoint, int index, float sc
     stbtt_GetGlyphBitmapBox(&info, index, scale, scale, &x0, &y0, &x1, &y1);
     if (x1 <= x0 || y1 <= y0) return g;  // a blank such as the space
 
-    const int cw = x1 - x0, ch = y1 - y0;
-    std::vector<unsigned char> coverage(static_cast<std::size_t>(cw * ch));
-    stbtt_MakeGlyphBitmap(&info, coverage.data(), cw, ch, cw, scale, scale, index);
-
     const int pad = static_cast<int>(std::ceil(o.outline)) + 1;
-    const int w = cw + 2 * pad, h = ch + 2 * pad;
-    auto fillAlpha = [&](int x, int y) -> float {
-        const int cx = x - pad, cy = y - pad;
-        if (cx < 0 || cy < 0 || cx >= cw || cy >= ch) return 0;
-        return coverage[static_cast<std::size_t>(cy * cw + cx)] / 255.0f;
-    };
-    g.image = Image(w, h);
-    const int reach = static_cast<int>(std::ceil(o.outline + 0.5f));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float ring = 0;
-            if (o.outline > 0) {
-                for (int dy = -reach; dy <= reach; ++dy) {
-                    for (int dx = -reach; dx <= reach; ++dx) {
-                        const float weight = std::clamp(o.outline + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)), 0.0f, 1.0f);
-                        if (weight > 0) ring = std::max(ring, fillAlpha(x + dx, y + dy) * weight);
-                    }
-                }
-            }
-            const float fill = fillAlpha(x, y);
-            // Height of this pixel above the baseline picks the gradient colour.
-            const float above = static_cast<float>(-(y0 - pad + y));
-            const float t = std::clamp(1.0f - above / ascentPx, 0.0f, 1.0f);
-            const Rgba fillColour{mix(o.fillTop.r, o.fillBottom.r, t), mix(o.fillTop.g, o.fillBottom.g, t),
-                                  mix(o.fillTop.b, o.fillBottom.b, t), static_cast<std::uint8_t>(std::lround(fill * 255))};
-            Rgba ringColour = o.stroke;
-            ringColour.a = static_cast<std::uint8_t>(std::lround(ring * 255));
-            g.image.at(x, y) = blendOver(ringColour, fillColour);
-        }
+    int left = x0 - pad, top = y0 - pad, right = x1 + pad, bottom = y1 + pad;
+    if (half) {
+        left = floorEven(left);
+        top = floorEven(top);
+        right = ceilEven(right);
+        bottom = ceilEven(bottom);
     }
-    g.xoffset = x0 - pad;
-    g.top = -(y0 - pad);
+    const int w = right - left, h = bottom - top;
+    g.image = drawGlyph(info, index, scale, left, top, w, h, o.outline, ascentPx, o);
+    if (half) g.half = drawGlyph(info, index, scale / 2, left / 2, top / 2, w / 2, h / 2, o.outline / 2, ascentPx / 2, o);
+    g.xoffset = left;
+    g.top = -top;
     return g;
 }
 
@@ -217,7 +246,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "make_font: U+%04X is not in the font, left out\n", static_cast<unsigned>(cp));
                 continue;
             }
-            glyphs.push_back(renderGlyph(info, cp, index, scale, static_cast<float>(ascent) * scale, o));
+            glyphs.push_back(renderGlyph(info, cp, index, scale, static_cast<float>(ascent) * scale, o, !o.half.empty()));
         }
     }
 
@@ -252,6 +281,24 @@ int main(int argc, char** argv) {
     if (!stbi_write_png(pagePath.c_str(), pageW, pageH, 4, page.bytes(), pageW * 4)) {
         std::fprintf(stderr, "make_font: cannot write %s\n", pagePath.c_str());
         return 1;
+    }
+    if (!o.half.empty()) {
+        // Even boxes, gap and page steps put every glyph on an even place.
+        Image small(pageW / 2, pageH / 2);
+        for (const auto& g : glyphs) {
+            if (g.image.width == 0) continue;
+            if (g.x % 2 || g.y % 2) {
+                std::fprintf(stderr, "make_font: U+%04X landed on an odd place\n", static_cast<unsigned>(g.codepoint));
+                return 1;
+            }
+            for (int y = 0; y < g.half.height; ++y)
+                for (int x = 0; x < g.half.width; ++x) small.at(g.x / 2 + x, g.y / 2 + y) = g.half.at(x, y);
+        }
+        bleedColour(small, 1);
+        if (!stbi_write_png(o.half.c_str(), small.width, small.height, 4, small.bytes(), small.width * 4)) {
+            std::fprintf(stderr, "make_font: cannot write %s\n", o.half.c_str());
+            return 1;
+        }
     }
 
     std::ofstream fnt(o.out + ".fnt");

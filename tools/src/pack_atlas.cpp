@@ -1,12 +1,20 @@
 // Packs frame pictures into one atlas page and writes its property list (XML,
 // format 2, pixel rectangles, no rotation, no trimming).
 //
-//   pack_atlas LIST OUT_BASE [max=2048] [gap=2] [extrude=2]
+//   pack_atlas LIST OUT_BASE [max=2048] [gap=2] [extrude=2] [half=PAGE_1X.png]
 //
-// LIST has one frame per line: "NAME PATH" (NAME without ".png"). Writes
-// OUT_BASE.png and OUT_BASE.plist. Every frame's border pixels are repeated
-// `extrude` pixels outward and frames stay `gap` pixels apart beyond that, so
-// linear filtering at a frame's edge never reads a neighbour.
+// LIST has one frame per line: "NAME PATH [PATH_1X]" (NAME without ".png").
+// Writes OUT_BASE.png and OUT_BASE.plist. Every frame's border pixels are
+// repeated `extrude` pixels outward and frames stay `gap` pixels apart beyond
+// that, so linear filtering at a frame's edge never reads a neighbour.
+//
+// With `half=`, every frame also has a picture drawn at half the size
+// (PATH_1X, rendered from the same source, not scaled down), and those go to
+// a second page of half the size in exactly the same layout: each frame at
+// half its place. The property list then describes both pages (in the big
+// page's pixels), so a game can swap one page for the other without any
+// frame changing its place or size in game units. For that every size and
+// place on the big page is even.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_RECT_PACK_IMPLEMENTATION
@@ -28,6 +36,7 @@ namespace {
 struct Frame {
     std::string name;
     Image image;
+    Image half; // the picture at half size, when a half page is made
     int x = 0, y = 0;
 };
 
@@ -63,31 +72,42 @@ bool tryPack(std::vector<Frame>& frames, int width, int height, int border) {
     return true;
 }
 
-// Copies a frame to the page with its edge pixels repeated `extrude` times.
-void blit(Image& page, const Frame& f, int extrude) {
-    const Image& img = f.image;
+// Copies a picture to the page at (left, top) with its edge pixels repeated
+// `extrude` times.
+void blit(Image& page, const Image& img, int left, int top, int extrude) {
     for (int y = -extrude; y < img.height + extrude; ++y) {
         for (int x = -extrude; x < img.width + extrude; ++x) {
             const int sx = std::clamp(x, 0, img.width - 1);
             const int sy = std::clamp(y, 0, img.height - 1);
-            page.at(f.x + x, f.y + y) = img.at(sx, sy);
+            page.at(left + x, top + y) = img.at(sx, sy);
         }
     }
+}
+
+bool writePng(const std::string& path, const Image& page) {
+    if (stbi_write_png(path.c_str(), page.width, page.height, 4, page.bytes(), page.width * 4)) return true;
+    std::fprintf(stderr, "pack_atlas: cannot write %s\n", path.c_str());
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: pack_atlas LIST OUT_BASE [max=2048] [gap=2] [extrude=2]\n");
+        std::fprintf(stderr, "usage: pack_atlas LIST OUT_BASE [max=2048] [gap=2] [extrude=2] [half=PAGE_1X.png]\n");
         return 2;
     }
     const std::string listPath = argv[1], outBase = argv[2];
     int maxSize = 2048, gap = 2, extrude = 2;
+    std::string halfPage;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto eq = arg.find('=');
         const std::string key = arg.substr(0, eq);
+        if (key == "half") {
+            halfPage = arg.substr(eq + 1);
+            continue;
+        }
         const int value = std::stoi(arg.substr(eq + 1));
         if (key == "max") maxSize = value;
         else if (key == "gap") gap = value;
@@ -109,12 +129,30 @@ int main(int argc, char** argv) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         Frame f;
-        std::string path;
-        fields >> f.name >> path;
+        std::string path, halfPath;
+        fields >> f.name >> path >> halfPath;
         if (!loadPng(path, f.image)) return 1;
         // Each frame keeps its own colour under its transparent pixels.
         bleedColour(f.image, 4);
+        if (!halfPage.empty()) {
+            if (halfPath.empty()) {
+                std::fprintf(stderr, "pack_atlas: %s has no half-size picture\n", f.name.c_str());
+                return 1;
+            }
+            if (!loadPng(halfPath, f.half)) return 1;
+            if (f.image.width % 2 || f.image.height % 2 || f.half.width * 2 != f.image.width ||
+                f.half.height * 2 != f.image.height) {
+                std::fprintf(stderr, "pack_atlas: %s is %dx%d, its half-size picture %dx%d (need even sizes, exactly half)\n",
+                             f.name.c_str(), f.image.width, f.image.height, f.half.width, f.half.height);
+                return 1;
+            }
+            bleedColour(f.half, 2);
+        }
         frames.push_back(std::move(f));
+    }
+    if (!halfPage.empty() && (gap % 2 || extrude % 2)) {
+        std::fprintf(stderr, "pack_atlas: a half page needs an even gap and extrude\n");
+        return 1;
     }
     std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.name < b.name; });
 
@@ -148,13 +186,22 @@ int main(int argc, char** argv) {
     for (auto& f : frames) {
         f.x += gap + extrude;
         f.y += gap + extrude;
-        blit(page, f, extrude);
+        blit(page, f.image, f.x, f.y, extrude);
     }
-
     const std::string pngPath = outBase + ".png";
-    if (!stbi_write_png(pngPath.c_str(), bestW, bestH, 4, page.bytes(), bestW * 4)) {
-        std::fprintf(stderr, "pack_atlas: cannot write %s\n", pngPath.c_str());
-        return 1;
+    if (!writePng(pngPath, page)) return 1;
+    if (!halfPage.empty()) {
+        // Even sizes, gaps and page steps keep every place even: the skyline
+        // packer only ever puts a frame at sums of the sizes before it.
+        Image small(bestW / 2, bestH / 2);
+        for (const auto& f : frames) {
+            if (f.x % 2 || f.y % 2) {
+                std::fprintf(stderr, "pack_atlas: %s landed on an odd place (%d, %d)\n", f.name.c_str(), f.x, f.y);
+                return 1;
+            }
+            blit(small, f.half, f.x / 2, f.y / 2, extrude / 2);
+        }
+        if (!writePng(halfPage, small)) return 1;
     }
     const auto slash = pngPath.find_last_of('/');
     const std::string textureName = slash == std::string::npos ? pngPath : pngPath.substr(slash + 1);

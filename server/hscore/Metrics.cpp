@@ -1,0 +1,68 @@
+#include "server/hscore/Metrics.h"
+
+#include <cstdio>
+
+namespace hscore {
+
+namespace {
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+} // namespace
+
+void Metrics::request(std::string_view route, int status, double seconds) {
+    std::lock_guard lock(mutex_);
+    ++requests_[{std::string(route), status}];
+    Histogram& h = latency_[std::string(route)];
+    for (size_t i = 0; i < kBuckets.size(); ++i) {
+        if (seconds <= kBuckets[i]) ++h.counts[i];
+    }
+    ++h.count;
+    h.sum += seconds;
+}
+
+void Metrics::refusal(std::string_view reason) {
+    std::lock_guard lock(mutex_);
+    ++refusals_[std::string(reason)];
+}
+
+std::string Metrics::render(std::int64_t boardSize, std::int64_t openConnections) const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    out += "# HELP mirrapel_hscore_requests_total Requests answered, by route and status.\n"
+           "# TYPE mirrapel_hscore_requests_total counter\n";
+    for (const auto& [key, n] : requests_) {
+        out += "mirrapel_hscore_requests_total{route=\"" + key.first + "\",status=\"" + std::to_string(key.second) +
+               "\"} " + std::to_string(n) + "\n";
+    }
+    out += "# HELP mirrapel_hscore_request_duration_seconds Time from a request fully read to its answer.\n"
+           "# TYPE mirrapel_hscore_request_duration_seconds histogram\n";
+    for (const auto& [route, h] : latency_) {
+        const std::string label = "route=\"" + route + "\"";
+        for (size_t i = 0; i < kBuckets.size(); ++i) {
+            out += "mirrapel_hscore_request_duration_seconds_bucket{" + label + ",le=\"" + number(kBuckets[i]) +
+                   "\"} " + std::to_string(h.counts[i]) + "\n";
+        }
+        out += "mirrapel_hscore_request_duration_seconds_bucket{" + label + ",le=\"+Inf\"} " +
+               std::to_string(h.count) + "\n";
+        out += "mirrapel_hscore_request_duration_seconds_sum{" + label + "} " + number(h.sum) + "\n";
+        out += "mirrapel_hscore_request_duration_seconds_count{" + label + "} " + std::to_string(h.count) + "\n";
+    }
+    out += "# HELP mirrapel_hscore_refusals_total Requests and connections refused, by reason.\n"
+           "# TYPE mirrapel_hscore_refusals_total counter\n";
+    for (const auto& [reason, n] : refusals_) {
+        out += "mirrapel_hscore_refusals_total{reason=\"" + reason + "\"} " + std::to_string(n) + "\n";
+    }
+    out += "# HELP mirrapel_hscore_board_devices Devices on the board.\n"
+           "# TYPE mirrapel_hscore_board_devices gauge\n";
+    if (boardSize >= 0) out += "mirrapel_hscore_board_devices " + std::to_string(boardSize) + "\n";
+    out += "# HELP mirrapel_hscore_open_connections Connections open now.\n"
+           "# TYPE mirrapel_hscore_open_connections gauge\n"
+           "mirrapel_hscore_open_connections " +
+           std::to_string(openConnections) + "\n";
+    return out;
+}
+
+} // namespace hscore

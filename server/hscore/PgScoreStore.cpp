@@ -1,0 +1,422 @@
+#include "server/hscore/PgScoreStore.h"
+
+#include "server/hscore/PlayerToken.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+namespace hscore {
+
+namespace {
+
+struct ResultFree {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+// Every process runs this at open; the advisory lock keeps two processes
+// starting at once from racing on IF NOT EXISTS.
+constexpr const char* kSchema =
+    "BEGIN;"
+    "SELECT pg_advisory_xact_lock(4719053826143970);"
+    "CREATE TABLE IF NOT EXISTS meta (name text PRIMARY KEY, value bytea NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS counters (name text PRIMARY KEY, value bigint NOT NULL);"
+    "INSERT INTO counters (name, value) VALUES ('removals', 0) ON CONFLICT DO NOTHING;"
+    // The order in which bests were reached, over all processes.
+    "CREATE SEQUENCE IF NOT EXISTS reached_seq;"
+    // writer: the transaction that last changed the row, so that each
+    // process can read what others wrote since its last look.
+    "CREATE TABLE IF NOT EXISTS scores ("
+    "  token text PRIMARY KEY,"
+    "  best integer NOT NULL,"
+    "  reached bigint NOT NULL,"
+    "  writer xid8 NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (best DESC, reached);"
+    "CREATE INDEX IF NOT EXISTS scores_by_writer ON scores (writer);"
+    "COMMIT;";
+
+struct Statement {
+    const char* name;
+    const char* sql;
+};
+
+// A best is raised or the row left alone, in one statement, so one
+// transaction; the second branch reads the unchanged row.
+const Statement kStatements[] = {
+    {"submit",
+     "WITH up AS ("
+     "  INSERT INTO scores (token, best, reached, writer)"
+     "  VALUES ($1, $2::integer, nextval('reached_seq'), pg_current_xact_id())"
+     "  ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached, writer = excluded.writer"
+     "  WHERE excluded.best > scores.best"
+     "  RETURNING best, reached)"
+     " SELECT best, reached FROM up"
+     " UNION ALL SELECT best, reached FROM scores WHERE token = $1 AND NOT EXISTS (SELECT 1 FROM up)"},
+    {"top", "SELECT token, best FROM scores ORDER BY best DESC, reached LIMIT $1::integer"},
+    // One snapshot: its xmin (every transaction below it has ended), the
+    // removal count, and the rows written by transactions from the last
+    // look's xmin on. A transaction still running now has an id of at least
+    // this xmin, so the next look finds its rows.
+    {"poll",
+     "WITH s AS (SELECT pg_snapshot_xmin(pg_current_snapshot())::text AS xmin,"
+     "                  (SELECT value FROM counters WHERE name = 'removals') AS removals)"
+     " SELECT s.xmin, s.removals, c.token, c.best, c.reached FROM s LEFT JOIN scores c ON c.writer >= $1::xid8"},
+    {"remove",
+     "WITH d AS (DELETE FROM scores WHERE token = $1 RETURNING 1),"
+     " u AS (UPDATE counters SET value = value + 1 WHERE name = 'removals' AND EXISTS (SELECT 1 FROM d) RETURNING 1)"
+     " SELECT (SELECT count(*) FROM d), (SELECT count(*) FROM u)"},
+    {"many",
+     "INSERT INTO scores (token, best, reached, writer)"
+     " SELECT t, b, nextval('reached_seq'), pg_current_xact_id() FROM unnest($1::text[], $2::integer[]) AS u(t, b)"
+     " ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached, writer = excluded.writer"
+     " WHERE excluded.best > scores.best"},
+};
+
+std::int64_t toInt(const char* text) {
+    std::int64_t value = 0;
+    std::from_chars(text, text + std::char_traits<char>::length(text), value);
+    return value;
+}
+
+} // namespace
+
+// One libpq connection with the statements prepared. A statement that
+// finds the connection lost reconnects once and runs again: every
+// statement here may safely run twice (a best only rises).
+class PgConnection {
+public:
+    static std::unique_ptr<PgConnection> connect(const std::string& uri) {
+        PGconn* conn = PQconnectdb(uri.c_str());
+        if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
+            // libpq's message names host and database, never the password.
+            std::fprintf(stderr, "mirrapel-hscore: store: cannot connect to PostgreSQL: %s",
+                         conn != nullptr ? PQerrorMessage(conn) : "out of memory\n");
+            PQfinish(conn);
+            return nullptr;
+        }
+        std::unique_ptr<PgConnection> c(new PgConnection(conn));
+        return c;
+    }
+    ~PgConnection() { PQfinish(conn_); }
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Plain text without values.
+    bool run(const char* sql, const char* what) {
+        Result r(PQexec(conn_, sql));
+        if (!r || (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK)) {
+            fail(what);
+            return false;
+        }
+        return true;
+    }
+
+    Result exec(const char* name, const std::vector<std::string>& params, const char* what) {
+        std::vector<const char*> values;
+        for (const std::string& p : params) values.push_back(p.c_str());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!prepared_ && !prepare()) {
+                if (!reconnect()) break;
+                continue;
+            }
+            Result r(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+            const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+            if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return r;
+            if (PQstatus(conn_) == CONNECTION_OK) {
+                fail(what);
+                return nullptr;
+            }
+            if (!reconnect()) break;
+        }
+        fail(what);
+        return nullptr;
+    }
+
+    Result execParams(const char* sql, const std::vector<std::string>& params, const char* what) {
+        std::vector<const char*> values;
+        for (const std::string& p : params) values.push_back(p.c_str());
+        Result r(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return r;
+        fail(what);
+        return nullptr;
+    }
+
+private:
+    explicit PgConnection(PGconn* conn) : conn_(conn) {}
+
+    bool prepare() {
+        for (const Statement& s : kStatements) {
+            Result r(PQprepare(conn_, s.name, s.sql, 0, nullptr));
+            if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+                fail("prepare");
+                return false;
+            }
+        }
+        prepared_ = true;
+        return true;
+    }
+
+    bool reconnect() {
+        prepared_ = false;
+        PQreset(conn_);
+        return PQstatus(conn_) == CONNECTION_OK;
+    }
+
+    void fail(const char* what) {
+        std::fprintf(stderr, "mirrapel-hscore: store: %s: %s", what, PQerrorMessage(conn_));
+    }
+
+    PGconn* conn_;
+    bool prepared_ = false;
+};
+
+class PgScoreStore::Lease {
+public:
+    Lease(PgScoreStore* store, std::unique_ptr<PgConnection> c) : store_(store), c_(std::move(c)) {}
+    ~Lease() {
+        if (!store_) return;
+        std::lock_guard lock(store_->poolMutex_);
+        if (c_) store_->idle_.push_back(std::move(c_));
+        else --store_->made_;
+        store_->poolFree_.notify_one();
+    }
+    Lease(Lease&& other) noexcept : store_(other.store_), c_(std::move(other.c_)) { other.store_ = nullptr; }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Lease& operator=(Lease&&) = delete;
+
+    explicit operator bool() const { return c_ != nullptr; }
+    PgConnection* operator->() const { return c_.get(); }
+
+private:
+    PgScoreStore* store_;
+    std::unique_ptr<PgConnection> c_;
+};
+
+PgScoreStore::PgScoreStore(std::string uri, std::string key, int connections)
+    : uri_(std::move(uri)), key_(std::move(key)), capacity_(std::max(1, connections)) {}
+
+PgScoreStore::~PgScoreStore() = default;
+
+std::unique_ptr<PgScoreStore> PgScoreStore::open(const std::string& uri, int connections) {
+    auto first = PgConnection::connect(uri);
+    if (!first) return nullptr;
+    // Notices of IF NOT EXISTS would go to stderr; they say nothing useful.
+    if (!first->run("SET client_min_messages = warning", "settings") || !first->run(kSchema, "schema")) {
+        first->run("ROLLBACK", "rollback");
+        return nullptr;
+    }
+    // The token key: the first process makes it, every later one reads it.
+    const auto fresh = makeTokenKey();
+    if (!fresh) {
+        std::fprintf(stderr, "mirrapel-hscore: store: the system's random source failed\n");
+        return nullptr;
+    }
+    std::string hex;
+    static const char* digits = "0123456789abcdef";
+    for (unsigned char byte : *fresh) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    if (!first->execParams("INSERT INTO meta (name, value) VALUES ('token_key', decode($1, 'hex')) ON CONFLICT DO NOTHING",
+                           {hex}, "token key")) {
+        return nullptr;
+    }
+    const Result key = first->execParams("SELECT encode(value, 'hex') FROM meta WHERE name = 'token_key'", {}, "token key");
+    if (!key || PQntuples(key.get()) != 1) return nullptr;
+    const std::string keyHex = PQgetvalue(key.get(), 0, 0);
+    std::string keyBytes;
+    for (size_t i = 0; i + 1 < keyHex.size(); i += 2) keyBytes += static_cast<char>(std::stoi(keyHex.substr(i, 2), nullptr, 16));
+    if (keyBytes.size() != kTokenKeyBytes) {
+        std::fprintf(stderr, "mirrapel-hscore: store: the token key in the database is damaged\n");
+        return nullptr;
+    }
+
+    std::unique_ptr<PgScoreStore> store(new PgScoreStore(uri, keyBytes, connections));
+    if (!store->load(*first)) return nullptr;
+    store->poller_ = std::move(first);
+    return store;
+}
+
+bool PgScoreStore::load(PgConnection& c) {
+    // One snapshot for the mark and the rows.
+    if (!c.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "load")) return false;
+    const Result mark = c.execParams(
+        "SELECT pg_snapshot_xmin(pg_current_snapshot())::text, (SELECT value FROM counters WHERE name = 'removals')",
+        {}, "load");
+    const Result rows = mark ? c.execParams("SELECT token, best, reached FROM scores", {}, "load") : nullptr;
+    if (!mark || !rows || PQntuples(mark.get()) != 1 || !c.run("COMMIT", "load")) {
+        c.run("ROLLBACK", "rollback");
+        return false;
+    }
+    std::lock_guard lock(indexMutex_);
+    entries_.clear();
+    index_.clear();
+    const int n = PQntuples(rows.get());
+    entries_.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const Entry e{static_cast<std::int32_t>(toInt(PQgetvalue(rows.get(), i, 1))), toInt(PQgetvalue(rows.get(), i, 2))};
+        entries_.emplace(PQgetvalue(rows.get(), i, 0), e);
+        index_.insert(e.best, e.reached);
+    }
+    xmin_ = PQgetvalue(mark.get(), 0, 0);
+    removals_ = toInt(PQgetvalue(mark.get(), 0, 1));
+    return true;
+}
+
+void PgScoreStore::apply(const std::string& token, Entry entry) {
+    auto [it, inserted] = entries_.try_emplace(token, entry);
+    if (!inserted) {
+        // Bests only rise; an older view of the row changes nothing.
+        if (entry.best <= it->second.best) return;
+        index_.erase(it->second.best, it->second.reached);
+        it->second = entry;
+    }
+    index_.insert(entry.best, entry.reached);
+}
+
+bool PgScoreStore::catchUp() {
+    const std::uint64_t ticket = ++tickets_;
+    std::lock_guard lock(pollMutex_);
+    // A look that began after this call took its ticket has seen everything
+    // this call would.
+    if (polledUpTo_ >= ticket) return true;
+    const std::uint64_t upTo = tickets_.load();
+    const Result r = poller_->exec("poll", {xmin_}, "catch up");
+    if (!r || PQntuples(r.get()) < 1) return false;
+    const std::int64_t removals = toInt(PQgetvalue(r.get(), 0, 1));
+    if (removals != removals_) {
+        // A row was deleted somewhere: rows written since say nothing of it.
+        if (!load(*poller_)) return false;
+    } else {
+        std::lock_guard indexLock(indexMutex_);
+        const int n = PQntuples(r.get());
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(r.get(), i, 2)) continue;
+            apply(PQgetvalue(r.get(), i, 2), Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 3))),
+                                                   toInt(PQgetvalue(r.get(), i, 4))});
+        }
+        xmin_ = PQgetvalue(r.get(), 0, 0);
+    }
+    polledUpTo_ = upTo;
+    return true;
+}
+
+PgScoreStore::Lease PgScoreStore::lease() {
+    std::unique_lock lock(poolMutex_);
+    poolFree_.wait(lock, [this] { return !idle_.empty() || made_ < capacity_; });
+    if (!idle_.empty()) {
+        auto c = std::move(idle_.back());
+        idle_.pop_back();
+        return Lease(this, std::move(c));
+    }
+    ++made_;
+    lock.unlock();
+    // A failed connection gives an empty lease, which gives its place back.
+    return Lease(this, PgConnection::connect(uri_));
+}
+
+std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int32_t score) {
+    const std::string token = deviceToken(key_, deviceId);
+    std::optional<Entry> entry;
+    {
+        Lease c = lease();
+        if (!c) return std::nullopt;
+        // No row back only when another process's first submission of the
+        // same device committed during ours; the second run sees it.
+        for (int attempt = 0; attempt < 2 && !entry; ++attempt) {
+            const Result r = c->exec("submit", {token, std::to_string(score)}, "submit");
+            if (!r) return std::nullopt;
+            if (PQntuples(r.get()) == 1) {
+                entry = Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), 0, 0))), toInt(PQgetvalue(r.get(), 0, 1))};
+            }
+        }
+    }
+    if (!entry) return std::nullopt;
+    {
+        std::lock_guard lock(indexMutex_);
+        apply(token, *entry);
+    }
+    // The committed row is the answer whatever; a failed look only leaves
+    // the rank without the latest rows of other processes.
+    [[maybe_unused]] const bool current = catchUp();
+    std::lock_guard lock(indexMutex_);
+    const auto it = entries_.find(token);
+    const Entry now = it != entries_.end() ? it->second : *entry;
+    return Standing{token, now.best, index_.rankOf(now.best, now.reached)};
+}
+
+std::optional<std::vector<Standing>> PgScoreStore::top(int limit) {
+    Lease c = lease();
+    if (!c) return std::nullopt;
+    const Result r = c->exec("top", {std::to_string(limit)}, "top");
+    if (!r) return std::nullopt;
+    std::vector<Standing> rows;
+    const int n = PQntuples(r.get());
+    for (int i = 0; i < n; ++i) {
+        rows.push_back(Standing{PQgetvalue(r.get(), i, 0), static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 1))),
+                                static_cast<std::int64_t>(i) + 1});
+    }
+    return rows;
+}
+
+Lookup PgScoreStore::find(std::string_view token) {
+    if (!catchUp()) return Lookup{true, std::nullopt};
+    std::lock_guard lock(indexMutex_);
+    const auto it = entries_.find(std::string(token));
+    if (it == entries_.end()) return Lookup{false, std::nullopt};
+    return Lookup{false, Standing{std::string(token), it->second.best, index_.rankOf(it->second.best, it->second.reached)}};
+}
+
+Removal PgScoreStore::remove(std::string_view token) {
+    Lease c = lease();
+    if (!c) return Removal::failed;
+    const Result r = c->exec("remove", {std::string(token)}, "remove");
+    if (!r || PQntuples(r.get()) != 1) return Removal::failed;
+    if (toInt(PQgetvalue(r.get(), 0, 0)) == 0) return Removal::notFound;
+    // This process's next look sees the removal count change and reloads;
+    // until then the index just goes without the row.
+    std::lock_guard lock(indexMutex_);
+    const auto it = entries_.find(std::string(token));
+    if (it != entries_.end()) {
+        index_.erase(it->second.best, it->second.reached);
+        entries_.erase(it);
+    }
+    return Removal::removed;
+}
+
+std::optional<std::int64_t> PgScoreStore::boardSize() {
+    if (!catchUp()) return std::nullopt;
+    std::lock_guard lock(indexMutex_);
+    return static_cast<std::int64_t>(entries_.size());
+}
+
+bool PgScoreStore::submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {
+    Lease c = lease();
+    if (!c) return false;
+    constexpr size_t kBatch = 1000;
+    for (size_t start = 0; start < entries.size(); start += kBatch) {
+        // Tokens are hex digits and scores digits: array literals need no
+        // quoting.
+        std::string tokens = "{";
+        std::string scores = "{";
+        for (size_t i = start; i < std::min(entries.size(), start + kBatch); ++i) {
+            if (i > start) {
+                tokens += ',';
+                scores += ',';
+            }
+            tokens += deviceToken(key_, entries[i].first);
+            scores += std::to_string(entries[i].second);
+        }
+        tokens += '}';
+        scores += '}';
+        if (!c->exec("many", {tokens, scores}, "submit many")) return false;
+    }
+    return catchUp();
+}
+
+} // namespace hscore

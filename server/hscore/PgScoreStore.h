@@ -1,0 +1,86 @@
+#pragma once
+// ScoreStore on PostgreSQL, which several server processes (on one machine
+// or many) share. PostgreSQL is the record: each submission is one
+// transaction on one row, the arrival order a sequence, the token key a row
+// of its own. Ranks come from a RankIndex in each process's memory, loaded
+// at open and kept in step with every process's commits by reading the rows
+// written since the last look (see catchUp()), so a rank costs a tree walk
+// and no writer ever waits on a shared counter row.
+
+#include "server/hscore/RankIndex.h"
+#include "server/hscore/ScoreStore.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace hscore {
+
+class PgConnection;
+
+class PgScoreStore final : public ScoreStore {
+public:
+    // Connects with a libpq connection string or URI ("postgresql://..."),
+    // creates the schema and the token key when missing and loads the
+    // index; null, with one line on stderr, when that fails. connections is
+    // how many statements may run at once (one connection each).
+    [[nodiscard]] static std::unique_ptr<PgScoreStore> open(const std::string& uri, int connections);
+
+    ~PgScoreStore() override;
+    PgScoreStore(const PgScoreStore&) = delete;
+    PgScoreStore& operator=(const PgScoreStore&) = delete;
+
+    [[nodiscard]] std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) override;
+    [[nodiscard]] std::optional<std::vector<Standing>> top(int limit) override;
+    [[nodiscard]] Lookup find(std::string_view token) override;
+    [[nodiscard]] Removal remove(std::string_view token) override;
+    [[nodiscard]] std::optional<std::int64_t> boardSize() override;
+
+    // A thousand rows a transaction.
+    [[nodiscard]] bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) override;
+
+private:
+    struct Entry {
+        std::int32_t best;
+        std::int64_t reached;
+    };
+    PgScoreStore(std::string uri, std::string key, int connections);
+
+    // A connection of the pool, made on first need; returned by the guard.
+    class Lease;
+    [[nodiscard]] Lease lease();
+
+    // Reads the rows written since the last look (by any process) into the
+    // index; rebuilds it whole after a removal anywhere. Calls that arrive
+    // while a look is under way and began after theirs share the next one.
+    [[nodiscard]] bool catchUp();
+    [[nodiscard]] bool load(PgConnection& c);
+    void apply(const std::string& token, Entry entry); // under indexMutex_
+
+    std::string uri_;
+    std::string key_;
+    int capacity_;
+
+    std::mutex poolMutex_;
+    std::condition_variable poolFree_;
+    std::vector<std::unique_ptr<PgConnection>> idle_;
+    int made_ = 0;
+
+    std::mutex pollMutex_;
+    std::unique_ptr<PgConnection> poller_;
+    std::string xmin_;          // snapshot xmin of the last look, as text
+    std::int64_t removals_ = 0; // removal count seen at the last look
+    std::atomic<std::uint64_t> tickets_{0};
+    std::uint64_t polledUpTo_ = 0;
+
+    std::mutex indexMutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    RankIndex index_;
+};
+
+} // namespace hscore

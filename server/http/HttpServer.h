@@ -1,0 +1,79 @@
+#pragma once
+// An HTTP/1.1 server that slow or idle clients cannot stall: one thread
+// reads requests and writes answers for every connection (epoll, no
+// blocking I/O), a pool of workers only runs handlers on requests that have
+// fully arrived. Each request's head and body must arrive within their time
+// limits, connections are capped in total and per client address (the
+// excess is answered 503 at once), and stop() finishes the requests already
+// read within a bounded time. Optionally TLS (OpenSSL) on the same loop.
+
+#include "server/http/HttpMessage.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace http {
+
+struct Limits {
+    int headTimeoutMs = 5000;  // from waiting for a request to the end of its head
+    int bodyTimeoutMs = 10000; // the body after its head, and again writing the answer
+    int maxConnections = 10000;
+    int maxPerAddress = 64; // IPv6 clients count by their /64
+    int workers = 4;
+    std::size_t maxBodyBytes = 4096;
+    int backlog = 4096;     // the kernel clamps it to net.core.somaxconn
+    int stopGraceMs = 3000; // how long stop() waits for answers in progress
+};
+
+// Why the server itself ended or refused a connection.
+enum class Refusal {
+    connectionsTotal,
+    connectionsPerAddress,
+    headTimeout,
+    bodyTimeout,
+    writeTimeout,
+    malformed,
+};
+[[nodiscard]] std::string_view refusalName(Refusal reason);
+
+struct TlsFiles {
+    std::string certificate; // PEM, the chain
+    std::string key;         // PEM
+};
+
+// Runs on a worker thread, once per request. A request whose declared body
+// exceeds maxBodyBytes arrives with bodyTooLarge set and no body; its
+// answer closes the connection.
+using Handler = std::function<Response(const Request&)>;
+using RefusalObserver = std::function<void(Refusal)>;
+
+class HttpServer {
+public:
+    // Binds host:port (0: a free port) and starts serving; null with error
+    // set when the address cannot be bound or the TLS files not loaded.
+    [[nodiscard]] static std::unique_ptr<HttpServer> start(const std::string& host, int port, const Limits& limits,
+                                                           Handler handler, RefusalObserver observer,
+                                                           const std::optional<TlsFiles>& tls, std::string& error);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    [[nodiscard]] int port() const;
+    [[nodiscard]] std::int64_t openConnections() const;
+    // Stops accepting, drops connections whose request has not fully
+    // arrived, lets handlers in progress answer (up to stopGraceMs), then
+    // returns. Safe to call twice.
+    void stop();
+
+    struct Impl;
+
+private:
+    explicit HttpServer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace http

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Debian's own checks of what the install puts on the desktop: the desktop
+# entry (desktop-file-validate), the AppStream data (appstreamcli, offline),
+# both manual pages rendered without a warning (groff -ww, man), and the
+# systemd unit (systemd-analyze verify, against the installed server).
+set -euo pipefail
+build=$(cd "$(dirname "$MIRRAPEL")" && pwd -P)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+missing=()
+for tool in desktop-file-validate appstreamcli groff man systemd-analyze; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if (( ${#missing[@]} )); then echo "SKIPPED: not installed: ${missing[*]} (scripts/install-deps.sh)"; exit 0; fi
+
+cmake --install "$build" --prefix "$work/usr" >/dev/null
+tree=$work/usr
+
+desktop-file-validate "$tree/share/applications/org.mirrapel.Mirrapel.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net --explain "$tree/share/metainfo/org.mirrapel.Mirrapel.metainfo.xml" ||
+  fail "appstreamcli validate"
+# The metainfo names the desktop entry it launches, and the entry the icon the tree has.
+grep -q '<launchable type="desktop-id">org.mirrapel.Mirrapel.desktop</launchable>' \
+  "$tree/share/metainfo/org.mirrapel.Mirrapel.metainfo.xml" || fail "the metainfo launches another entry"
+icon=$(sed -n 's/^Icon=//p' "$tree/share/applications/org.mirrapel.Mirrapel.desktop")
+[[ -f "$tree/share/icons/hicolor/scalable/apps/$icon.svg" ]] || fail "no scalable icon named $icon"
+
+for page in man6/mirrapel.6.gz man1/mirrapel-hscore.1.gz; do
+  zcat "$tree/share/man/$page" >"$work/page"
+  LC_ALL=C.UTF-8 groff -ww -man -z "$work/page" 2>"$work/groff" || fail "groff failed on $page"
+  [[ ! -s "$work/groff" ]] || { cat "$work/groff"; fail "groff warns on $page"; }
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/share/man/$page" >"$work/text" 2>"$work/man"
+  [[ ! -s "$work/man" ]] || { cat "$work/man"; fail "man warns on $page"; }
+done
+
+# Every option of each program's --help is in its manual page.
+options_of() { grep -oE '^ +(-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+'; }
+check_options() {
+  local program=$1 page=$2
+  zcat "$tree/share/man/$page" | sed 's/\\-/-/g' >"$work/page.txt"
+  "$program" --help | options_of | while read -r option; do
+    grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$work/page.txt" || fail "$page does not describe $option"
+  done
+}
+check_options "$tree/games/mirrapel" man6/mirrapel.6.gz
+check_options "$tree/bin/mirrapel-hscore" man1/mirrapel-hscore.1.gz
+
+# The unit names the configured prefix; verify a copy that points at this tree.
+unit=$tree/lib/systemd/system/mirrapel-hscore.service
+grep -q '^ExecStart=/.*/bin/mirrapel-hscore ' "$unit" || fail "the unit does not start the server by its full path"
+for key in DynamicUser=yes StateDirectory=mirrapel-hscore ProtectSystem=strict Restart=on-failure NoNewPrivileges=yes; do
+  grep -qx "$key" "$unit" || fail "the unit lacks $key"
+done
+sed "s#^ExecStart=[^ ]*#ExecStart=$tree/bin/mirrapel-hscore#" "$unit" >"$work/mirrapel-hscore.service"
+MANPATH="$tree/share/man" systemd-analyze verify "$work/mirrapel-hscore.service" 2>"$work/verify" ||
+  { cat "$work/verify"; fail "systemd-analyze verify"; }
+echo "PASS: desktop entry, AppStream data, manual pages and unit pass their checks"

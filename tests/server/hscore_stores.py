@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""The highscore server on both of its stores, as real processes on loopback.
+
+- differential: the same shuffled submissions, full of ties, sent one after
+  another through SQLite, through one server on PostgreSQL and through four
+  servers sharing one PostgreSQL database (round robin): every answer's rank,
+  every final rank and best, and every token are the same in all three.
+- remove: --remove against PostgreSQL while four servers run; each of them
+  moves the devices below up.
+- kill: writers keep submitting while servers are killed with SIGKILL (and
+  PostgreSQL is stopped the hard way); afterwards every acknowledged best is
+  in the store.
+
+Usage: hscore_stores.py WORK_DIR (MIRRAPEL_HSCORE names the server program).
+A private PostgreSQL cluster is made in WORK_DIR, reached by a socket there,
+and stopped at the end.
+"""
+
+import glob
+import http.client
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+HSCORE = os.environ["MIRRAPEL_HSCORE"]
+GAME = "4719053826143970"
+WORK = os.path.abspath(sys.argv[1])
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+# --- a private PostgreSQL cluster ------------------------------------------
+
+class Cluster:
+    """initdb and postgres as an unprivileged user (root is refused by
+    PostgreSQL), listening only on a socket in the folder."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.data = os.path.join(folder, "data")
+        bins = sorted(glob.glob("/usr/lib/postgresql/*/bin"), key=lambda p: int(p.split("/")[-2]))
+        if not bins:
+            fail("no PostgreSQL server installed (scripts/install-deps.sh installs it)")
+        self.bin = bins[-1]
+        os.makedirs(folder, exist_ok=True)
+        self.run_as = []
+        if os.getuid() == 0:
+            os.chown(folder, 65534, 65534)  # nobody
+            self.run_as = ["runuser", "-u", "nobody", "--"]
+        self.pg(["initdb", "-D", self.data, "-U", "hscore", "-A", "trust", "--no-sync", "-E", "UTF8"])
+        self.start()
+
+    def pg(self, args):
+        out = subprocess.run(self.run_as + [os.path.join(self.bin, args[0])] + args[1:],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+        if out.returncode != 0:
+            log = os.path.join(self.folder, "postgres.log")
+            fail("%s: %s%s" % (args[0], out.stdout, open(log).read() if os.path.exists(log) else ""))
+
+    def start(self):
+        options = "-c listen_addresses='' -c unix_socket_directories='%s' -c max_connections=300" % self.folder
+        self.pg(["pg_ctl", "-D", self.data, "-l", os.path.join(self.folder, "postgres.log"), "-w", "-t", "60",
+                 "-o", options, "start"])
+
+    def stop(self, mode="fast"):
+        self.pg(["pg_ctl", "-D", self.data, "-m", mode, "-w", "-t", "60", "stop"])
+
+    def uri(self, database):
+        return "postgresql:///%s?host=%s&user=hscore" % (database, self.folder)
+
+    def sql(self, database, query):
+        out = subprocess.run(["psql", "-X", "-A", "-t", "-q", "-d", self.uri(database), "-c", query],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+        if out.returncode != 0:
+            fail("psql: " + out.stderr)
+        return out.stdout
+
+    def create(self, database):
+        self.sql("postgres", "CREATE DATABASE " + database)
+
+
+# --- servers ----------------------------------------------------------------
+
+RUNNING = []  # every server started, for the cleanup
+
+
+class Server:
+    def __init__(self, name, store_args, extra=()):
+        self.name = name
+        self.store_args = list(store_args)
+        self.extra = list(extra)
+        self.proc = None
+        self.port = None
+        self.start()
+
+    def start(self):
+        log = open(os.path.join(WORK, self.name + ".log"), "a")
+        RUNNING.append(self)
+        self.proc = subprocess.Popen([HSCORE, "--listen", "127.0.0.1:0", "--quiet", "--rate-per-address", "0",
+                                      "--rate-per-device", "0"] + self.store_args + self.extra,
+                                     stdout=subprocess.PIPE, stderr=log, text=True)
+        line = self.proc.stdout.readline()
+        match = re.match(r"mirrapel-hscore listening on 127\.0\.0\.1:(\d+),", line)
+        if not match:
+            fail("%s did not start: %r (see %s.log)" % (self.name, line, self.name))
+        self.port = int(match.group(1))
+
+    def kill(self):
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait(timeout=10)
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            status = self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            fail(self.name + " did not stop on SIGTERM")
+        if status != 0:
+            fail("%s exited with %d" % (self.name, status))
+
+
+def submit(port, device, score, timeout=10):
+    """(status, rank, token) of one submission; status None when the
+    connection failed."""
+    body = "Di=%s&Gi=%s&Gv=25&Gr=1&Dt=0&S=%d&P=" % (device, GAME, score)
+    try:
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+        conn.request("POST", "/hscore4", body, {"Content-Type": "application/x-www-form-urlencoded"})
+        res = conn.getresponse()
+        text = res.read().decode()
+        conn.close()
+    except (OSError, http.client.HTTPException):
+        return None, None, None
+    if res.status != 200:
+        return res.status, None, None
+    rank = int(re.search(r'"R":(\d+)', text).group(1))
+    token = re.search(r"me=([0-9a-f]+)", text).group(1)
+    return 200, rank, token
+
+
+def sqlite_bests(folder):
+    out = subprocess.run(["sqlite3", os.path.join(folder, "hscore.db"), "SELECT token, best FROM scores"],
+                         stdout=subprocess.PIPE, text=True, check=True)
+    return {t: int(b) for t, b in (line.split("|") for line in out.stdout.split())}
+
+
+def pg_bests(cluster, database):
+    out = cluster.sql(database, "SELECT token || '|' || best FROM scores")
+    return {t: int(b) for t, b in (line.split("|") for line in out.split())}
+
+
+# --- the checks -------------------------------------------------------------
+
+def differential(cluster):
+    rng = random.Random(17)
+    devices = ["%032x" % rng.getrandbits(128) for _ in range(150)]
+    plan = [(rng.choice(devices), rng.randrange(0, 40)) for _ in range(1500)]
+    rng.shuffle(plan)
+    sent_best = {}
+    for device, score in plan:
+        sent_best[device] = max(sent_best.get(device, -1), score)
+
+    cluster.create("one")
+    cluster.create("four")
+    setups = {
+        "sqlite": [Server("sqlite", ["--data", os.path.join(WORK, "sqlite")])],
+        "pg1": [Server("pg1", ["--store", cluster.uri("one")])],
+        "pg4": [Server("pg4-%d" % i, ["--store", cluster.uri("four")]) for i in range(4)],
+    }
+    answers = {}
+    finals = {}
+    tokens = {}
+    for name, servers in setups.items():
+        ranks = []
+        mine = {}
+        for i, (device, score) in enumerate(plan):
+            status, rank, token = submit(servers[i % len(servers)].port, device, score)
+            if status != 200:
+                fail("%s: submission %d answered %s" % (name, i, status))
+            if mine.setdefault(device, token) != token:
+                fail("%s: a device got two tokens" % name)
+            ranks.append(rank)
+        answers[name] = ranks
+        tokens[name] = mine
+        # Afterwards every server of the setup tells every device the same.
+        final = {}
+        for device in devices:
+            if device not in mine:
+                continue
+            seen = {submit(s.port, device, 0)[1:] for s in servers}
+            if len(seen) != 1:
+                fail("%s: the servers disagree on a device: %s" % (name, seen))
+            final[device] = seen.pop()[0]
+        finals[name] = final
+
+    for name in ("pg1", "pg4"):
+        for i, (a, b) in enumerate(zip(answers["sqlite"], answers[name])):
+            if a != b:
+                fail("answer %d: rank %d on SQLite, %d on %s" % (i, a, b, name))
+        if finals[name] != finals["sqlite"]:
+            fail("final ranks differ between SQLite and " + name)
+    ranks = sorted(finals["sqlite"].values())
+    if ranks != list(range(1, len(ranks) + 1)):
+        fail("final ranks are not 1..n")
+
+    stored = {"sqlite": sqlite_bests(os.path.join(WORK, "sqlite")), "pg1": pg_bests(cluster, "one"),
+              "pg4": pg_bests(cluster, "four")}
+    for name, bests in stored.items():
+        by_device = {d: bests.get(t) for d, t in tokens[name].items()}
+        if by_device != sent_best:
+            fail(name + ": the stored bests are not the best sent")
+    print("differential: %d submissions, %d devices: SQLite, one and four PostgreSQL servers agree"
+          % (len(plan), len(sent_best)), flush=True)
+
+    # An operator removes the leader through the PostgreSQL store while four
+    # servers run; each moves the devices below up.
+    order = sorted(finals["pg4"], key=lambda d: finals["pg4"][d])
+    leader, second = order[0], order[1]
+    out = subprocess.run([HSCORE, "--remove", tokens["pg4"][leader], "--store", cluster.uri("four")],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+    if out.returncode != 0:
+        fail("--remove on PostgreSQL: %d %s" % (out.returncode, out.stderr))
+    for s in setups["pg4"]:
+        rank = submit(s.port, second, 0)[1]
+        if rank != 1:
+            fail("after --remove, %s gives the second device rank %s" % (s.name, rank))
+    print("remove: all four servers moved the second device to rank 1", flush=True)
+
+    # Concurrent writers on all four at once: distinct final bests, so the
+    # final ranks are known whatever the order; each server must know them.
+    cluster.create("busy")
+    busy = [Server("pg-busy-%d" % i, ["--store", cluster.uri("busy")]) for i in range(4)]
+    setups["busy"] = busy
+    rng = random.Random(23)
+    final_best = {"c%04d" % i: 10 * (i + 1) for i in range(400)}
+    jobs = [(d, b) for d, b in final_best.items()] + \
+           [(d, rng.randrange(0, b)) for d, b in final_best.items() for _ in range(4)]
+    rng.shuffle(jobs)
+    errors = []
+
+    def send(part):
+        for k, (device, score) in enumerate(part):
+            if submit(busy[k % 4].port, device, score)[0] != 200:
+                errors.append(device)
+
+    threads = [threading.Thread(target=send, args=(jobs[n::12],)) for n in range(12)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if errors:
+        fail("concurrent writers: %d submissions failed" % len(errors))
+    for device, best in final_best.items():
+        expected = len(final_best) - best // 10 + 1
+        for s in busy:
+            rank = submit(s.port, device, 0)[1]
+            if rank != expected:
+                fail("concurrent writers: %s gives rank %s, expected %d" % (s.name, rank, expected))
+    print("concurrent: %d submissions from 12 writers over four servers, every rank right on each" % len(jobs),
+          flush=True)
+
+    for servers in setups.values():
+        for s in servers:
+            s.stop()
+
+
+def kill_rounds(name, servers, bests, restart_store=None, rounds=5):
+    """Writers submit rising scores while servers are SIGKILLed and started
+    again (and the store restarted, when given); then every acknowledged
+    score must be held."""
+    acked = {}
+    sent = {}
+    tokens = {}
+    count = [0]
+    lock = threading.Lock()
+    running = threading.Event()
+    running.set()
+
+    def writer(n):
+        rng = random.Random(n)
+        devices = ["w%02dd%03d" % (n, i) for i in range(40)]
+        while running.is_set():
+            device = rng.choice(devices)
+            with lock:
+                score = sent.get(device, 0) + rng.randrange(1, 50)
+                sent[device] = score
+                port = rng.choice(servers).port
+            status, _, token = submit(port, device, score, timeout=5)
+            if status == 200:
+                with lock:
+                    acked[device] = max(acked.get(device, 0), score)
+                    tokens[device] = token
+                    count[0] += 1
+
+    threads = [threading.Thread(target=writer, args=(n,)) for n in range(16)]
+    for t in threads:
+        t.start()
+    rng = random.Random(5)
+    for r in range(rounds):
+        time.sleep(0.6)
+        victim = rng.choice(servers)
+        victim.kill()
+        time.sleep(0.1)
+        victim.start()
+    if restart_store:
+        time.sleep(0.5)
+        restart_store()
+        # The servers reconnect by themselves.
+        before = count[0]
+        time.sleep(1.5)
+        if count[0] == before:
+            fail(name + ": nothing acknowledged after the store came back")
+    time.sleep(0.5)
+    running.clear()
+    for t in threads:
+        t.join()
+    for s in servers:
+        s.stop()
+    held = bests()
+    if not acked:
+        fail(name + ": nothing was acknowledged")
+    for device, score in acked.items():
+        best = held.get(tokens[device])
+        if best is None or best < score or best > sent[device]:
+            fail("%s: device %s was acknowledged %d, the store holds %s" % (name, device, score, best))
+    print("kill %s: %d rounds, %d acknowledged submissions of %d devices, every best held"
+          % (name, rounds, count[0], len(acked)), flush=True)
+
+
+def main():
+    # A time-out's SIGTERM still runs the cleanup below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    cluster = Cluster(os.path.join(WORK, "pg"))
+    try:
+        differential(cluster)
+
+        folder = os.path.join(WORK, "sqlite-kill")
+        kill_rounds("sqlite", [Server("sqlite-kill", ["--data", folder])], lambda: sqlite_bests(folder))
+
+        cluster.create("kill")
+        servers = [Server("pg-kill-%d" % i, ["--store", cluster.uri("kill")]) for i in range(2)]
+
+        def restart_postgres():
+            cluster.stop("immediate")
+            cluster.start()
+
+        kill_rounds("postgresql", servers, lambda: pg_bests(cluster, "kill"), restart_postgres)
+    finally:
+        for s in RUNNING:
+            if s.proc.poll() is None:
+                s.proc.kill()
+                s.proc.wait()
+        cluster.stop()
+    print("hscore_stores: all checks passed", flush=True)
+
+
+if __name__ == "__main__":
+    main()
