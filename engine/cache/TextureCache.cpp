@@ -5,38 +5,69 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
 #include "engine/core/WorkerQueue.h"
+#include "engine/render/Renderer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace eng {
 namespace {
 
 constexpr const char* kTag = "textures";
-// Big atlases take tens of milliseconds each to decode; a few decoders side
-// by side keep the loading screen short. Completions come in finishing
-// order, which callers must not depend on anyway.
-constexpr int kWorkers = 3;
+// The 1x set mirrors the picture files of the asset root under this folder.
+constexpr const char* kOneXFolder = "1x/";
 
-using SurfacePtr = std::shared_ptr<SDL_Surface>;
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 struct Decoded {
-    SurfacePtr surface; // null when the file could not be read
+    SurfacePtr surface; // ready to upload; null when the file could not be read
+    float scale = kLayoutScale;
     std::string error;
 };
 
-Decoded decode(const std::string& path) {
-    const std::string full = files::assetPath(path);
-    if (full.empty()) return {nullptr, "not a valid asset path"};
+float setOf(float scale) { return scale < 1.5f ? 1.0f : 2.0f; }
+
+bool premultipliedUploads() {
+    const Renderer* r = currentRenderer();
+    return r ? r->premultipliedAlpha() : true;
+}
+
+/// Reads `path` from the set of `scale` and prepares it for upload; a
+/// picture the 1x set lacks is read from the 2x set.
+Decoded decode(const std::string& path, float scale, bool premultiplied) {
+    Decoded out;
+    std::string full;
+    if (scale == 1.0f) {
+        full = files::assetPath(kOneXFolder + path);
+        std::error_code ec;
+        if (!full.empty() && std::filesystem::is_regular_file(full, ec)) out.scale = 1.0f;
+        else full.clear();
+    }
+    if (full.empty()) full = files::assetPath(path);
+    if (full.empty()) {
+        out.error = "not a valid asset path";
+        return out;
+    }
     SDL_Surface* raw = IMG_Load(full.c_str());
-    if (!raw) return {nullptr, IMG_GetError()};
-    return {SurfacePtr(raw, SDL_FreeSurface), {}};
+    if (!raw) {
+        out.error = IMG_GetError();
+        return out;
+    }
+    out.surface.reset(Texture::prepare(raw, premultiplied));
+    if (!out.surface) out.error = SDL_GetError();
+    return out;
 }
 
 } // namespace
@@ -44,64 +75,201 @@ Decoded decode(const std::string& path) {
 struct TextureCache::Impl {
     explicit Impl(MainQueue& mainQueue) : queue(mainQueue) {}
 
+    struct Job {
+        std::string path;
+        Completion done;
+        std::uint64_t sequence = 0; // request order, for held completions
+        float scale = kLayoutScale; // the set to read
+        bool premultiplied = true;
+        std::uint64_t reload = 0; // non-zero: the set switch it belongs to
+    };
+    struct Ready {
+        Job job;
+        Decoded decoded;
+    };
+
     MainQueue& queue;
-    std::unordered_map<std::string, RefPtr<Texture>> textures; // main thread only
-    // SDL keeps its error text per thread and frees it only for threads it
-    // started itself; a failed decode would leave it behind on a worker.
-    WorkerQueue decoders{kWorkers, [] { SDL_TLSCleanup(); }};
-    mutable std::mutex mutex; // guards the held completions
-    // Scripted pacing: loads decoded but not yet handed over, in request order.
+
+    // Main thread only.
+    std::unordered_map<std::string, RefPtr<Texture>> textures;
+    float scale = kLayoutScale;  // the set in use
+    float wanted = kLayoutScale; // the set asked for
+    std::uint64_t generation = 0; // of the newest set switch
+    std::size_t reloadsLeft = 0;  // of that switch, not yet uploaded
+    std::vector<std::pair<std::string, RefPtr<Texture>>> swaps; // its uploads
+
+    // Shared with the decoder.
+    std::mutex mutex;
+    // The decoder waits for the upload of its image; the main thread for an
+    // image or for the decoder to be idle.
+    std::condition_variable progress;
+    std::size_t requested = 0; // jobs pushed and not yet finished
+    bool stopping = false;
+    // The one decoded image, waiting for its upload; the next decode starts
+    // only once it is uploaded and freed (`uploading` covers that span).
+    std::optional<Ready> ready;
+    bool uploading = false;
+    // Scripted pacing: uploaded loads whose completion is held back.
     bool hold = false;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> held;
     std::uint64_t nextSequence = 0;
     // Completions watch it: after shutdown (or once the cache is gone) they
     // are dropped instead of reaching a cache being torn down.
     RefPtr<Lifetime> lifetime = Lifetime::make();
+    // One decoder. SDL keeps its error text per thread and frees it only for
+    // threads it started itself; a failed decode would leave it behind.
+    WorkerQueue decoder{1, [] { SDL_TLSCleanup(); }};
 
-    /// Worker thread: decodes, then hands the completion over (or holds it).
-    void decodeJob(const std::string& path, Completion done, std::uint64_t sequence, WeakPtr<Lifetime> alive) {
-        Decoded decoded = decode(path);
-        std::function<void()> completion = [this, alive, path, done = std::move(done),
-                                            decoded = std::move(decoded)] {
-            if (!alive) return;
-            Texture* texture = finish(path, decoded);
-            if (done) done(texture);
-        };
-        std::lock_guard lock(mutex);
-        if (hold) {
-            held.emplace_back(sequence, std::move(completion));
-        } else {
-            queue.post(std::move(completion));
+    void push(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            job.sequence = nextSequence++;
+            ++requested;
+            stopping = false;
         }
+        decoder.push([this, job = std::move(job), alive = WeakPtr<Lifetime>(lifetime.get())](
+                         const std::atomic<bool>&) mutable { decodeOne(std::move(job), std::move(alive)); });
     }
 
-    /// Main thread: the upload of a decoded image, or the log line of a failure.
-    Texture* finish(const std::string& path, const Decoded& decoded) {
-        if (!decoded.surface) {
-            log::error(kTag, "cannot load " + path + ": " + decoded.error);
-            return nullptr;
+    /// Decoder thread: decodes one image, hands it to the main thread and
+    /// waits until it is uploaded and freed before taking the next.
+    void decodeOne(Job job, WeakPtr<Lifetime> alive) {
+        Decoded decoded = decode(job.path, job.scale, job.premultiplied);
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;
+            ready = Ready{std::move(job), std::move(decoded)};
         }
-        // Two requests for one file: the first upload serves both.
+        progress.notify_all();
+        // Uploads at the start of the next frame, unless the loop's wait
+        // between frames has done it already.
+        queue.post([this, alive] {
+            if (alive) uploadReady(true);
+        });
+        {
+            std::unique_lock lock(mutex);
+            progress.wait(lock, [this] { return stopping || (!ready && !uploading); });
+            if (stopping) return;
+            --requested;
+        }
+        progress.notify_all();
+    }
+
+    /// Main thread: uploads the decoded image, frees it and lets the decoder
+    /// go on. Its completion runs now when `runNow`, else at the start of a
+    /// frame (held back in scripted runs). False when no image was waiting.
+    bool uploadReady(bool runNow) {
+        std::optional<Ready> taken;
+        {
+            std::lock_guard lock(mutex);
+            if (!ready || uploading) return false;
+            taken = std::move(ready);
+            ready.reset();
+            uploading = true;
+        }
+        Job& job = taken->job;
+        RefPtr<Texture> texture;
+        if (taken->decoded.surface) {
+            texture = Texture::createFromPrepared(taken->decoded.surface.get(), job.path, taken->decoded.scale);
+        } else {
+            log::error(kTag, "cannot load " + job.path + ": " + taken->decoded.error);
+        }
+        taken->decoded.surface.reset();
+        std::function<void()> completion = [this, alive = WeakPtr<Lifetime>(lifetime.get()),
+                                            path = std::move(job.path), done = std::move(job.done),
+                                            reload = job.reload, texture] {
+            if (!alive) return;
+            if (reload != 0) {
+                finishReload(reload, path, texture);
+                return;
+            }
+            Texture* shown = keep(path, texture);
+            if (done) done(shown);
+        };
+        bool heldBack = false;
+        {
+            std::lock_guard lock(mutex);
+            uploading = false;
+            if (hold) {
+                held.emplace_back(job.sequence, std::move(completion));
+                heldBack = true;
+            }
+        }
+        progress.notify_all();
+        if (!heldBack) {
+            if (runNow) completion();
+            else queue.post(std::move(completion));
+        }
+        return true;
+    }
+
+    /// Main thread: caches a finished load under its key; a second request
+    /// for the same file is served by the first upload.
+    Texture* keep(const std::string& path, const RefPtr<Texture>& texture) {
         if (auto it = textures.find(path); it != textures.end()) return it->second.get();
-        Texture* texture = Texture::createFromSurface(decoded.surface.get(), path);
-        if (texture) textures.emplace(path, texture);
-        return texture;
+        if (!texture) return nullptr;
+        textures.emplace(path, texture);
+        // Requested before the set changed: it joins the switch.
+        if (setOf(texture->pixelsPerUnit()) != wanted) reload({path});
+        return texture.get();
+    }
+
+    /// Main thread: decodes `paths` again from the wanted set, as part of the
+    /// switch in progress or as a new one.
+    void reload(const std::vector<std::string>& paths) {
+        if (paths.empty()) return;
+        if (reloadsLeft == 0) {
+            ++generation;
+            swaps.clear();
+        }
+        reloadsLeft += paths.size();
+        const bool premultiplied = premultipliedUploads();
+        for (const std::string& path : paths) push(Job{path, {}, 0, wanted, premultiplied, generation});
+    }
+
+    /// Main thread: one image of a set switch is uploaded; with the last,
+    /// every texture of the switch takes its new image at once.
+    void finishReload(std::uint64_t of, const std::string& path, const RefPtr<Texture>& image) {
+        if (of != generation) return; // a switch given up for a newer one
+        if (image) swaps.emplace_back(path, image);
+        if (--reloadsLeft > 0) return;
+        for (auto& [key, fresh] : swaps) {
+            auto it = textures.find(key);
+            if (it == textures.end()) continue; // removed meanwhile
+            if (!it->second->swapImage(*fresh))
+                log::error(kTag, "the other set's " + key + " has another size; kept the one in use");
+        }
+        swaps.clear(); // lets go of the images swapped out
+        scale = wanted;
     }
 
     void stop() {
-        decoders.stop();
         {
             std::lock_guard lock(mutex);
+            stopping = true;
+            ready.reset();
             held.clear();
         }
+        progress.notify_all();
+        decoder.stop();
+        {
+            std::lock_guard lock(mutex);
+            ready.reset();
+            uploading = false;
+            requested = 0;
+        }
         lifetime = Lifetime::make();
+        // A switch cut short leaves the set in use as it was.
+        reloadsLeft = 0;
+        swaps.clear();
+        wanted = scale;
     }
 };
 
 TextureCache& TextureCache::shared() { return Current<TextureCache>::require("the texture cache"); }
 
 TextureCache::TextureCache() {
-    // The decoders are set up once here, on the main thread, before a
+    // The decoders are set up once here, on the main thread, before the
     // worker uses them.
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     impl_ = std::make_unique<Impl>(MainQueue::shared());
@@ -121,16 +289,18 @@ void TextureCache::addImageAsync(const std::string& path, Completion done) {
         });
         return;
     }
-    const std::uint64_t sequence = impl_->nextSequence++;
-    impl_->decoders.push([impl = impl_.get(), path, done = std::move(done), sequence,
-                          alive = WeakPtr<Lifetime>(impl_->lifetime.get())](const std::atomic<bool>&) mutable {
-        impl->decodeJob(path, std::move(done), sequence, std::move(alive));
-    });
+    impl_->push(Impl::Job{path, std::move(done), 0, impl_->wanted, premultipliedUploads(), 0});
 }
 
 Texture* TextureCache::addImage(const std::string& path) {
     if (Texture* cached = textureForKey(path)) return cached;
-    return impl_->finish(path, decode(path));
+    Decoded decoded = decode(path, impl_->wanted, premultipliedUploads());
+    if (!decoded.surface) {
+        log::error(kTag, "cannot load " + path + ": " + decoded.error);
+        return nullptr;
+    }
+    RefPtr<Texture> texture(Texture::createFromPrepared(decoded.surface.get(), path, decoded.scale));
+    return impl_->keep(path, texture);
 }
 
 Texture* TextureCache::textureForKey(const std::string& key) const {
@@ -144,28 +314,74 @@ void TextureCache::removeAllTextures() { impl_->textures.clear(); }
 
 void TextureCache::shutdown() { impl_->stop(); }
 
+float TextureCache::contentScale() const { return impl_->scale; }
+
+float TextureCache::wantedContentScale() const { return impl_->wanted; }
+
+void TextureCache::setContentScale(float scale) {
+    Impl& m = *impl_;
+    const float want = setOf(scale);
+    if (want == m.wanted) return;
+    m.wanted = want;
+    // Whatever an earlier switch had uploaded is dropped with it.
+    m.reloadsLeft = 0;
+    m.swaps.clear();
+    ++m.generation;
+    std::vector<std::string> paths;
+    for (const auto& [key, texture] : m.textures)
+        if (setOf(texture->pixelsPerUnit()) != want) paths.push_back(key);
+    // Same order on every run: scripted runs swap in the same frame.
+    std::sort(paths.begin(), paths.end());
+    if (paths.empty()) {
+        m.scale = want;
+        return;
+    }
+    m.reload(paths);
+}
+
+void TextureCache::uploadWhileWaiting(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    for (;;) {
+        {
+            std::unique_lock lock(impl_->mutex);
+            const bool woke = impl_->progress.wait_until(lock, deadline, [this] {
+                return impl_->stopping || (impl_->ready && !impl_->uploading);
+            });
+            if (!woke || impl_->stopping) return;
+        }
+        impl_->uploadReady(false);
+    }
+}
+
 void TextureCache::setHoldCompletions(bool on) {
     std::lock_guard lock(impl_->mutex);
     impl_->hold = on;
 }
 
 std::size_t TextureCache::outstanding() const {
-    // A decode is held before it stops counting as pending, so reading in
-    // this order counts one that finishes in between twice at worst, never
-    // not at all.
-    const std::size_t pending = impl_->decoders.pending();
     std::lock_guard lock(impl_->mutex);
-    return pending + impl_->held.size();
+    return impl_->requested + impl_->held.size();
 }
 
 void TextureCache::releaseHeld() {
-    impl_->decoders.waitIdle();
+    for (;;) {
+        {
+            std::unique_lock lock(impl_->mutex);
+            impl_->progress.wait(lock, [this] {
+                const bool idle = impl_->requested == 0;
+                return impl_->stopping || idle || (impl_->ready && !impl_->uploading);
+            });
+            if (impl_->stopping || !impl_->ready) break;
+        }
+        impl_->uploadReady(false);
+    }
     std::vector<std::pair<std::uint64_t, std::function<void()>>> ready;
     {
         std::lock_guard lock(impl_->mutex);
         ready.swap(impl_->held);
     }
-    // Several decoders finish in any order; hand over in request order.
     std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : ready) impl_->queue.post(std::move(entry.second));
 }
