@@ -78,7 +78,7 @@ struct HttpClient::Impl {
         HttpResponse response = handle.curl ? transfer(handle.curl, request, lim, stopping)
                                             : HttpResponse{false, 0, {}, "curl_easy_init failed"};
         if (!response.succeeded) {
-            log::error(kTag, std::string(request.method == HttpRequest::Method::Post ? "POST " : "GET ") +
+            log::verbose(kTag, std::string(request.method == HttpRequest::Method::Post ? "POST " : "GET ") +
                                  request.url + " failed: " + response.error);
         }
         queue.post([this, alive = std::move(alive), done = std::move(request.onDone), response = std::move(response)] {

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
     eng::EngineContext engine; // outlives the application and its window
     DemoApp app;
-    app.setOptions({.headless = headless, .title = "Mirrapel engine demo", .scripted = frames > 0});
+    app.setOptions({.headless = headless, .title = "Mirrapel engine demo", .scripted = frames > 0, .window = {}});
     if (frames <= 0) return app.run();
 
     if (!app.launch()) return 1;
