@@ -56,14 +56,6 @@ const Statement kStatements[] = {
      " SELECT best, reached FROM up"
      " UNION ALL SELECT best, reached FROM scores WHERE token = $1 AND NOT EXISTS (SELECT 1 FROM up)"},
     {"top", "SELECT token, best FROM scores ORDER BY best DESC, reached LIMIT $1::integer"},
-    // One snapshot: its xmin (every transaction below it has ended), the
-    // removal count, and the rows written by transactions from the last
-    // look's xmin on. A transaction still running now has an id of at least
-    // this xmin, so the next look finds its rows.
-    {"poll",
-     "WITH s AS (SELECT pg_snapshot_xmin(pg_current_snapshot())::text AS xmin,"
-     "                  (SELECT value FROM counters WHERE name = 'removals') AS removals)"
-     " SELECT s.xmin, s.removals, c.token, c.best, c.reached FROM s LEFT JOIN scores c ON c.writer >= $1::xid8"},
     {"remove",
      "WITH d AS (DELETE FROM scores WHERE token = $1 RETURNING 1),"
      " u AS (UPDATE counters SET value = value + 1 WHERE name = 'removals' AND EXISTS (SELECT 1 FROM d) RETURNING 1)"
@@ -74,6 +66,23 @@ const Statement kStatements[] = {
      " ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached, writer = excluded.writer"
      " WHERE excluded.best > scores.best"},
 };
+
+// One snapshot: its xmin (every transaction below it has ended), the
+// removal count, and the rows written by transactions from the last look's
+// xmin on. A transaction still running now has an id of at least this xmin,
+// so the next look finds its rows. Not prepared: a generic plan would not
+// know that the mark selects a few recent rows and might scan the table, so
+// the mark (digits PostgreSQL gave us) is part of the text.
+std::string pollSql(const std::string& xmin) {
+    return "WITH s AS (SELECT pg_snapshot_xmin(pg_current_snapshot())::text AS xmin,"
+           "                  (SELECT value FROM counters WHERE name = 'removals') AS removals)"
+           " SELECT s.xmin, s.removals, c.token, c.best, c.reached FROM s LEFT JOIN scores c ON c.writer >= '" +
+           xmin + "'::xid8";
+}
+
+bool isDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 std::int64_t toInt(const char* text) {
     std::int64_t value = 0;
@@ -130,6 +139,18 @@ public:
                 return nullptr;
             }
             if (!reconnect()) break;
+        }
+        fail(what);
+        return nullptr;
+    }
+
+    // A text without parameters, reconnecting once like exec.
+    Result query(const std::string& sql, const char* what) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Result r(PQexec(conn_, sql.c_str()));
+            const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+            if (status == PGRES_TUPLES_OK) return r;
+            if (PQstatus(conn_) == CONNECTION_OK || !reconnect()) break;
         }
         fail(what);
         return nullptr;
@@ -286,7 +307,8 @@ bool PgScoreStore::catchUp() {
     // this call would.
     if (polledUpTo_ >= ticket) return true;
     const std::uint64_t upTo = tickets_.load();
-    const Result r = poller_->exec("poll", {xmin_}, "catch up");
+    if (!isDigits(xmin_)) return false;
+    const Result r = poller_->query(pollSql(xmin_), "catch up");
     if (!r || PQntuples(r.get()) < 1) return false;
     const std::int64_t removals = toInt(PQgetvalue(r.get(), 0, 1));
     if (removals != removals_) {
