@@ -16,6 +16,8 @@
 #include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
+#include "services/TradeHelper.h"
+#include "state/DataHolder.h"
 #include "state/Random.h"
 
 #include <cstdio>
@@ -109,10 +111,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     eng::files::setDataDir(dataDir);
-    if (!eng::Settings::shared().open(dataDir)) {
-        eng::log::error("settings", "running without a stored settings file");
-    }
+    const eng::StoreAccess store = eng::Settings::shared().open(dataDir);
     host::installDesktopHost();
+    // Said once; each save that then fails says so again.
+    if (store != eng::StoreAccess::Writable) TradeHelper::showToast(notices::kCannotSave, true);
     eng::links::setOpeningEnabled(!scripted);
     eng::TextureCache::shared().setHoldCompletions(scripted);
     if (cl.highscoreUrl) settings::setHighscoreSubmitUrl(*cl.highscoreUrl);

@@ -1,7 +1,6 @@
 #include "frontend/DialogSetting.h"
 
 #include "engine/input/Menu.h"
-#include "engine/platform/Settings.h"
 #include "services/AudioManager.h"
 #include "services/Buttons.h"
 #include "state/DataHolder.h"
@@ -26,9 +25,7 @@ eng::MenuItemToggle* makeSwitch(const char* onFrame, const char* offFrame, bool 
 
 bool DialogSetting::init() {
     // The switches must show what is stored, whatever the switches held before.
-    const eng::Settings& store = eng::Settings::shared();
-    AudioManager::SOUND_ENABLE = store.getBool(keys::kSound, true);
-    AudioManager::MUSIC_ENABLE = store.getBool(keys::kMusic, true);
+    AudioManager::loadSwitches();
     if (!Dialog::init()) return false;
 
     struct Row {

@@ -1,7 +1,6 @@
 #include "frontend/SceneLoading.h"
 
 #include "engine/director/Director.h"
-#include "engine/platform/Settings.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 #include "frontend/SceneMenu.h"
@@ -33,14 +32,10 @@ bool SceneLoading::init() {
 
 void SceneLoading::initialize() {
     const eng::Size win = eng::Director::shared().winSize();
-    eng::Settings& store = eng::Settings::shared();
-    DataHolder::rate = store.getInteger(keys::kSaveRate, 0);
-    isLoading = true;
     // -1 means the player rated the game: never prompt again, never count.
-    if (DataHolder::rate != -1) {
-        ++DataHolder::rate;
-        store.setInteger(keys::kSaveRate, DataHolder::rate);
-    }
+    // A counter that cannot be stored only delays the prompt.
+    DataHolder::storeLaunch({});
+    isLoading = true;
 
     if (eng::LayerColor* white = eng::LayerColor::create({255, 255, 255, 255})) addChild(white, 0);
     // Straight from the file: the atlases are what this scene is waiting for.

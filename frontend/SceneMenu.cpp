@@ -53,6 +53,7 @@ bool SceneMenu::init() {
 
 void SceneMenu::initialize() {
     DataHolder::load();
+    AudioManager::loadSwitches();
     AudioManager::playMusic(std::string(catalogue::kMusic), 1.0f, true);
     TradeHelper::showAdmob(true);
     dialog = nullptr;
@@ -130,11 +131,10 @@ void SceneMenu::createBG() {
             rankSprite->addChild(rankLabel);
         }
     }
-    updateRankBadge();
+    updateRankBadge(DataHolder::rank);
 }
 
-void SceneMenu::updateRankBadge() {
-    const int rank = DataHolder::rank;
+void SceneMenu::updateRankBadge(int rank) {
     const bool medal = rank >= 1 && rank <= 3;
     if (rankSprite) {
         const std::string name = medal ? "rank-" + std::to_string(rank) : "rank-text";

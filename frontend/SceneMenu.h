@@ -52,9 +52,9 @@ public:
     void createButtons();
     /// The layer's swallowing touch listener, dropped with the layer.
     void registerTouchListener();
-    /// Shows the badge for DataHolder::rank: the medal frames for 1 to 3,
+    /// Shows the badge for `rank`: the medal frames for 1 to 3,
     /// else "rank-text" with the number ("???" for 0).
-    void updateRankBadge();
+    void updateRankBadge(int rank);
 
     // --- dialogs ------------------------------------------------------------------
     /// Kind 0 the settings dialog, kind 1 the leave-the-game request; nothing

@@ -7,7 +7,6 @@
 #include "engine/director/Director.h"
 #include "engine/input/Menu.h"
 #include "engine/platform/LinkOpener.h"
-#include "engine/platform/Settings.h"
 #include "engine/render/LayerColor.h"
 #include "frontend/DialogExit.h"
 #include "frontend/DialogRate.h"
@@ -52,8 +51,7 @@ void SceneMenu::createDialog(int kind) {
     } else if (kind == 1) {
         if (DataHolder::rate > kPromptAfterStarts) {
             createDialogRate();
-            DataHolder::rate = 0;
-            eng::Settings::shared().setInteger(keys::kSaveRate, 0);
+            DataHolder::storeRate(0, {});
         } else {
             createDialogConfirm();
         }
@@ -80,8 +78,7 @@ void SceneMenu::createDialogRate() {
         ui::playClick();
         eng::links::open(settings::GameStorePageUrl);
         // Rated: the prompt never shows again and the counter stops.
-        DataHolder::rate = -1;
-        eng::Settings::shared().setInteger(keys::kSaveRate, -1);
+        DataHolder::storeRate(-1, {});
     });
     prompt->share([] {
         ui::playClick();

@@ -3,13 +3,13 @@
 #include "engine/actions/Actions.h"
 #include "engine/director/Director.h"
 #include "engine/input/Menu.h"
-#include "engine/platform/Settings.h"
 #include "engine/render/Label.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
 #include "services/Buttons.h"
 #include "state/DataHolder.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -98,9 +98,7 @@ void DialogGame::disable() {
 }
 
 void DialogGame::createUIPause() {
-    const eng::Settings& store = eng::Settings::shared();
-    AudioManager::SOUND_ENABLE = store.getBool(keys::kSound, true);
-    AudioManager::MUSIC_ENABLE = store.getBool(keys::kMusic, true);
+    AudioManager::loadSwitches();
 
     const eng::Size size = contentSize();
     if (eng::Sprite* title = ui::sprite("text-pause")) {
@@ -121,23 +119,12 @@ void DialogGame::createUIPause() {
 }
 
 void DialogGame::createUIFinish(bool win) {
-    {
-        // Best and last score are one group; inside a level's end they join
-        // the scene's larger group.
-        eng::Settings& store = eng::Settings::shared();
-        eng::Settings::Transaction group(store);
-        if (DataHolder::score > DataHolder::highscore) {
-            DataHolder::highscore = DataHolder::score;
-            store.setInteger(keys::kHighscore, DataHolder::highscore);
-        }
-        DataHolder::lastscore = DataHolder::score;
-        store.setInteger(keys::kLastscore, DataHolder::lastscore);
-        group.commit();
-    }
-
+    // The best and last score are stored with the level's end (storeWin,
+    // storeLoss) once this dialog shows the score that ended the level.
     const eng::Size size = contentSize();
     addScorePlate(this, "lb-score", {size.width / 2, size.height / 2 + 50}, DataHolder::score);
-    addScorePlate(this, "lb-best", {size.width / 2, size.height / 2 - 50}, DataHolder::highscore);
+    addScorePlate(this, "lb-best", {size.width / 2, size.height / 2 - 50},
+                  std::max(DataHolder::highscore, DataHolder::score));
 
     addButton("bt-back", &DialogGame::onHomeFinish, {90, 40});
     addButton("bt-submit", &DialogGame::onHscore, {size.width / 2, 40});

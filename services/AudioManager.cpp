@@ -1,5 +1,6 @@
 #include "services/AudioManager.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Settings.h"
 #include "services/AssetCatalogue.h"
@@ -9,10 +10,23 @@ namespace {
 // sit below state and do not include it).
 constexpr const char* kSoundKey = "sound";
 constexpr const char* kMusicKey = "music";
+
+void storeSwitch(const char* key, bool on) {
+    const eng::WriteResult result = eng::Settings::shared().setBool(key, on);
+    if (result != eng::WriteResult::Stored) {
+        eng::log::error("audio", std::string("the ") + key + " switch was not stored (" + eng::toString(result) + ")");
+    }
+}
 } // namespace
 
 bool AudioManager::SOUND_ENABLE = false;
 bool AudioManager::MUSIC_ENABLE = false;
+
+void AudioManager::loadSwitches() {
+    const eng::Settings& store = eng::Settings::shared();
+    SOUND_ENABLE = store.getBool(kSoundKey, true);
+    MUSIC_ENABLE = store.getBool(kMusicKey, true);
+}
 
 std::uint32_t AudioManager::playSound(const std::string& path, float volume, bool loop) {
     if (!SOUND_ENABLE) return 0;
@@ -47,13 +61,13 @@ void AudioManager::toggleSound() {
     // switching them off still clicks.
     playSound(std::string(catalogue::kSoundButton), 1.0f, false);
     SOUND_ENABLE = !SOUND_ENABLE;
-    eng::Settings::shared().setBool(kSoundKey, SOUND_ENABLE);
+    storeSwitch(kSoundKey, SOUND_ENABLE);
 }
 
 void AudioManager::toggleMusic() {
     playSound(std::string(catalogue::kSoundButton), 1.0f, false);
     MUSIC_ENABLE = !MUSIC_ENABLE;
-    eng::Settings::shared().setBool(kMusicKey, MUSIC_ENABLE);
+    storeSwitch(kMusicKey, MUSIC_ENABLE);
     // Back on means a fresh start of the track, never a resume.
     if (MUSIC_ENABLE) playMusic(std::string(catalogue::kMusic), 1.0f, true);
     else pauseMusic(false);

@@ -7,8 +7,12 @@
 
 class AudioManager {
 public:
-    static bool SOUND_ENABLE; ///< effects may start; false until the menu loads it
-    static bool MUSIC_ENABLE; ///< music may start or resume; false until the menu loads it
+    static bool SOUND_ENABLE; ///< effects may start; false until loadSwitches()
+    static bool MUSIC_ENABLE; ///< music may start or resume; false until loadSwitches()
+
+    /// Reads the two switches from the store ("sound", "music", default on):
+    /// the menu at its set-up, the pause and settings dialogs when they open.
+    static void loadSwitches();
 
     /// Starts an effect (pitch 1, pan 0, gain `volume`); 0 when gated off.
     static std::uint32_t playSound(const std::string& path, float volume, bool loop);
@@ -24,7 +28,9 @@ public:
     static void resumeMusic();
 
     /// The switch toggles of the settings and pause dialogs: click (gated by
-    /// the old value), invert, store; music restarts or pauses.
+    /// the old value), invert, store; music restarts or pauses. The switch is
+    /// the player's at once; a store that refuses it is only logged (the
+    /// next start shows the old state).
     static void toggleSound();
     static void toggleMusic();
 

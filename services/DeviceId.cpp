@@ -58,6 +58,11 @@ std::string deviceIdFor(const std::string& dataDir) {
         id = *content;
         while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ')) id.pop_back();
     }
+    // Hex is hex in either case: a copy written in upper case is the same
+    // identity, sent in the lower case the game makes. The file stays as it is.
+    for (char& c : id) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
     if (!isDeviceId(id)) {
         if (!id.empty()) eng::log::error("host", file + " does not hold a device identifier; making a new one");
         id = makeId();

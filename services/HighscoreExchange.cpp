@@ -2,16 +2,15 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Http.h"
-#include "engine/platform/Settings.h"
 #include "services/BuildSettings.h"
 #include "services/ServerHelper.h"
 #include "services/TradeHelper.h"
-#include "state/DataHolder.h"
 
 #include <rapidjson/document.h>
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace highscore {
 
@@ -36,9 +35,104 @@ std::optional<std::string> stringMember(const rapidjson::Value& object, const ch
     return std::string(value->GetString(), value->GetStringLength());
 }
 
+/// The next code point of `text` from `at`, or U+FFFD for a byte that does
+/// not start a well-formed sequence (overlong, surrogate, beyond U+10FFFF,
+/// cut short), which then counts as one byte.
+char32_t nextCodePoint(std::string_view text, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    int length = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if ((lead & 0xe0) == 0xc0) {
+        length = 2, cp = lead & 0x1f, least = 0x80;
+    } else if ((lead & 0xf0) == 0xe0) {
+        length = 3, cp = lead & 0x0f, least = 0x800;
+    } else if ((lead & 0xf8) == 0xf0) {
+        length = 4, cp = lead & 0x07, least = 0x10000;
+    }
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return 0xfffd;
+    }
+    for (int i = 1; i < length; ++i) {
+        const unsigned char c = byte(at + i);
+        if ((c & 0xc0) != 0x80) {
+            ++at;
+            return 0xfffd;
+        }
+        cp = (cp << 6) | (c & 0x3f);
+    }
+    if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+        ++at;
+        return 0xfffd;
+    }
+    at += static_cast<std::size_t>(length);
+    return cp;
+}
+
+bool isWhite(char32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r'; }
+
+/// Characters that control rather than show: C0 and C1 controls, DEL, and
+/// the marks, embeddings, overrides and isolates that reorder text.
+bool isHidden(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0x061c || cp == 0x200e || cp == 0x200f ||
+           (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xfeff;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xc0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xe0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+}
+
 } // namespace
 
-void submit(std::function<void(const eng::HttpResponse*)> onAnswer) {
+std::string toastText(std::string_view body) {
+    std::vector<char32_t> shown;
+    shown.reserve(kToastCharacters + 1);
+    bool pendingSpace = false;
+    std::size_t at = 0;
+    // One character past the limit says whether the text was cut.
+    while (at < body.size() && shown.size() <= kToastCharacters) {
+        const char32_t cp = nextCodePoint(body, at);
+        if (isWhite(cp)) {
+            pendingSpace = !shown.empty(); // runs of white space show as one space, none in front
+            continue;
+        }
+        if (isHidden(cp)) continue;
+        if (pendingSpace) shown.push_back(' ');
+        pendingSpace = false;
+        shown.push_back(cp);
+    }
+    if (shown.size() > kToastCharacters) {
+        shown.resize(kToastCharacters - 1);
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        shown.push_back(0x2026); // …
+    }
+    std::string out;
+    out.reserve(shown.size() * 2);
+    for (char32_t cp : shown) appendUtf8(out, cp);
+    return out;
+}
+
+void submit(int bestScore, std::function<void(const eng::HttpResponse*)> onAnswer) {
     TradeHelper::showLoading(true);
     eng::HttpRequest request;
     request.method = eng::HttpRequest::Method::Post;
@@ -46,14 +140,14 @@ void submit(std::function<void(const eng::HttpResponse*)> onAnswer) {
     request.headers = {"Content-Type: application/x-www-form-urlencoded"};
     const std::string deviceId = TradeHelper::getDeviceId();
     request.body = ServerHelper::getHighScore(deviceId, settings::HighscoreGameId, settings::GameVersionNumber,
-                                              kGr, DataHolder::highscore, "");
+                                              kGr, bestScore, "");
     request.onDone = [done = std::move(onAnswer)](const eng::HttpResponse& response) {
         if (done) done(&response);
     };
     eng::HttpClient::shared().send(std::move(request));
 }
 
-std::optional<Answer> readAnswer(const eng::HttpResponse* response) {
+std::optional<Answer> readAnswer(const eng::HttpResponse* response, const std::string& storedInform) {
     TradeHelper::showLoading(false);
     if (!response) {
         TradeHelper::showToast(kNetworkError, true);
@@ -65,7 +159,10 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response) {
         TradeHelper::showToast(kNetworkError, true);
     }
     if (response->statusCode == kStatusMessage) {
-        TradeHelper::showToast(response->body, true);
+        // The server's words, but never more of them than a toast can hold,
+        // and none that could hide, reorder or forge what the player reads.
+        const std::string text = toastText(response->body);
+        TradeHelper::showToast(text.empty() ? kNetworkError : text, true);
         return std::nullopt;
     }
     if (response->statusCode != kStatusOk) {
@@ -87,27 +184,15 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response) {
         return std::nullopt;
     }
 
-    // The text and the rank of one answer are one group in the store: a
-    // crash between the two must not pair the new text with the old rank.
-    // A caller with more of the same answer to store (the play scene's
-    // gift) holds a group open around this one, which joins it.
-    eng::Settings& store = eng::Settings::shared();
-    eng::Settings::Transaction group(store);
     Answer answer;
     answer.inform = stringMember(document, "I");
-    if (answer.inform) {
-        DataHolder::inform = *answer.inform;
-        store.setString(keys::kInform, DataHolder::inform);
-    }
     const rapidjson::Value* version = member(document, "V");
     if (version && version->IsInt64() && version->GetInt64() > settings::GameVersionNumber) {
-        TradeHelper::showNotification(DataHolder::inform, settings::GameStorePageUrl);
+        TradeHelper::showNotification(answer.inform.value_or(storedInform), settings::GameStorePageUrl);
     }
     const rapidjson::Value* rank = member(document, "R");
-    answer.rank = rank && rank->IsInt() ? rank->GetInt() : 0;
-    DataHolder::rank = answer.rank;
-    store.setInteger(keys::kRank, DataHolder::rank);
-    group.commit();
+    // No rank below 1 exists: a negative one is as good as none.
+    answer.rank = rank && rank->IsInt() && rank->GetInt() > 0 ? rank->GetInt() : 0;
     answer.gift = stringMember(document, "Gf");
     answer.page = stringMember(document, "L");
     return answer;

@@ -1,7 +1,10 @@
 #include "state/DataHolder.h"
 
 #include "engine/platform/Settings.h"
-#include "services/AudioManager.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 std::string DataHolder::gift_url;
 std::string DataHolder::inform;
@@ -38,8 +41,6 @@ void DataHolder::load() {
     time = s.getInteger(keys::kTime, 0);
     save_bool = s.getString(keys::kSaveBool, "");
     save_str = s.getString(keys::kSaveStr, "");
-    AudioManager::SOUND_ENABLE = s.getBool(keys::kSound, true);
-    AudioManager::MUSIC_ENABLE = s.getBool(keys::kMusic, true);
 }
 
 void DataHolder::reset() {
@@ -49,4 +50,128 @@ void DataHolder::reset() {
     save_bool.clear();
     hasGift = win = conti = false;
     rank = moveType = change = level = time = lastscore = highscore = score = rate = 0;
+}
+
+namespace {
+
+using eng::Settings;
+using eng::WriteResult;
+
+Settings::Entry entry(const char* key, int value) { return {key, Settings::Value{std::int64_t{value}}}; }
+Settings::Entry entry(const char* key, bool value) { return {key, Settings::Value{std::int64_t{value ? 1 : 0}}}; }
+Settings::Entry entry(const char* key, std::string value) { return {key, Settings::Value{std::move(value)}}; }
+Settings::Entry entry(const char* key, const char* value) = delete; // would pick the bool
+
+/// Writes `group`; `apply` puts its values into the fields once the store
+/// holds them, then `settled` hears the result.
+void store(Settings::Group group, std::function<void()> apply, DataHolder::Settled settled) {
+    Settings::shared().write(std::move(group),
+                             [apply = std::move(apply), settled = std::move(settled)](WriteResult result) {
+                                 if (result != WriteResult::Refused) apply();
+                                 if (settled) settled(result);
+                             });
+}
+
+} // namespace
+
+void DataHolder::storeSave(std::string board, std::string occupied, int secondsLeft, Settled settled) {
+    // "conti" true never stands beside an older board: the whole save is one group.
+    Settings::Group group{entry(keys::kConti, true),       entry(keys::kLevel, level),
+                          entry(keys::kMoveType, moveType), entry(keys::kChange, change),
+                          entry(keys::kScore, score),       entry(keys::kTime, secondsLeft),
+                          entry(keys::kSaveBool, occupied), entry(keys::kSaveStr, board),
+                          entry(keys::kWin, false)};
+    store(std::move(group),
+          [board = std::move(board), occupied = std::move(occupied), secondsLeft] {
+              conti = true;
+              time = secondsLeft;
+              save_bool = occupied;
+              save_str = board;
+              win = false;
+          },
+          std::move(settled));
+}
+
+void DataHolder::storeWin(Settled settled) {
+    const int won = level;
+    const int next = won + 1;
+    const int hints = won % 2 == 0 ? change + 1 : change;
+    const int final = score;
+    const int best = std::max(highscore, final);
+    Settings::Group group;
+    if (final > highscore) group.push_back(entry(keys::kHighscore, final)); // "highscore" never decreases
+    group.push_back(entry(keys::kLastscore, final));
+    group.push_back(entry(keys::kWin, true));
+    group.push_back(entry(keys::kChange, hints));
+    group.push_back(entry(keys::kLevel, next));
+    group.push_back(entry(keys::kScore, final));
+    group.push_back(entry(keys::kConti, false));
+    store(std::move(group),
+          [next, hints, final, best] {
+              highscore = best;
+              lastscore = final;
+              win = true;
+              change = hints;
+              level = next;
+              conti = false;
+          },
+          std::move(settled));
+}
+
+void DataHolder::storeLoss(Settled settled) {
+    const int best = std::max(highscore, score);
+    Settings::Group group;
+    if (score > highscore) group.push_back(entry(keys::kHighscore, score));
+    for (auto e : {entry(keys::kConti, false), entry(keys::kWin, false), entry(keys::kLevel, keys::kDefaultLevel),
+                   entry(keys::kMoveType, 0), entry(keys::kChange, keys::kDefaultChange), entry(keys::kScore, 0),
+                   entry(keys::kLastscore, 0), entry(keys::kTime, 0), entry(keys::kSaveBool, std::string()),
+                   entry(keys::kSaveStr, std::string())}) {
+        group.push_back(std::move(e));
+    }
+    store(std::move(group),
+          [best] {
+              highscore = best;
+              conti = win = false;
+              level = keys::kDefaultLevel;
+              moveType = 0;
+              change = keys::kDefaultChange;
+              score = lastscore = time = 0;
+              save_bool.clear();
+              save_str.clear();
+          },
+          std::move(settled));
+}
+
+void DataHolder::storeAnswer(const Answer& answer, Settled settled) {
+    Settings::Group group;
+    if (answer.inform) group.push_back(entry(keys::kInform, *answer.inform));
+    group.push_back(entry(keys::kRank, answer.rank));
+    // An empty link clears the gift; a new one sets it; the same one again
+    // changes nothing, so a cleared flag stays cleared.
+    std::optional<std::pair<bool, std::string>> gift;
+    if (answer.gift && (answer.gift->empty() || *answer.gift != gift_url)) {
+        gift.emplace(!answer.gift->empty(), *answer.gift);
+        group.push_back(entry(keys::kHasGift, gift->first));
+        group.push_back(entry(keys::kGift, gift->second));
+    }
+    store(std::move(group),
+          [inform = answer.inform, rank = answer.rank, gift = std::move(gift)] {
+              if (inform) DataHolder::inform = *inform;
+              DataHolder::rank = rank;
+              if (gift) {
+                  hasGift = gift->first;
+                  gift_url = gift->second;
+              }
+          },
+          std::move(settled));
+}
+
+void DataHolder::storeLaunch(Settled settled) {
+    rate = Settings::shared().getInteger(keys::kSaveRate, 0);
+    if (rate == -1) return; // never prompt again, and never counted again
+    storeRate(rate + 1, std::move(settled));
+}
+
+void DataHolder::storeRate(int value, Settled settled) {
+    store({entry(keys::kSaveRate, value)}, [value] { rate = value; }, std::move(settled));
 }

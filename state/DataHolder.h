@@ -1,9 +1,22 @@
 #pragma once
-// Everything that outlives a scene. Plain static fields, read and written
-// directly by every screen, and mirrored key by key in the settings store.
-// The menu reloads them all each time it is built; writers store their own
-// keys at their save points.
+// Everything that outlives a scene: plain static fields that every screen
+// reads, and the groups that store them. The menu reloads them all each time
+// it is built. Between two groups the fields may run ahead of the store (the
+// score of matches, hints spent); a group is how they reach it.
+//
+// Each store call below writes its keys as one group, whole or not at all, and
+// changes the fields only when the group is in the store: on disk, or, while
+// the store cannot be written at all, in the store's memory (which the next
+// group that reaches the disk takes along). A group the store refuses (the
+// lock not got within its wait, the disk full) changes nothing, here or on
+// disk, so what the game shows is what a restart would show. The call-back
+// hears which it was, possibly frames later (a group waits for a lock
+// without stalling a frame), and tells the player.
 
+#include "engine/platform/Settings.h"
+
+#include <functional>
+#include <optional>
 #include <string>
 
 class DataHolder {
@@ -25,12 +38,45 @@ public:
     static int score;             ///< running score of the game
     static int rate;              ///< launch counter of the rate prompt; -1 = never again
 
-    /// Reads every stored key into the fields and the two audio switches,
-    /// in the fixed load order (the menu's set-up).
+    using Settled = std::function<void(eng::WriteResult)>;
+
+    /// Reads every stored key into the fields, in the fixed load order (the
+    /// menu's set-up). The audio switches are the audio side's own.
     static void load();
     /// Back to the values at process start (tests).
     static void reset();
+
+    /// The pause dialog's save: the board strings and the seconds left, with
+    /// the level, shift mode, hints and score in memory; "conti" true, "win"
+    /// false.
+    static void storeSave(std::string board, std::string occupied, int secondsLeft, Settled settled);
+    /// A level won: the next level, one more hint after an even level, the
+    /// best and last score, "win" true and "conti" false.
+    static void storeWin(Settled settled);
+    /// A level lost: the first-start values of the progress keys, the best
+    /// score raised to the final one when it beats it.
+    static void storeLoss(Settled settled);
+
+    /// What a highscore answer carried that is kept.
+    struct Answer {
+        std::optional<std::string> inform; ///< "I" when present
+        int rank = 0;                      ///< "R", 0 when absent
+        /// "Gf" as the play scene reads it; nullopt leaves the gift alone.
+        std::optional<std::string> gift;
+    };
+    /// Text, rank and (from play) the gift of one answer as one group.
+    static void storeAnswer(const Answer& answer, Settled settled);
+    /// The launch counter advanced by one, unless it is -1 (read first).
+    static void storeLaunch(Settled settled);
+    /// The launch counter set to `value` (0 after the prompt, -1 for never).
+    static void storeRate(int value, Settled settled);
 };
+
+/// What the player is told when the store lets them down (short: a toast).
+namespace notices {
+inline constexpr const char* kNotSaved = "Could not save the game";
+inline constexpr const char* kCannotSave = "Progress cannot be saved right now";
+} // namespace notices
 
 /// The stored keys.
 namespace keys {

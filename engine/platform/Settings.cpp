@@ -2,34 +2,42 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Files.h"
+#include "engine/core/MainQueue.h"
 #include "engine/platform/SettingsRecovery.h"
 
 #include <sqlite3.h>
 
-#include <cassert>
+#include <algorithm>
 #include <climits>
-#include <cstdint>
+#include <deque>
+#include <filesystem>
 #include <map>
-#include <variant>
+#include <system_error>
+#include <utility>
 
 namespace eng {
 namespace {
 
 constexpr const char* kTag = "settings";
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kSchema = "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kHasTable = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'";
 constexpr const char* kSelect = "SELECT value FROM settings WHERE key = ?1";
 constexpr const char* kUpsert =
     "INSERT INTO settings (key, value) VALUES (?1, ?2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+// Start-up may wait a moment for a client that is just finishing; a frame
+// never waits (busy_timeout 0 from then on).
+constexpr int kOpenWaitMs = 1000;
+constexpr std::chrono::milliseconds kDefaultLockWait{5000};
 
-bool isCorruption(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
+int primary(int rc) { return rc & 0xff; }
 
-/// Runs a statement that returns at most one text row (pragmas); the text of
-/// that row, or empty. `rc` gets the last result code.
+bool isCorruption(int rc) { return primary(rc) == SQLITE_CORRUPT || primary(rc) == SQLITE_NOTADB; }
+
+bool isBusy(int rc) { return primary(rc) == SQLITE_BUSY || primary(rc) == SQLITE_LOCKED; }
+
+/// Runs a statement that returns at most one row (pragmas, counts); the text
+/// of its first column, or empty. `rc` gets the last result code.
 std::string singleText(sqlite3* db, const char* sql, int& rc) {
     sqlite3_stmt* stmt = nullptr;
     rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
@@ -49,108 +57,235 @@ std::string singleText(sqlite3* db, const char* sql, int& rc) {
     return text;
 }
 
-} // namespace
+/// A URI for an immutable read of `file` (no locks, no journal): the last
+/// way to read a store in a folder that cannot be written at all.
+std::string immutableUri(const std::string& file) {
+    std::string uri = "file:";
+    for (char c : file) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* hex = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            uri += hex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
 
-struct Settings::Impl {
-    using Value = std::variant<std::int64_t, std::string>;
+bool fileExists(const std::string& file) {
+    std::error_code ec;
+    return std::filesystem::exists(file, ec);
+}
 
+/// One connection with its two statements.
+struct Connection {
     sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
-    sqlite3_stmt* upsert = nullptr;
-    std::string path;
-    int depth = 0;        // open Transaction scopes
-    bool doomed = false;  // an inner scope ended without commit
-    bool txActive = false;
-    // Used while no database could be made, so the game still runs.
-    std::map<std::string, Value> memory;
-    std::map<std::string, Value> snapshot;
+    sqlite3_stmt* upsert = nullptr; // null on a read-only connection
 
-    ~Impl() { closeDb(); }
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    Connection(Connection&& other) noexcept { *this = std::move(other); }
+    Connection& operator=(Connection&& other) noexcept {
+        if (this != &other) {
+            close();
+            db = std::exchange(other.db, nullptr);
+            select = std::exchange(other.select, nullptr);
+            upsert = std::exchange(other.upsert, nullptr);
+        }
+        return *this;
+    }
+    ~Connection() { close(); }
 
-    void closeDb() {
+    void close() {
         sqlite3_finalize(select);
         sqlite3_finalize(upsert);
         select = upsert = nullptr;
         if (db) sqlite3_close_v2(db);
         db = nullptr;
     }
+};
 
-    /// Opens `file` and proves it readable; on failure `why` says what broke
-    /// and the connection is left open for the caller to close (see below).
-    bool openAt(const std::string& file, std::string& why) {
-        closeDb();
-        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_extended_result_codes(db, 1);
-            // Another process (a person with the sqlite3 client) may hold a
-            // lock briefly; wait for it rather than failing the write.
-            sqlite3_busy_timeout(db, 2000);
-            const std::string mode = singleText(db, "PRAGMA journal_mode=WAL", rc);
-            if (rc == SQLITE_OK && mode != "wal") {
-                log::error(kTag, "WAL is not available for " + file + " (journal mode " + mode + ")");
-            }
-        }
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) {
-            const std::string check = singleText(db, "PRAGMA quick_check", rc);
-            if (rc == SQLITE_OK && check != "ok") {
-                why = "integrity check: " + check;
-                return false;
-            }
-        }
-        if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &select, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
-        if (rc != SQLITE_OK) {
-            why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-            return false;
-        }
-        return true;
-    }
+/// Why an open failed: the result code (or 0 with a failed check) and words.
+struct OpenFailure {
+    int rc = SQLITE_OK;
+    bool corrupt = false;
+    std::string why;
+};
 
-    bool openWithRecovery(const std::string& file) {
-        std::string why;
-        if (openAt(file, why)) return true;
-        return replaceUnreadable(file, why);
-    }
-
-    /// Moves the unreadable store aside and starts a fresh one. The files
-    /// are renamed while SQLite still holds them: closing the last
-    /// connection deletes a -wal and -shm it finds, and the -wal is exactly
-    /// what someone looking into the failure wants.
-    bool replaceUnreadable(const std::string& file, const std::string& why) {
-        const std::string moved = settings_recovery::moveAside(file);
-        closeDb();
-        if (moved.empty()) {
-            log::error(kTag, "cannot open " + file + " (" + why + "); keeping settings in memory only");
-            return false;
-        }
-        log::error(kTag, "cannot read " + file + " (" + why + "); moved it to " + moved +
-                             " and started a fresh store");
-        std::string freshWhy;
-        if (openAt(file, freshWhy)) return true;
-        closeDb();
-        log::error(kTag, "cannot create " + file + " (" + freshWhy + "); keeping settings in memory only");
+/// Opens `file` for reading and writing and proves it sound. On failure the
+/// connection is handed back all the same: a corrupt store is moved aside
+/// while SQLite still holds it, since closing the last connection deletes
+/// the -wal and -shm it finds, and the -wal is what someone looking into
+/// the failure wants.
+bool openWritable(const std::string& file, Connection& out, OpenFailure& failure) {
+    Connection& c = out;
+    c.close();
+    int rc = sqlite3_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](int code, std::string why) {
+        failure.rc = code;
+        failure.corrupt = isCorruption(code);
+        failure.why = std::move(why);
+        return false;
+    };
+    auto sqlError = [&](int code) { return fail(code, c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(code)); };
+    if (rc != SQLITE_OK) return sqlError(rc);
+    sqlite3_extended_result_codes(c.db, 1);
+    // A file the process may not write opens read-only without a word.
+    if (sqlite3_db_readonly(c.db, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
+    sqlite3_busy_timeout(c.db, kOpenWaitMs);
+    const std::string mode = singleText(c.db, "PRAGMA journal_mode=WAL", rc);
+    if (rc != SQLITE_OK) return sqlError(rc);
+    if (mode != "wal") log::error(kTag, "WAL is not available for " + file + " (journal mode " + mode + ")");
+    rc = sqlite3_exec(c.db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return sqlError(rc);
+    const std::string check = singleText(c.db, "PRAGMA quick_check", rc);
+    if (rc != SQLITE_OK) return sqlError(rc);
+    if (check != "ok") {
+        failure.corrupt = true;
+        failure.why = "integrity check: " + check;
         return false;
     }
+    // Only a new store needs the schema: creating it takes the write lock,
+    // which another client may hold.
+    if (singleText(c.db, kHasTable, rc) != "1") {
+        if (rc == SQLITE_OK) rc = sqlite3_exec(c.db, kSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return sqlError(rc);
+    }
+    rc = sqlite3_prepare_v3(c.db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &c.select, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(c.db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &c.upsert, nullptr);
+    if (rc != SQLITE_OK) {
+        // A settings table of another shape: a database, but never one this
+        // game can read or write, so as good as none.
+        const bool foreign = primary(rc) == SQLITE_ERROR;
+        sqlError(rc);
+        failure.corrupt = foreign;
+        return false;
+    }
+    sqlite3_busy_timeout(c.db, 0);
+    return true;
+}
 
-    /// A store that turned unreadable while open is replaced like one that
-    /// could not be opened, unless a transaction would be torn by it.
+/// Opens `file` to read only: as a normal read-only connection, or, where
+/// even the -shm cannot be made, as an immutable file.
+bool openReadOnly(const std::string& file, Connection& out, std::string& why) {
+    for (bool immutable : {false, true}) {
+        Connection c;
+        const std::string name = immutable ? immutableUri(file) : file;
+        const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
+        int rc = sqlite3_open_v2(name.c_str(), &c.db, flags, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(c.db, 1);
+            // A probe: a lazily failing read-only WAL open shows here.
+            singleText(c.db, "SELECT count(*) FROM settings", rc);
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(c.db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &c.select, nullptr);
+        if (rc == SQLITE_OK) {
+            out = std::move(c);
+            return true;
+        }
+        why = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
+    }
+    return false;
+}
+
+} // namespace
+
+struct Settings::Impl {
+    struct Waiting {
+        Group group;
+        Settled settled;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    enum class Attempt { Stored, MemoryOnly, Refused, Busy };
+
+    Connection conn;
+    StoreAccess access = StoreAccess::Unavailable;
+    // A store that was read (or had no file) may be written once it can be;
+    // one that existed but could not be read is never written in this run,
+    // since the game's memory did not come from it.
+    bool mayRetryWrite = true;
+    std::string path;
+    // Groups written while the store could not be written; reads see them
+    // first, and the next group that reaches the disk takes them along.
+    std::map<std::string, Value> layer;
+    std::deque<Waiting> queue;
+    std::chrono::milliseconds lockWait = kDefaultLockWait;
+    bool pumping = false;
+    bool retryPosted = false;
+    std::weak_ptr<Impl> self;
+
+    void openStore() {
+        OpenFailure failure;
+        if (openWritable(path, conn, failure)) {
+            access = StoreAccess::Writable;
+            return;
+        }
+        if (failure.corrupt) {
+            replaceCorrupt(failure.why);
+            return;
+        }
+        conn.close();
+        const bool existed = fileExists(path);
+        std::string why;
+        if (existed && openReadOnly(path, conn, why)) {
+            access = StoreAccess::ReadOnly;
+            mayRetryWrite = true;
+            log::error(kTag, "cannot write " + path + " (" + failure.why +
+                                 "); reading it as it is and keeping changes in memory");
+            return;
+        }
+        access = StoreAccess::Unavailable;
+        mayRetryWrite = !existed;
+        log::error(kTag, "cannot open " + path + " (" + failure.why + (existed ? "; left as it is" : "") +
+                             "); keeping settings in memory only");
+    }
+
+    /// Moves the corrupt store aside and starts a fresh one.
+    void replaceCorrupt(const std::string& why) {
+        const std::string moved = settings_recovery::moveAside(path);
+        conn.close();
+        if (moved.empty()) {
+            access = StoreAccess::Unavailable;
+            mayRetryWrite = false;
+            log::error(kTag, "cannot read " + path + " (" + why + ") nor move it aside; keeping settings in memory only");
+            return;
+        }
+        log::error(kTag, "cannot read " + path + " (" + why + "); moved it to " + moved + " and started a fresh store");
+        OpenFailure fresh;
+        if (openWritable(path, conn, fresh)) {
+            access = StoreAccess::Writable;
+            return;
+        }
+        conn.close();
+        access = StoreAccess::Unavailable;
+        mayRetryWrite = true;
+        log::error(kTag, "cannot create " + path + " (" + fresh.why + "); keeping settings in memory only");
+    }
+
+    /// A store that turned corrupt while open is replaced like one that
+    /// could not be opened, unless groups still wait to be written to it.
     void recoverIfCorrupt(int rc) {
-        if (!isCorruption(rc) || depth > 0 || path.empty() || !db) return;
-        replaceUnreadable(path, sqlite3_errstr(rc));
+        if (!isCorruption(rc) || access != StoreAccess::Writable || !queue.empty()) return;
+        replaceCorrupt(sqlite3_errstr(rc));
     }
 
     enum class Read { Absent, Int, Text, Other, Failed };
 
     Read read(const std::string& key, std::int64_t& i, std::string& s) {
-        if (!db) {
-            auto it = memory.find(key);
-            if (it == memory.end()) return Read::Absent;
-            if (const auto* v = std::get_if<std::int64_t>(&it->second)) { i = *v; return Read::Int; }
+        if (auto it = layer.find(key); it != layer.end()) {
+            if (const auto* v = std::get_if<std::int64_t>(&it->second)) {
+                i = *v;
+                return Read::Int;
+            }
             s = std::get<std::string>(it->second);
             return Read::Text;
         }
+        if (!conn.db) return Read::Absent;
+        sqlite3_stmt* select = conn.select;
         sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(select);
         Read result = Read::Absent;
@@ -162,8 +297,7 @@ struct Settings::Impl {
                 break;
             case SQLITE_TEXT: {
                 const unsigned char* t = sqlite3_column_text(select, 0);
-                s.assign(reinterpret_cast<const char*>(t),
-                         static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+                s.assign(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
                 result = Read::Text;
                 break;
             }
@@ -171,7 +305,7 @@ struct Settings::Impl {
                 result = Read::Other;
             }
         } else if (rc != SQLITE_DONE) {
-            log::error(kTag, "cannot read \"" + key + "\": " + sqlite3_errmsg(db));
+            log::error(kTag, "cannot read \"" + key + "\": " + sqlite3_errmsg(conn.db));
             result = Read::Failed;
         }
         sqlite3_reset(select);
@@ -180,24 +314,13 @@ struct Settings::Impl {
         return result;
     }
 
-    bool write(const std::string& key, const Value& value) {
-        if (!db) {
-            memory[key] = value;
-            return true;
-        }
-        int rc = step(key, value);
-        if (rc != SQLITE_DONE && isCorruption(rc) && depth == 0) {
-            recoverIfCorrupt(rc);
-            if (db) rc = step(key, value);
-        }
-        if (rc != SQLITE_DONE) {
-            log::error(kTag, "cannot store \"" + key + "\": " + (db ? sqlite3_errmsg(db) : "no store"));
-            return false;
-        }
-        return true;
+    bool exec(const char* sql, int& rc) {
+        rc = sqlite3_exec(conn.db, sql, nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK;
     }
 
     int step(const std::string& key, const Value& value) {
+        sqlite3_stmt* upsert = conn.upsert;
         sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         if (const auto* v = std::get_if<std::int64_t>(&value)) {
             sqlite3_bind_int64(upsert, 2, *v);
@@ -211,39 +334,134 @@ struct Settings::Impl {
         return rc;
     }
 
-    bool exec(const char* sql) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        log::error(kTag, std::string(sql) + " failed: " + sqlite3_errmsg(db));
-        return false;
+    /// A store that could not be written at start is tried again at each
+    /// write; what it says when it still cannot is said once, at start.
+    bool reopenForWriting() {
+        if (access == StoreAccess::Writable) return true;
+        if (!mayRetryWrite || path.empty()) return false;
+        Connection fresh;
+        OpenFailure failure;
+        if (!openWritable(path, fresh, failure)) return false;
+        conn = std::move(fresh);
+        access = StoreAccess::Writable;
+        log::verbose(kTag, path + " can be written again");
+        return true;
     }
 
-    void begin() {
-        doomed = false;
-        if (!db) {
-            snapshot = memory;
-            txActive = true;
-            return;
+    void rollbackIfOpen() {
+        if (conn.db && sqlite3_get_autocommit(conn.db) == 0) {
+            int ignored = 0;
+            exec("ROLLBACK", ignored);
         }
-        txActive = exec("BEGIN IMMEDIATE");
     }
 
-    bool commit() {
-        if (!txActive) return false;
-        txActive = false;
-        if (!db) return true;
-        if (exec("COMMIT")) return true;
-        exec("ROLLBACK");
-        return false;
-    }
-
-    void rollback() {
-        if (!txActive) return;
-        txActive = false;
-        if (!db) {
-            memory = std::move(snapshot);
-            return;
+    Attempt tryWrite(const Group& group) {
+        if (!reopenForWriting()) {
+            for (const Entry& e : group) layer[e.key] = e.value;
+            return Attempt::MemoryOnly;
         }
-        exec("ROLLBACK");
+        int rc = SQLITE_OK;
+        if (!exec("BEGIN IMMEDIATE", rc)) {
+            if (isBusy(rc)) return Attempt::Busy;
+            log::error(kTag, std::string("cannot start a write: ") + sqlite3_errmsg(conn.db));
+            return Attempt::Refused;
+        }
+        // What was kept in memory goes first: the group is newer.
+        for (const auto& [key, value] : layer) {
+            rc = step(key, value);
+            if (rc != SQLITE_DONE) break;
+        }
+        if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+            for (const Entry& e : group) {
+                rc = step(e.key, e.value);
+                if (rc != SQLITE_DONE) break;
+            }
+        }
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            log::error(kTag, std::string("cannot store the group: ") + sqlite3_errmsg(conn.db));
+            rollbackIfOpen();
+            return isBusy(rc) ? Attempt::Busy : Attempt::Refused;
+        }
+        if (!exec("COMMIT", rc)) {
+            log::error(kTag, std::string("COMMIT failed: ") + sqlite3_errmsg(conn.db));
+            rollbackIfOpen();
+            return isBusy(rc) ? Attempt::Busy : Attempt::Refused;
+        }
+        layer.clear();
+        return Attempt::Stored;
+    }
+
+    static WriteResult result(Attempt a) {
+        switch (a) {
+        case Attempt::Stored: return WriteResult::Stored;
+        case Attempt::MemoryOnly: return WriteResult::MemoryOnly;
+        default: return WriteResult::Refused;
+        }
+    }
+
+    /// Settles the waiting groups in order. Without `blocking` it never
+    /// waits for a lock: a group that finds it held stays at the head until
+    /// a later frame or its deadline.
+    void pump(bool blocking) {
+        if (pumping) return; // a settled call-back that writes joins this walk
+        pumping = true;
+        while (!queue.empty()) {
+            Waiting& head = queue.front();
+            if (blocking && conn.db) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    head.deadline - std::chrono::steady_clock::now());
+                sqlite3_busy_timeout(conn.db, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+            }
+            Attempt attempt = tryWrite(head.group);
+            if (blocking && conn.db) sqlite3_busy_timeout(conn.db, 0);
+            if (attempt == Attempt::Busy) {
+                if (!blocking && std::chrono::steady_clock::now() < head.deadline) {
+                    postRetry();
+                    break;
+                }
+                log::error(kTag, "another program held the store's lock for " + std::to_string(lockWait.count()) +
+                                     " ms; a group of " + std::to_string(head.group.size()) +
+                                     " keys was not written");
+                attempt = Attempt::Refused;
+            }
+            Waiting done = std::move(head);
+            queue.pop_front();
+            if (done.settled) done.settled(result(attempt));
+        }
+        pumping = false;
+    }
+
+    void postRetry() {
+        if (retryPosted) return;
+        retryPosted = true;
+        MainQueue::shared().post([weak = self] {
+            if (auto impl = weak.lock()) {
+                impl->retryPosted = false;
+                impl->pump(false);
+            }
+        });
+    }
+
+    /// One key, settled at once: it waits for no lock and passes no group
+    /// still waiting (whose later write would undo it).
+    WriteResult writeNow(std::string key, Value value) {
+        pump(false);
+        if (!queue.empty()) return WriteResult::Refused;
+        Group group;
+        group.push_back({std::move(key), std::move(value)});
+        return result(tryWrite(group));
+    }
+
+    void closeAll() {
+        pump(true);
+        if (!layer.empty()) {
+            log::error(kTag, std::to_string(layer.size()) + " values kept in memory were never saved");
+        }
+        conn.close();
+        access = StoreAccess::Unavailable;
+        mayRetryWrite = true;
+        path.clear();
+        layer.clear();
     }
 };
 
@@ -252,28 +470,30 @@ Settings& Settings::shared() {
     return settings;
 }
 
-Settings::Settings() : impl_(std::make_unique<Impl>()) {}
-Settings::~Settings() = default;
+Settings::Settings() : impl_(std::make_shared<Impl>()) {
+    // A retry posted to the main queue must not outlive the store.
+    impl_->self = impl_;
+}
 
-bool Settings::open(const std::string& dataDir) {
+Settings::~Settings() { impl_->closeAll(); }
+
+StoreAccess Settings::open(const std::string& dataDir) {
     close();
+    impl_->layer.clear();
     if (!files::makeDirs(dataDir)) {
         log::error(kTag, "cannot create the data folder " + dataDir + "; keeping settings in memory only");
-        return false;
+        impl_->access = StoreAccess::Unavailable;
+        impl_->mayRetryWrite = false;
+        return impl_->access;
     }
     impl_->path = dataDir + "/settings.db";
-    impl_->memory.clear();
-    return impl_->openWithRecovery(impl_->path);
+    impl_->openStore();
+    return impl_->access;
 }
 
-void Settings::close() {
-    assert(impl_->depth == 0 && "closing the store inside a transaction");
-    impl_->closeDb();
-    impl_->path.clear();
-    impl_->memory.clear();
-}
+void Settings::close() { impl_->closeAll(); }
 
-bool Settings::isOpen() const { return impl_->db != nullptr; }
+StoreAccess Settings::access() const { return impl_->access; }
 
 std::string Settings::path() const { return impl_->path; }
 
@@ -301,45 +521,47 @@ std::string Settings::getString(const std::string& key, const std::string& defau
     return s;
 }
 
-bool Settings::setInteger(const std::string& key, int value) {
-    return impl_->write(key, Impl::Value{std::int64_t{value}});
+void Settings::write(Group group, Settled settled) {
+    impl_->queue.push_back({std::move(group), std::move(settled), std::chrono::steady_clock::now() + impl_->lockWait});
+    impl_->pump(false);
 }
 
-bool Settings::setBool(const std::string& key, bool value) {
-    return impl_->write(key, Impl::Value{std::int64_t{value ? 1 : 0}});
+WriteResult Settings::setInteger(const std::string& key, int value) {
+    return impl_->writeNow(key, Value{std::int64_t{value}});
 }
 
-bool Settings::setString(const std::string& key, const std::string& value) {
-    return impl_->write(key, Impl::Value{value});
+WriteResult Settings::setBool(const std::string& key, bool value) {
+    return impl_->writeNow(key, Value{std::int64_t{value ? 1 : 0}});
 }
 
-Settings::Transaction::Transaction(Settings& settings)
-    : settings_(settings), outer_(settings.impl_->depth == 0) {
-    if (outer_) settings_.impl_->begin();
-    ++settings_.impl_->depth;
+WriteResult Settings::setString(const std::string& key, const std::string& value) {
+    return impl_->writeNow(key, Value{value});
 }
 
-Settings::Transaction::~Transaction() {
-    if (done_) return;
-    Impl& impl = *settings_.impl_;
-    --impl.depth;
-    // An inner scope that gives up spoils the whole group: the outer commit
-    // then rolls back instead.
-    if (outer_) impl.rollback();
-    else impl.doomed = true;
-}
+void Settings::setLockWait(std::chrono::milliseconds wait) { impl_->lockWait = wait; }
 
-bool Settings::Transaction::commit() {
-    assert(!done_ && "transaction committed twice");
-    done_ = true;
-    Impl& impl = *settings_.impl_;
-    --impl.depth;
-    if (!outer_) return !impl.doomed;
-    if (impl.doomed) {
-        impl.rollback();
-        return false;
+std::chrono::milliseconds Settings::lockWait() const { return impl_->lockWait; }
+
+std::size_t Settings::queued() const { return impl_->queue.size(); }
+
+void Settings::retryQueued() { impl_->pump(false); }
+
+const char* toString(StoreAccess access) {
+    switch (access) {
+    case StoreAccess::Writable: return "writable";
+    case StoreAccess::ReadOnly: return "read-only";
+    case StoreAccess::Unavailable: return "unavailable";
     }
-    return impl.commit();
+    return "?";
+}
+
+const char* toString(WriteResult result) {
+    switch (result) {
+    case WriteResult::Stored: return "stored";
+    case WriteResult::MemoryOnly: return "memory-only";
+    case WriteResult::Refused: return "refused";
+    }
+    return "?";
 }
 
 } // namespace eng

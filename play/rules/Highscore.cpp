@@ -3,7 +3,7 @@
 
 #include "play/ScenePlay.h"
 
-#include "engine/platform/Settings.h"
+#include "engine/core/Log.h"
 #include "services/HighscoreExchange.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
@@ -15,30 +15,14 @@ namespace {
 /// The play scene's part of an answer. It touches no node, so it runs the
 /// same whether or not the scene that sent the request still exists.
 void handleAnswer(const eng::HttpResponse* response) {
-    // The answer's text, rank and gift are one group in the store, so a
-    // crash never leaves the new text beside the old gift.
-    eng::Settings& store = eng::Settings::shared();
-    eng::Settings::Transaction group(store);
-    const std::optional<highscore::Answer> answer = highscore::readAnswer(response);
+    const std::optional<highscore::Answer> answer = highscore::readAnswer(response, DataHolder::inform);
     if (!answer) return;
-
-    // A missing or non-text gift member leaves the stored gift as it was.
-    if (answer->gift) {
-        const std::string& gift = *answer->gift;
-        if (gift.empty()) {
-            DataHolder::hasGift = false;
-            store.setBool(keys::kHasGift, false);
-            DataHolder::gift_url.clear();
-            store.setString(keys::kGift, "");
-        } else if (gift != DataHolder::gift_url) {
-            DataHolder::hasGift = true;
-            store.setBool(keys::kHasGift, true);
-            DataHolder::gift_url = gift;
-            store.setString(keys::kGift, gift);
-        }
-        // The same link again changes nothing: a cleared flag stays cleared.
-    }
-    group.commit();
+    // The answer's text, rank and gift are one group in the store, so a
+    // crash never leaves the new text beside the old gift. A missing or
+    // non-text gift member leaves the stored gift as it was.
+    DataHolder::storeAnswer({answer->inform, answer->rank, answer->gift}, [](eng::WriteResult result) {
+        if (result == eng::WriteResult::Refused) eng::log::error("play", "the highscore answer was not stored");
+    });
 
     if (answer->page) TradeHelper::openHighscore(*answer->page);
 }
@@ -50,7 +34,7 @@ void ScenePlay::postHighscoreSubmit() {
     // whether the scene is still there, and the answer is read and stored
     // either way.
     eng::WeakPtr<ScenePlay> self(this);
-    highscore::submit([self](const eng::HttpResponse* response) {
+    highscore::submit(DataHolder::highscore, [self](const eng::HttpResponse* response) {
         if (ScenePlay* scene = self.get()) {
             scene->onHighscoreSubmit(response);
         } else {

@@ -5,7 +5,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/Menu.h"
-#include "engine/platform/Settings.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
@@ -27,10 +26,8 @@ void ScenePlay::createDialog(int type) {
     dialogShade = eng::LayerColor::create(kShade);
     if (dialogShade) addChild(dialogShade, kDialogOrder);
 
-    // A level's end is one group in the store: the best and last score the
-    // finish dialog records together with the bookkeeping of the win or the
-    // loss. A crash in between leaves the old group whole.
-    eng::Settings::Transaction levelEnd(eng::Settings::shared());
+    // The finish dialog shows the score that ended the level; the level's
+    // end (with the best and last score) is stored after it as one group.
     dialog = DialogGame::create(type);
     if (!dialog) {
         eng::log::error("play", "the dialog could not be built");
@@ -57,7 +54,6 @@ void ScenePlay::createDialog(int type) {
         hideItems();
         break;
     }
-    levelEnd.commit();
 
     dialog->sound([this] { handleSound(); });
     dialog->music([this] { handleMusic(); });
@@ -70,55 +66,27 @@ void ScenePlay::createDialog(int type) {
     dialog->next([this] { handleNext(); });
 }
 
+// A level's end that the store refuses changes nothing in memory either:
+// the next level is not reached, and the player is told.
 void ScenePlay::saveWin() {
-    const int won = DataHolder::level;
-    DataHolder::level = won + 1;
-    if (won % 2 != 0) {
-        TradeHelper::showToast("Auto-saved", false);
-    } else {
-        DataHolder::change += 1;
-        if (changeLabel) changeLabel->setString(std::to_string(DataHolder::change));
-        TradeHelper::showToast("Bonus find-item", false);
-    }
-
-    eng::Settings& store = eng::Settings::shared();
-    eng::Settings::Transaction group(store);
-    DataHolder::win = true;
-    store.setBool(keys::kWin, true);
-    store.setInteger(keys::kChange, DataHolder::change);
-    store.setInteger(keys::kLevel, DataHolder::level);
-    store.setInteger(keys::kScore, DataHolder::score);
-    DataHolder::conti = false;
-    store.setBool(keys::kConti, false);
-    group.commit();
+    const bool bonus = DataHolder::level % 2 == 0; // one more hint after an even level
+    eng::WeakPtr<ScenePlay> self(this);
+    DataHolder::storeWin([self, bonus](eng::WriteResult result) {
+        if (result != eng::WriteResult::Stored) TradeHelper::showToast(notices::kNotSaved, false);
+        else TradeHelper::showToast(bonus ? "Bonus find-item" : "Auto-saved", false);
+        ScenePlay* scene = self.get();
+        if (scene && scene->changeLabel) scene->changeLabel->setString(std::to_string(DataHolder::change));
+    });
 }
 
 void ScenePlay::resetData() {
-    eng::Settings& store = eng::Settings::shared();
-    eng::Settings::Transaction group(store);
-    DataHolder::conti = false;
-    store.setBool(keys::kConti, false);
-    DataHolder::win = false;
-    store.setBool(keys::kWin, false);
-    DataHolder::level = keys::kDefaultLevel;
-    store.setInteger(keys::kLevel, DataHolder::level);
-    DataHolder::moveType = 0;
-    store.setInteger(keys::kMoveType, 0);
-    DataHolder::change = keys::kDefaultChange;
-    store.setInteger(keys::kChange, DataHolder::change);
-    DataHolder::score = 0;
-    store.setInteger(keys::kScore, 0);
-    DataHolder::lastscore = 0;
-    store.setInteger(keys::kLastscore, 0);
-    DataHolder::time = 0;
-    store.setInteger(keys::kTime, 0);
-    DataHolder::save_bool.clear();
-    store.setString(keys::kSaveBool, "");
-    DataHolder::save_str.clear();
-    store.setString(keys::kSaveStr, "");
-    group.commit();
-
-    // The header shows the new score at once; the run-up only ever counts up.
-    displayedScore = DataHolder::score;
-    if (scoreLabel) scoreLabel->setString(std::to_string(displayedScore));
+    eng::WeakPtr<ScenePlay> self(this);
+    DataHolder::storeLoss([self](eng::WriteResult result) {
+        if (result != eng::WriteResult::Stored) TradeHelper::showToast(notices::kNotSaved, false);
+        // The header shows the new score at once; the run-up only ever counts up.
+        if (ScenePlay* scene = self.get()) {
+            scene->displayedScore = DataHolder::score;
+            if (scene->scoreLabel) scene->scoreLabel->setString(std::to_string(scene->displayedScore));
+        }
+    });
 }

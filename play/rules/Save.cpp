@@ -5,45 +5,32 @@
 #include "play/ScenePlay.h"
 #include "play/rules/SaveText.h"
 
-#include "engine/platform/Settings.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
 
 #include <cassert>
 #include <string>
+#include <utility>
 
 void ScenePlay::saveData() {
-    DataHolder::save_bool.clear();
-    DataHolder::save_str.clear();
+    std::string board;
+    std::string occupied;
     for (int column = 0; column < kColumns; ++column) {
         for (int row = 0; row < kRows; ++row) {
             const eng::Sprite* cell = matrix[column][row];
             assert(cell && "the board is built before it can be saved");
-            DataHolder::save_str += std::to_string(cell->tag());
-            DataHolder::save_str += ',';
-            DataHolder::save_bool += cell->isVisible() ? '1' : '0';
+            board += std::to_string(cell->tag());
+            board += ',';
+            occupied += cell->isVisible() ? '1' : '0';
         }
     }
-
-    // "conti" true must never stand beside an older board: the whole save
-    // is one group.
-    eng::Settings& store = eng::Settings::shared();
-    eng::Settings::Transaction group(store);
-    DataHolder::conti = true;
-    store.setBool(keys::kConti, true);
-    store.setInteger(keys::kLevel, DataHolder::level);
-    store.setInteger(keys::kMoveType, DataHolder::moveType);
-    store.setInteger(keys::kChange, DataHolder::change);
-    store.setInteger(keys::kScore, DataHolder::score);
-    DataHolder::time = timer ? timer->getTimePresent() : 0;
-    store.setInteger(keys::kTime, DataHolder::time);
-    store.setString(keys::kSaveBool, DataHolder::save_bool);
-    store.setString(keys::kSaveStr, DataHolder::save_str);
-    DataHolder::win = false;
-    store.setBool(keys::kWin, false);
-    group.commit();
-
-    TradeHelper::showToast("Auto-saved", false);
+    // "Auto-saved" only for a save that is on disk; the answer may come a
+    // few frames later, when another program held the store's lock.
+    DataHolder::storeSave(std::move(board), std::move(occupied), timer ? timer->getTimePresent() : 0,
+                          [](eng::WriteResult result) {
+                              TradeHelper::showToast(
+                                  result == eng::WriteResult::Stored ? "Auto-saved" : notices::kNotSaved, false);
+                          });
 }
 
 void ScenePlay::processSaveStr() {

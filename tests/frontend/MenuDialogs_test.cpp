@@ -47,8 +47,12 @@ TEST_P(SettingSwitchesTest, StartFromTheStoredValues) {
     SceneMenu* menu = startMenu();
     ASSERT_NE(menu, nullptr);
     // Stored after the menu loaded: the dialog reads the store itself.
-    if (c.sound) eng::Settings::shared().setBool(keys::kSound, *c.sound);
-    if (c.music) eng::Settings::shared().setBool(keys::kMusic, *c.music);
+    if (c.sound) {
+        EXPECT_EQ(eng::Settings::shared().setBool(keys::kSound, *c.sound), eng::WriteResult::Stored);
+    }
+    if (c.music) {
+        EXPECT_EQ(eng::Settings::shared().setBool(keys::kMusic, *c.music), eng::WriteResult::Stored);
+    }
     DialogSetting* dialog = openSettings(*menu);
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->soundSwitch, nullptr);

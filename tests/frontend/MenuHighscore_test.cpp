@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(MenuHighscoreTest, PostsTheBestScoreAsAForm) {
-    eng::Settings::shared().setInteger(keys::kHighscore, 1234);
+    EXPECT_EQ(eng::Settings::shared().setInteger(keys::kHighscore, 1234), eng::WriteResult::Stored);
     useDeviceId("abc");
     LoopbackServer server;
     server.answer(200, R"({"I":"ok","V":25,"R":9,"L":"http://127.0.0.1/page"})");
@@ -108,7 +108,7 @@ TEST_F(MenuHighscoreTest, PostsTheBestScoreAsAForm) {
 }
 
 TEST_F(MenuHighscoreTest, DeviceIdCannotForgeMembers) {
-    eng::Settings::shared().setInteger(keys::kHighscore, 10);
+    EXPECT_EQ(eng::Settings::shared().setInteger(keys::kHighscore, 10), eng::WriteResult::Stored);
     useDeviceId("x&S=999999=");
     LoopbackServer server;
     settings::setHighscoreSubmitUrl(server.url());
@@ -167,8 +167,8 @@ class AnswerTest : public MenuHighscoreTest, public ::testing::WithParamInterfac
 
 TEST_P(AnswerTest, UpdatesStoreBadgeAndHost) {
     const AnswerCase& c = GetParam();
-    eng::Settings::shared().setString(keys::kInform, "Old text");
-    eng::Settings::shared().setInteger(keys::kRank, 5);
+    EXPECT_EQ(eng::Settings::shared().setString(keys::kInform, "Old text"), eng::WriteResult::Stored);
+    EXPECT_EQ(eng::Settings::shared().setInteger(keys::kRank, 5), eng::WriteResult::Stored);
     LoopbackServer server;
     server.answer(c.status, c.body);
     settings::setHighscoreSubmitUrl(server.url());
@@ -233,12 +233,12 @@ TEST_F(MenuHighscoreTest, RefusedConnectionIsANetworkError) {
 }
 
 TEST_F(MenuHighscoreTest, NoAnswerObjectIsANetworkError) {
-    EXPECT_FALSE(highscore::readAnswer(nullptr).has_value());
+    EXPECT_FALSE(highscore::readAnswer(nullptr, DataHolder::inform).has_value());
     EXPECT_EQ(calls(), (std::vector<std::string>{"showLoading [false]", "showToast [\"Network Error !\",true]"}));
 }
 
 TEST_F(MenuHighscoreTest, LateAnswerStoresButTouchesNoNode) {
-    eng::Settings::shared().setString(keys::kInform, "Old text");
+    EXPECT_EQ(eng::Settings::shared().setString(keys::kInform, "Old text"), eng::WriteResult::Stored);
     LoopbackServer server;
     server.answer(200, R"({"I":"Late news","V":25,"R":2,"L":"http://127.0.0.1/board"})",
                   std::chrono::milliseconds(400));

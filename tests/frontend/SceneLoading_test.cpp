@@ -64,7 +64,7 @@ TEST_P(LaunchCounterTest, AdvancesUnlessRatedForGood) {
     const CounterCase& c = GetParam();
     eng::Settings& store = eng::Settings::shared();
     if (c.stored) {
-        ASSERT_TRUE(store.setInteger(keys::kSaveRate, *c.stored));
+        ASSERT_EQ(store.setInteger(keys::kSaveRate, *c.stored), eng::WriteResult::Stored);
     }
     WriteCounter writes(store.path(), keys::kSaveRate);
     ASSERT_TRUE(writes.ok());
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, LaunchCounterTest,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FrontendTest, RatedCounterStaysAcrossManyStarts) {
-    eng::Settings::shared().setInteger(keys::kSaveRate, -1);
+    EXPECT_EQ(eng::Settings::shared().setInteger(keys::kSaveRate, -1), eng::WriteResult::Stored);
     for (int start = 0; start < 5; ++start) {
         eng::Scene* scene = SceneLoading::createScene();
         ASSERT_NE(scene, nullptr);

@@ -62,7 +62,7 @@ class RankBadgeTest : public MenuTest, public ::testing::WithParamInterface<Badg
 
 TEST_P(RankBadgeTest, ShowsMedalOrNumber) {
     const BadgeCase& c = GetParam();
-    eng::Settings::shared().setInteger(keys::kRank, c.rank);
+    EXPECT_EQ(eng::Settings::shared().setInteger(keys::kRank, c.rank), eng::WriteResult::Stored);
     SceneMenu* menu = startMenu();
     ASSERT_NE(menu, nullptr);
     rapidjson::Value& d = dump(*menu);
@@ -134,7 +134,7 @@ TEST_F(MenuTest, FirstStartLoadsTheDefaultsAndAnimatesIn) {
 }
 
 TEST_F(MenuTest, TickerCrossesTheStripIn19SecondsAndStartsOver) {
-    eng::Settings::shared().setString(keys::kInform, "A short text");
+    EXPECT_EQ(eng::Settings::shared().setString(keys::kInform, "A short text"), eng::WriteResult::Stored);
     SceneMenu* menu = startMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu->informLabel, nullptr);
@@ -202,7 +202,7 @@ TEST_F(MenuTest, PlayDisablesEveryButtonAndFadesToPlay) {
 }
 
 TEST_F(MenuTest, RateButtonOpensTheStorePageOnly) {
-    eng::Settings::shared().setInteger(keys::kSaveRate, 3);
+    EXPECT_EQ(eng::Settings::shared().setInteger(keys::kSaveRate, 3), eng::WriteResult::Stored);
     DataHolder::rate = 3;
     SceneMenu* menu = startMenu();
     ASSERT_NE(menu, nullptr);
@@ -263,7 +263,7 @@ TEST_F(MenuTest, OtherKeysDoNothing) {
 }
 
 TEST_F(MenuTest, SixthStartPromptsOnceThenTheExitDialog) {
-    eng::Settings::shared().setInteger(keys::kSaveRate, 5);
+    EXPECT_EQ(eng::Settings::shared().setInteger(keys::kSaveRate, 5), eng::WriteResult::Stored);
     eng::Director::shared().runWithScene(SceneLoading::createScene());
     ASSERT_TRUE(runUntil([] { return runningMenu() != nullptr; }, 2000));
     SceneMenu* menu = runningMenu();
@@ -283,7 +283,7 @@ TEST_F(MenuTest, SixthStartPromptsOnceThenTheExitDialog) {
 }
 
 TEST_F(MenuTest, RatePromptActions) {
-    eng::Settings::shared().setInteger(keys::kHighscore, 1234);
+    EXPECT_EQ(eng::Settings::shared().setInteger(keys::kHighscore, 1234), eng::WriteResult::Stored);
     SceneMenu* menu = startMenu();
     ASSERT_NE(menu, nullptr);
     DataHolder::rate = 6;

@@ -104,7 +104,7 @@ bool open() {
     }
     w.dataDir = pattern;
     eng::files::setDataDir(w.dataDir);
-    if (!eng::Settings::shared().open(w.dataDir)) {
+    if (eng::Settings::shared().open(w.dataDir) != eng::StoreAccess::Writable) {
         std::fprintf(stderr, "fuzz: cannot open the settings store in %s\n", w.dataDir.c_str());
         return false;
     }

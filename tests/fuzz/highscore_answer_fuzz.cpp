@@ -68,16 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DataHolder::rank = -7;
 
     TradeHelper::showLoading(true);
-    const auto answer = highscore::readAnswer(e.present ? &e.response : nullptr);
+    const auto answer = highscore::readAnswer(e.present ? &e.response : nullptr, DataHolder::inform);
     FUZZ_CHECK(!host::isBusyIndicatorShown());
+    if (answer) DataHolder::storeAnswer({answer->inform, answer->rank, std::nullopt}, {});
 
     if (e.present && e.response.statusCode == 600) {
         FUZZ_CHECK(!answer);
-        FUZZ_CHECK(host::currentToastText() == e.response.body || e.response.body.empty());
+        const std::string shown = highscore::toastText(e.response.body);
+        FUZZ_CHECK(host::currentToastText() == (shown.empty() ? "Network Error !" : shown));
+        FUZZ_CHECK(shown.size() <= 4 * highscore::kToastCharacters);
     }
     const bool readable = e.present && e.response.statusCode == 200 && isJsonObject(e.response.body);
     FUZZ_CHECK(answer.has_value() == readable);
     if (answer) {
+        FUZZ_CHECK(answer->rank >= 0);
         FUZZ_CHECK(DataHolder::rank == answer->rank);
         FUZZ_CHECK(eng::Settings::shared().getInteger(keys::kRank, -1) == answer->rank);
         if (answer->inform) FUZZ_CHECK(DataHolder::inform == *answer->inform);

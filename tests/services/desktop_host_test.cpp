@@ -149,8 +149,18 @@ TEST_F(DesktopHost, TheDeviceIdIsMadeOnceAndKept) {
     const std::string other = GameEnvironment::dataDir() + "/other";
     const std::string kept = GameEnvironment::dataDir() + "/kept";
     const std::string damaged = GameEnvironment::dataDir() + "/damaged";
-    for (const auto& d : {kept, damaged}) std::filesystem::create_directories(d);
+    const std::string upper = GameEnvironment::dataDir() + "/upper";
+    for (const auto& d : {kept, damaged, upper}) std::filesystem::create_directories(d);
     std::ofstream(kept + "/device-id") << "0123456789abcdef0123456789abcdef\n";
+    // Written in upper case by hand or another tool: the same identity, kept.
+    std::ofstream(upper + "/device-id") << "0123456789ABCDEF0123456789ABCDEF\n";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host::deviceIdFor(upper), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "an upper-case identifier is no damage";
+    std::ifstream upperFile(upper + "/device-id");
+    std::string upperKept;
+    upperFile >> upperKept;
+    EXPECT_EQ(upperKept, "0123456789ABCDEF0123456789ABCDEF");
     std::ofstream(damaged + "/device-id") << "not an id";
     const std::string otherId = host::deviceIdFor(other);
     EXPECT_TRUE(host::isDeviceId(otherId));

@@ -66,6 +66,9 @@ MODES = {
     "status-500": "answers HTTP 500",
     "cut-600": "answers status 600 and closes in the middle of its message",
     "late": "answers a valid body after a second and a half, within the time-out",
+    "600-huge": "answers status 600 with a message of almost 1 MiB (just under the cap)",
+    "600-hostile": "answers status 600 with NUL, terminal escapes, bidirectional overrides and invalid UTF-8",
+    "600-empty": "answers status 600 with an empty message",
     "answer": "answers at once, a new text, rank and gift link each time (answer_for)",
 }
 
@@ -75,6 +78,11 @@ def answer_for(n):
     return {"I": "answer %d" % n, "V": 25, "R": n + 10, "Gf": "http://127.0.0.1:9/gift/%d" % n,
             "L": "http://127.0.0.1:9/page"}
 CUT_MESSAGE = b"The server is down for a"
+# Just under the game's 1 MiB cap: words, so that a toast of all of it would
+# be one enormous line of text.
+HUGE_MESSAGE = (b"Maintenance tonight. " * ((1 << 20) // 21))[:(1 << 20) - 1024]
+HOSTILE_MESSAGE = (b"\x1b[2J\x1b]0;owned\x07Score\x00 saved\r\n\xe2\x80\xaeevil\xe2\x80\xac \xff\xfe"
+                   b"ok \xc0\xaf\xed\xa0\x80 end\xe2\x81\xa6x\xe2\x81\xa9")
 
 
 class FaultServer:
@@ -192,6 +200,12 @@ class FaultServer:
                 elif m == "status-500":
                     body = b"Internal trouble"
                     conn.sendall(_head(b"500 Internal Server Error", len(body)) + body)
+                elif m == "600-huge":
+                    conn.sendall(_head(b"600 Message", len(HUGE_MESSAGE)) + HUGE_MESSAGE)
+                elif m == "600-hostile":
+                    conn.sendall(_head(b"600 Message", len(HOSTILE_MESSAGE)) + HOSTILE_MESSAGE)
+                elif m == "600-empty":
+                    conn.sendall(_head(b"600 Message", 0))
                 elif m == "cut-600":
                     conn.sendall(_head(b"600 Message", 200) + CUT_MESSAGE)
                 elif m == "bad-json":

@@ -100,7 +100,7 @@ void GameEnvironment::setUp() {
     w.dataDir = makeTempDir();
     ASSERT_FALSE(w.dataDir.empty()) << "no temporary folder";
     eng::files::setDataDir(w.dataDir);
-    ASSERT_TRUE(eng::Settings::shared().open(w.dataDir));
+    ASSERT_EQ(eng::Settings::shared().open(w.dataDir), eng::StoreAccess::Writable);
 
     host::installDesktopHost();
     loadCatalogue();

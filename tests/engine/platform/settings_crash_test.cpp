@@ -20,15 +20,15 @@ namespace {
 
 [[noreturn]] void childWrites(const std::string& dir, int out) {
     eng::Settings store;
-    if (!store.open(dir)) _exit(2);
+    if (store.open(dir) != eng::StoreAccess::Writable) _exit(2);
     for (std::int32_t i = 0;; ++i) {
-        bool ok = store.setInteger("k" + std::to_string(i), i);
+        bool ok = store.setInteger("k" + std::to_string(i), i) == eng::WriteResult::Stored;
         if (i % 3 == 0) {
             // A group: both halves of the pair, or neither.
-            eng::Settings::Transaction t(store);
-            ok = store.setInteger("pair-a", i) && ok;
-            ok = store.setInteger("pair-b", i) && ok;
-            ok = t.commit() && ok;
+            eng::WriteResult result = eng::WriteResult::Refused;
+            store.write({{"pair-a", eng::Settings::Value{std::int64_t{i}}}, {"pair-b", eng::Settings::Value{std::int64_t{i}}}},
+                        [&result](eng::WriteResult r) { result = r; });
+            ok = result == eng::WriteResult::Stored && ok;
         }
         if (!ok) _exit(3);
         if (write(out, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) _exit(4);
@@ -72,7 +72,7 @@ TEST(SettingsCrash, EveryWriteThatReturnedSurvivesAKill) {
         ASSERT_FALSE(reported.empty());
 
         eng::Settings store;
-        ASSERT_TRUE(store.open(dir.path()));
+        ASSERT_EQ(store.open(dir.path()), eng::StoreAccess::Writable);
         for (std::int32_t i : reported) {
             ASSERT_EQ(store.getInteger("k" + std::to_string(i), -1), i) << "write " << i << " returned but is lost";
         }

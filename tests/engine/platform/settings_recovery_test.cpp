@@ -63,14 +63,14 @@ TEST(SettingsRecovery, AnUnreadableStoreIsMovedAsideAndReplaced) {
 
         eng::Settings store;
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(store.open(dir.path()));
+        ASSERT_EQ(store.open(dir.path()), eng::StoreAccess::Writable);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
         EXPECT_NE(log.find("settings.db"), std::string::npos) << log;
 
         // The fresh store works and starts from the defaults.
         EXPECT_EQ(store.getInteger("level", 1), 1);
-        ASSERT_TRUE(store.setInteger("level", 2));
+        ASSERT_EQ(store.setInteger("level", 2), eng::WriteResult::Stored);
         EXPECT_EQ(store.getInteger("level", 1), 2);
         store.close();
 

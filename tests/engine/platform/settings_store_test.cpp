@@ -3,8 +3,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <climits>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -14,7 +18,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.path().empty());
-        ASSERT_TRUE(store_.open(dir_.path()));
+        ASSERT_EQ(store_.open(dir_.path()), eng::StoreAccess::Writable);
     }
 
     /// Runs SQL on the store file with a client of its own, as a person
@@ -44,25 +48,25 @@ TEST_F(SettingsTest, EveryTypeReadsBackAndAbsentKeysGiveTheDefault) {
     };
     for (const IntCase& c : std::vector<IntCase>{{"zero", 0}, {"neg", -17}, {"max", INT_MAX}, {"min", INT_MIN}}) {
         SCOPED_TRACE(c.key);
-        ASSERT_TRUE(store_.setInteger(c.key, c.value));
+        ASSERT_EQ(store_.setInteger(c.key, c.value), eng::WriteResult::Stored);
         EXPECT_EQ(store_.getInteger(c.key, 99), c.value);
     }
     for (bool b : {true, false}) {
-        ASSERT_TRUE(store_.setBool("flag", b));
+        ASSERT_EQ(store_.setBool("flag", b), eng::WriteResult::Stored);
         EXPECT_EQ(store_.getBool("flag", !b), b);
     }
     const std::vector<std::string> texts = {"", "plain", "quote ' and \" ; DROP TABLE settings; --",
                                             std::string("nul\0inside", 10), "\xc3\xa9t\xc3\xa9 \xff"};
     for (const std::string& t : texts) {
         SCOPED_TRACE(t);
-        ASSERT_TRUE(store_.setString("text", t));
+        ASSERT_EQ(store_.setString("text", t), eng::WriteResult::Stored);
         EXPECT_EQ(store_.getString("text", "default"), t);
     }
     // The hostile text above reached SQLite only as a value.
     EXPECT_EQ(store_.getInteger("max", 0), INT_MAX);
 
-    ASSERT_TRUE(store_.setInteger("level", 3));
-    ASSERT_TRUE(store_.setInteger("level", 4));
+    ASSERT_EQ(store_.setInteger("level", 3), eng::WriteResult::Stored);
+    ASSERT_EQ(store_.setInteger("level", 4), eng::WriteResult::Stored);
     EXPECT_EQ(store_.getInteger("level", 1), 4) << "a second write replaces the first";
 }
 
@@ -93,14 +97,14 @@ TEST_F(SettingsTest, AValueOfAnotherTypeReadsAsTheDefault) {
 }
 
 TEST_F(SettingsTest, ValuesSurviveAReopenAndAreStoredAsTheSchemaSays) {
-    ASSERT_TRUE(store_.setInteger("highscore", 1234));
-    ASSERT_TRUE(store_.setBool("music", false));
-    ASSERT_TRUE(store_.setString("gift", "https://example.org/g"));
+    ASSERT_EQ(store_.setInteger("highscore", 1234), eng::WriteResult::Stored);
+    ASSERT_EQ(store_.setBool("music", false), eng::WriteResult::Stored);
+    ASSERT_EQ(store_.setString("gift", "https://example.org/g"), eng::WriteResult::Stored);
     store_.close();
     EXPECT_FALSE(store_.isOpen());
 
     eng::Settings again;
-    ASSERT_TRUE(again.open(dir_.path()));
+    ASSERT_EQ(again.open(dir_.path()), eng::StoreAccess::Writable);
     EXPECT_EQ(again.getInteger("highscore", 0), 1234);
     EXPECT_EQ(again.getBool("music", true), false);
     EXPECT_EQ(again.getString("gift", ""), "https://example.org/g");
@@ -126,75 +130,88 @@ TEST_F(SettingsTest, ValuesSurviveAReopenAndAreStoredAsTheSchemaSays) {
     EXPECT_EQ(mode, "wal");
 }
 
-TEST_F(SettingsTest, ATransactionIsAllOrNothing) {
-    ASSERT_TRUE(store_.setInteger("level", 1));
-    ASSERT_TRUE(store_.setInteger("score", 0));
-
-    struct Case {
-        const char* what;
-        std::function<void()> run;
-        int level, score;
-    };
-    const std::vector<Case> cases = {
-        {"dropped without commit",
-         [&] {
-             eng::Settings::Transaction t(store_);
-             store_.setInteger("level", 2);
-             store_.setInteger("score", 50);
-         },
-         1, 0},
-        {"committed",
-         [&] {
-             eng::Settings::Transaction t(store_);
-             store_.setInteger("level", 3);
-             store_.setInteger("score", 70);
-             EXPECT_TRUE(t.commit());
-         },
-         3, 70},
-        {"an inner scope joins the outer one",
-         [&] {
-             eng::Settings::Transaction outer(store_);
-             store_.setInteger("level", 4);
-             {
-                 eng::Settings::Transaction inner(store_);
-                 store_.setInteger("score", 90);
-                 EXPECT_TRUE(inner.commit());
-             }
-             EXPECT_EQ(store_.getInteger("score", 0), 90) << "visible inside the group";
-         },
-         3, 70},
-        {"an inner scope that gives up spoils the group",
-         [&] {
-             eng::Settings::Transaction outer(store_);
-             store_.setInteger("level", 5);
-             { eng::Settings::Transaction inner(store_); store_.setInteger("score", 100); }
-             EXPECT_FALSE(outer.commit());
-         },
-         3, 70},
-        {"nested, all committed",
-         [&] {
-             eng::Settings::Transaction outer(store_);
-             store_.setInteger("level", 6);
-             {
-                 eng::Settings::Transaction inner(store_);
-                 store_.setInteger("score", 120);
-                 EXPECT_TRUE(inner.commit());
-             }
-             EXPECT_TRUE(outer.commit());
-         },
-         6, 120},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.run();
-        EXPECT_EQ(store_.getInteger("level", -1), c.level);
-        EXPECT_EQ(store_.getInteger("score", -1), c.score);
+/// Another client holding the write lock, as `sqlite3` with BEGIN IMMEDIATE would.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    // And the committed group reached the file.
-    eng::Settings other;
-    ASSERT_TRUE(other.open(dir_.path()));
-    EXPECT_EQ(other.getInteger("level", -1), 6);
-    EXPECT_EQ(other.getInteger("score", -1), 120);
+    void release() {
+        if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+    ~LockHolder() { release(); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+eng::Settings::Group pair(int level, int score) {
+    return {{"level", eng::Settings::Value{std::int64_t{level}}}, {"score", eng::Settings::Value{std::int64_t{score}}}};
+}
+
+TEST_F(SettingsTest, AGroupIsWrittenWholeAndSettledInOrderOnceTheLockIsFree) {
+    std::vector<std::string> heard;
+    auto note = [&](const char* what) { return [&heard, what](eng::WriteResult r) { heard.push_back(std::string(what) + ":" + eng::toString(r)); }; };
+
+    store_.write(pair(2, 20), note("free"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"free:stored"})) << "a free lock settles at once";
+
+    LockHolder other(store_.path());
+    store_.write(pair(3, 30), note("first"));
+    store_.write(pair(4, 40), note("second"));
+    EXPECT_EQ(store_.queued(), 2u);
+    EXPECT_EQ(store_.setInteger("rank", 5), eng::WriteResult::Refused) << "a single key never waits";
+    store_.retryQueued();
+    EXPECT_EQ(store_.queued(), 2u) << "still held: nothing written, nothing settled";
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(store_.getInteger("level", -1), 2);
+
+    other.release();
+    store_.retryQueued();
+    EXPECT_EQ(heard, (std::vector<std::string>{"free:stored", "first:stored", "second:stored"}));
+    eng::Settings reader;
+    ASSERT_EQ(reader.open(dir_.path()), eng::StoreAccess::Writable);
+    EXPECT_EQ(reader.getInteger("level", -1), 4);
+    EXPECT_EQ(reader.getInteger("score", -1), 40);
+    EXPECT_EQ(reader.getInteger("rank", -1), -1);
+}
+
+TEST_F(SettingsTest, AGroupThatNeverGetsTheLockIsWrittenNowhere) {
+    store_.setLockWait(std::chrono::milliseconds(30));
+    LockHolder other(store_.path());
+    std::optional<eng::WriteResult> heard;
+    store_.write(pair(9, 90), [&](eng::WriteResult r) { heard = r; });
+    EXPECT_FALSE(heard);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    testing::internal::CaptureStderr();
+    store_.retryQueued();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("lock"), std::string::npos);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(*heard, eng::WriteResult::Refused);
+    other.release();
+    EXPECT_EQ(store_.getInteger("level", -1), -1);
+    EXPECT_EQ(store_.getInteger("score", -1), -1);
+}
+
+TEST_F(SettingsTest, CloseWaitsForAQueuedGroupUpToItsDeadline) {
+    // The end of the run may block (no frame is drawn then): a lock freed
+    // within the wait still lets the group through.
+    auto other = std::make_unique<LockHolder>(store_.path());
+    std::optional<eng::WriteResult> heard;
+    store_.write(pair(6, 60), [&](eng::WriteResult r) { heard = r; });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other->release();
+    });
+    store_.close();
+    releaser.join();
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(*heard, eng::WriteResult::Stored);
+    ASSERT_EQ(store_.open(dir_.path()), eng::StoreAccess::Writable);
+    EXPECT_EQ(store_.getInteger("level", -1), 6);
 }
 
 TEST(SettingsMemory, WithoutAnyStoreValuesLiveInMemory) {
@@ -203,20 +220,19 @@ TEST(SettingsMemory, WithoutAnyStoreValuesLiveInMemory) {
     platformtest::writeFile(dir.file("blocked"), "x");
     eng::Settings store;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(store.open(dir.file("blocked")));
+    EXPECT_EQ(store.open(dir.file("blocked")), eng::StoreAccess::Unavailable);
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
     EXPECT_FALSE(store.isOpen());
 
-    EXPECT_TRUE(store.setInteger("level", 7));
-    EXPECT_TRUE(store.setString("inform", "hi"));
+    EXPECT_EQ(store.setInteger("level", 7), eng::WriteResult::MemoryOnly);
+    EXPECT_EQ(store.setString("inform", "hi"), eng::WriteResult::MemoryOnly);
     EXPECT_EQ(store.getInteger("level", 1), 7);
     EXPECT_EQ(store.getString("inform", ""), "hi");
     EXPECT_EQ(store.getInteger("inform", 3), 3) << "types are kept in memory too";
-    {
-        eng::Settings::Transaction t(store);
-        store.setInteger("level", 8);
-    }
-    EXPECT_EQ(store.getInteger("level", 1), 7);
+    std::optional<eng::WriteResult> heard;
+    store.write(pair(8, 80), [&](eng::WriteResult r) { heard = r; });
+    EXPECT_EQ(heard, eng::WriteResult::MemoryOnly);
+    EXPECT_EQ(store.getInteger("level", 1), 8);
 }
 
 } // namespace

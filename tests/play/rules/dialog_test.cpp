@@ -143,7 +143,7 @@ TEST_F(DialogTest, DialogEmptySlotAndDisabledMenuDoNothing) {
 }
 
 TEST_F(DialogTest, PauseSwitchesShowTheStoredSettingsAndFlipOnPress) {
-    eng::Settings::shared().setBool(keys::kMusic, false);
+    EXPECT_EQ(eng::Settings::shared().setBool(keys::kMusic, false), eng::WriteResult::Stored);
     AudioManager::MUSIC_ENABLE = true; // the dialog reads the store, not memory
     eng::RefPtr<DialogGame> dialog = DialogGame::create(0);
     EXPECT_FALSE(AudioManager::MUSIC_ENABLE);
@@ -170,15 +170,19 @@ void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
 class DialogScoreTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<ScoreCase> {};
 
 TEST_P(DialogScoreTable, FinishFormsRecordBestAndLast) {
+    // Through the scene: the level's end stores the best and last score
+    // with the rest of its group, after the dialog shows the final score.
     const ScoreCase& c = GetParam();
     DataHolder::score = c.score;
     DataHolder::highscore = c.best;
-    eng::RefPtr<DialogGame> dialog = DialogGame::create(c.type);
+    eng::RefPtr<ScenePlay> layer = rulestest::layerWithPlainBoard();
+    layer->createDialog(c.type);
+    ASSERT_NE(layer->dialog, nullptr);
     const eng::Settings& store = eng::Settings::shared();
     EXPECT_EQ(store.getInteger(keys::kHighscore, -1), c.storedBest);
     EXPECT_EQ(store.getInteger(keys::kLastscore, -1), c.storedLast);
     std::vector<std::string> texts;
-    labelTexts(dialog.get(), texts);
+    labelTexts(layer->dialog, texts);
     EXPECT_EQ(texts, c.labels);
 }
 
@@ -189,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScoreCase{"won_new_best", 1, 900, 500, 900, 900, {"900", "900"}},
         // A lower score leaves the best alone but still is the last score.
         ScoreCase{"won_lower", 1, 300, 500, -1, 300, {"300", "500"}},
-        ScoreCase{"lost_new_best", 2, 650, 10, 650, 650, {"650", "650"}},
+        // A loss starts the game over: the last score is 0 again.
+        ScoreCase{"lost_new_best", 2, 650, 10, 650, 0, {"650", "650"}},
         ScoreCase{"lost_zero", 2, 0, 0, -1, 0, {"0", "0"}},
         // The pause form shows the best and stores nothing.
         ScoreCase{"pause", 0, 900, 500, -1, -1, {"500"}}),

@@ -37,16 +37,16 @@ protected:
         PlayRulesTest::SetUp();
         // Keys no level end may touch, and a stale save.
         eng::Settings& store = eng::Settings::shared();
-        store.setString(keys::kInform, "hello");
-        store.setInteger(keys::kRank, 4);
-        store.setString(keys::kGift, "https://gift.example/1");
-        store.setBool(keys::kHasGift, true);
-        store.setBool(keys::kSound, true);
-        store.setBool(keys::kMusic, false);
-        store.setInteger(keys::kSaveRate, 3);
-        store.setString(keys::kSaveStr, "1,1,");
-        store.setString(keys::kSaveBool, "11");
-        store.setInteger(keys::kTime, 77);
+        EXPECT_EQ(store.setString(keys::kInform, "hello"), eng::WriteResult::Stored);
+        EXPECT_EQ(store.setInteger(keys::kRank, 4), eng::WriteResult::Stored);
+        EXPECT_EQ(store.setString(keys::kGift, "https://gift.example/1"), eng::WriteResult::Stored);
+        EXPECT_EQ(store.setBool(keys::kHasGift, true), eng::WriteResult::Stored);
+        EXPECT_EQ(store.setBool(keys::kSound, true), eng::WriteResult::Stored);
+        EXPECT_EQ(store.setBool(keys::kMusic, false), eng::WriteResult::Stored);
+        EXPECT_EQ(store.setInteger(keys::kSaveRate, 3), eng::WriteResult::Stored);
+        EXPECT_EQ(store.setString(keys::kSaveStr, "1,1,"), eng::WriteResult::Stored);
+        EXPECT_EQ(store.setString(keys::kSaveBool, "11"), eng::WriteResult::Stored);
+        EXPECT_EQ(store.setInteger(keys::kTime, 77), eng::WriteResult::Stored);
         DataHolder::load();
         AudioManager::SOUND_ENABLE = true;
     }

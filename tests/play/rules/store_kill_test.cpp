@@ -51,7 +51,7 @@ TEST(StoreKillChild, WritesGroupsUntilKilled) {
     if (!dir || !round) GTEST_SKIP() << "runs only as the child of StoreKill";
     GameEnvironment::setUp();
     eng::Settings::shared().close();
-    ASSERT_TRUE(eng::Settings::shared().open(dir));
+    ASSERT_EQ(eng::Settings::shared().open(dir), eng::StoreAccess::Writable);
     DataHolder::reset();
     DataHolder::load();
 
@@ -89,7 +89,7 @@ struct Seen {
 /// Checks that the store in `dir` holds one whole group; counts its kind.
 void expectWholeGroup(const std::string& dir, Seen& seen) {
     eng::Settings store;
-    ASSERT_TRUE(store.open(dir));
+    ASSERT_EQ(store.open(dir), eng::StoreAccess::Writable);
     const bool conti = store.getBool(keys::kConti, false);
     const bool win = store.getBool(keys::kWin, false);
     const int level = store.getInteger(keys::kLevel, -1);
