@@ -34,7 +34,6 @@ constexpr const char* kSchema =
     "  best integer NOT NULL,"
     "  reached bigint NOT NULL,"
     "  writer xid8 NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (best DESC, reached);"
     "CREATE INDEX IF NOT EXISTS scores_by_writer ON scores (writer);"
     "COMMIT;";
 
@@ -55,7 +54,6 @@ const Statement kStatements[] = {
      "  RETURNING best, reached)"
      " SELECT best, reached FROM up"
      " UNION ALL SELECT best, reached FROM scores WHERE token = $1 AND NOT EXISTS (SELECT 1 FROM up)"},
-    {"top", "SELECT token, best FROM scores ORDER BY best DESC, reached LIMIT $1::integer"},
     {"remove",
      "WITH d AS (DELETE FROM scores WHERE token = $1 RETURNING 1),"
      " u AS (UPDATE counters SET value = value + 1 WHERE name = 'removals' AND EXISTS (SELECT 1 FROM d) RETURNING 1)"
@@ -281,8 +279,8 @@ bool PgScoreStore::load(PgConnection& c) {
     entries_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Entry e{static_cast<std::int32_t>(toInt(PQgetvalue(rows.get(), i, 1))), toInt(PQgetvalue(rows.get(), i, 2))};
-        entries_.emplace(PQgetvalue(rows.get(), i, 0), e);
-        index_.insert(e.best, e.reached);
+        const auto it = entries_.emplace(PQgetvalue(rows.get(), i, 0), e).first;
+        index_.insert(e.best, e.reached, &it->first);
     }
     xmin_ = PQgetvalue(mark.get(), 0, 0);
     removals_ = toInt(PQgetvalue(mark.get(), 0, 1));
@@ -297,7 +295,8 @@ void PgScoreStore::apply(const std::string& token, Entry entry) {
         index_.erase(it->second.best, it->second.reached);
         it->second = entry;
     }
-    index_.insert(entry.best, entry.reached);
+    // Keys of an unordered_map stay put, so the index may point at them.
+    index_.insert(entry.best, entry.reached, &it->first);
 }
 
 bool PgScoreStore::catchUp() {
@@ -373,15 +372,13 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
 }
 
 std::optional<std::vector<Standing>> PgScoreStore::top(int limit) {
-    Lease c = lease();
-    if (!c) return std::nullopt;
-    const Result r = c->exec("top", {std::to_string(limit)}, "top");
-    if (!r) return std::nullopt;
+    // From the index rather than an index in PostgreSQL, which every
+    // submission would have to write.
+    if (!catchUp()) return std::nullopt;
+    std::lock_guard lock(indexMutex_);
     std::vector<Standing> rows;
-    const int n = PQntuples(r.get());
-    for (int i = 0; i < n; ++i) {
-        rows.push_back(Standing{PQgetvalue(r.get(), i, 0), static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 1))),
-                                static_cast<std::int64_t>(i) + 1});
+    for (const auto& [owner, best] : index_.first(static_cast<std::size_t>(std::max(0, limit)))) {
+        rows.push_back(Standing{*owner, best, static_cast<std::int64_t>(rows.size()) + 1});
     }
     return rows;
 }

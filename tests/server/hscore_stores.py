@@ -161,6 +161,16 @@ def differential(cluster):
                 fail("answer %d: rank %d on SQLite, %d on %s" % (i, a, b, name))
         if finals[name] != finals["sqlite"]:
             fail("final ranks differ between SQLite and " + name)
+    # The page's top rows: the same ranks and scores from every setup (the
+    # names differ, each store having its own token key).
+    pages = {}
+    for name, servers in setups.items():
+        conn = http.client.HTTPConnection("127.0.0.1", servers[-1].port, timeout=10)
+        conn.request("GET", "/leaderboard")
+        html = conn.getresponse().read().decode()
+        pages[name] = re.findall(r'data-rank="(\d+)".*?class="score">(\d+)<', html)
+    if len(pages["sqlite"]) != 50 or pages["pg1"] != pages["sqlite"] or pages["pg4"] != pages["sqlite"]:
+        fail("the pages' top rows differ: %s" % {k: v[:5] for k, v in pages.items()})
     ranks = sorted(finals["sqlite"].values())
     if ranks != list(range(1, len(ranks) + 1)):
         fail("final ranks are not 1..n")
