@@ -7,11 +7,14 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Menu.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/Http.h"
+#include "engine/platform/LinkOpener.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Sprite.h"
 #include "play/ScenePlay.h"
+#include "services/DesktopHost.h"
 
 #include <chrono>
 #include <cmath>
@@ -53,6 +56,12 @@ void findTopmost(eng::Node* node, const std::string& key, eng::MenuItem*& found)
 }
 
 } // namespace
+
+void ScriptRunner::installRecorders() {
+    eng::Audio::shared().setRecording(true);
+    host::setRecording(true);
+    eng::links::setRecording(true);
+}
 
 eng::MenuItem* ScriptRunner::findButton(const std::string& frame) {
     eng::Scene* scene = eng::Director::shared().runningScene();

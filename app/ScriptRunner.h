@@ -22,6 +22,11 @@ public:
     /// with `sourceName` and the line number, is on stderr).
     int run(std::istream& in, const std::string& sourceName);
 
+    /// Starts the recorders the dump reads (effects played, host calls,
+    /// links opened); a game that is not scripted never runs them. Called
+    /// before the game starts, so its first calls are kept too.
+    static void installRecorders();
+
     /// The topmost visible, enabled button or switch now showing `frame`.
     static eng::MenuItem* findButton(const std::string& frame);
 

@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
     // path as the window's close button, which stores a level in play.
     eng::quitsignals::install();
     const bool scripted = cl.scriptPath.has_value();
+    // What the dump reports is kept only for a script; a real game keeps none.
+    if (scripted) ScriptRunner::installRecorders();
     std::string scratch;
     std::string dataDir;
     if (cl.dataDir) {

@@ -3,8 +3,8 @@
 // host method under AppActivityClassName: toasts and the busy indicator drawn
 // in the director's overlay, a notification banner, sharing to the
 // clipboard, pages opened through the link opener, a device identifier made
-// once at random and kept in the data folder. Every call is recorded for the
-// state dump.
+// once at random and kept in the data folder. While recording is on
+// (scripted runs and tests) every call is kept for the state dump.
 
 #include <string>
 #include <vector>
@@ -23,7 +23,11 @@ struct Call {
 /// Registers the host methods (idempotent).
 void installDesktopHost();
 void uninstallDesktopHost();
-/// Records a call (TradeHelper records the advert hooks through this too).
+/// Keep every call from now on (off at first: a game that is not scripted
+/// would gather them for its whole life).
+void setRecording(bool on);
+/// Records a call while recording is on (TradeHelper records the advert
+/// hooks through this too).
 void record(std::string method, std::string argsJson);
 [[nodiscard]] const std::vector<Call>& callsSinceTake();
 std::vector<Call> takeCalls();

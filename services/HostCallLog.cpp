@@ -8,10 +8,17 @@ std::vector<Call>& calls() {
     return list;
 }
 
+bool& recording() {
+    static bool on = false;
+    return on;
+}
+
 } // namespace
 
+void setRecording(bool on) { recording() = on; }
+
 void record(std::string method, std::string argsJson) {
-    calls().push_back({std::move(method), std::move(argsJson)});
+    if (recording()) calls().push_back({std::move(method), std::move(argsJson)});
 }
 
 const std::vector<Call>& callsSinceTake() { return calls(); }

@@ -271,7 +271,7 @@ std::uint32_t Audio::playEffect(const std::string& path, bool loop, float pitch,
     const auto right = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + p)));
     Mix_SetPanning(channel, left, right); // 255/255 removes the effect again
     s.generation[channel] = s.nextGeneration++;
-    played_.push_back(path);
+    if (recording_) played_.push_back(path);
     return s.generation[channel] * kChannels + static_cast<std::uint32_t>(channel);
 }
 

@@ -2,7 +2,8 @@
 // Sound effects and one music stream on SDL2_mixer. When no sound device can
 // be opened the engine falls back to SDL's silent dummy device (one line on
 // stderr). Headless runs use the silent device from the start. Every effect
-// that starts and the music state are recorded for the state dump. Music is
+// that starts is recorded for the state dump while recording is on (scripted
+// runs and tests turn it on; a real game keeps nothing). Music is
 // decoded from a copy of its file in memory.
 
 #include <cstdint>
@@ -52,7 +53,11 @@ public:
     /// The track last started, empty when none.
     [[nodiscard]] const std::string& musicTrack() const;
 
-    /// Paths of the effects that started since the last take, in order.
+    /// Keep the path of every effect that starts from now on (off at first:
+    /// a game that is not scripted would gather them for its whole life).
+    void setRecording(bool on) { recording_ = on; }
+    /// Paths of the effects that started while recording since the last
+    /// take, in order.
     [[nodiscard]] const std::vector<std::string>& playedSinceTake() const { return played_; }
     std::vector<std::string> takePlayed();
 
@@ -61,6 +66,7 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
     std::vector<std::string> played_;
+    bool recording_ = false;
 };
 
 } // namespace eng

@@ -11,6 +11,7 @@ namespace {
 
 struct State {
     bool enabled = true;
+    bool recording = false;
     std::vector<std::string> opened;
 };
 
@@ -37,7 +38,7 @@ bool open(const std::string& url) {
         log::error("links", "refused to open \"" + url + "\": only http and https addresses are opened");
         return false;
     }
-    state().opened.push_back(url);
+    if (state().recording) state().opened.push_back(url);
     if (!state().enabled) return true;
     if (SDL_OpenURL(url.c_str()) != 0) {
         log::error("links", "cannot open " + url + ": " + SDL_GetError());
@@ -46,6 +47,8 @@ bool open(const std::string& url) {
 }
 
 void setOpeningEnabled(bool on) { state().enabled = on; }
+
+void setRecording(bool on) { state().recording = on; }
 
 const std::vector<std::string>& openedSinceTake() { return state().opened; }
 

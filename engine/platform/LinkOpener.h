@@ -1,8 +1,8 @@
 #pragma once
 // Opens web addresses in the user's browser. Only http and https are opened;
-// anything else is refused with a log line. Every accepted address is
-// recorded for the state dump; with opening disabled (scripted runs) it is
-// only recorded.
+// anything else is refused with a log line. While recording is on (scripted
+// runs and tests) every accepted address is kept for the state dump; with
+// opening disabled it is only recorded.
 
 #include <string>
 #include <vector>
@@ -12,6 +12,8 @@ namespace eng::links {
 /// True when the address was accepted.
 bool open(const std::string& url);
 void setOpeningEnabled(bool on);
+/// Keep every accepted address from now on (off at first).
+void setRecording(bool on);
 [[nodiscard]] const std::vector<std::string>& openedSinceTake();
 std::vector<std::string> takeOpened();
 

@@ -84,7 +84,11 @@ bool open() {
     eng::Director::shared().setDesignSize({1280, 768});
     eng::log::setVerbose(false);
     eng::links::setOpeningEnabled(false);
+    // What the game played, called and opened is read as a script's dump reads it.
+    eng::links::setRecording(true);
+    host::setRecording(true);
     eng::Audio::shared().init(true);
+    eng::Audio::shared().setRecording(true);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "mirrapel-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {

@@ -14,8 +14,14 @@ namespace {
 /// signatures (or, for one test, a wrong one).
 class RecordingHost : public ::testing::Test {
 protected:
-    void SetUp() override { host::takeCalls(); }
-    void TearDown() override { host::takeCalls(); }
+    void SetUp() override {
+        host::takeCalls();
+        host::setRecording(true);
+    }
+    void TearDown() override {
+        host::takeCalls();
+        host::setRecording(false);
+    }
 
     eng::EngineContext engine; // a bridge of its own
 
@@ -136,6 +142,18 @@ TEST_F(RecordingHost, TheAdvertHooksReachNoHostButAreWrittenDown) {
     EXPECT_EQ(calls[1].method, "showIntertitial");
     EXPECT_EQ(calls[1].argsJson, "[]");
     EXPECT_EQ(calls[2].argsJson, "[false]");
+}
+
+// A game that is not scripted keeps no list that grows for its whole life.
+TEST_F(RecordingHost, NothingIsWrittenDownWhileNotRecording) {
+    add("showToast", "(Ljava/lang/String;Z)V");
+    host::setRecording(false);
+    TradeHelper::showAdmob(true);
+    host::record("showToast", "[\"x\",false]");
+    EXPECT_TRUE(host::callsSinceTake().empty());
+    host::setRecording(true);
+    TradeHelper::showAdmob(true);
+    EXPECT_EQ(host::takeCalls().size(), 1u);
 }
 
 } // namespace

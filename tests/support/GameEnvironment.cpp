@@ -95,6 +95,10 @@ void GameEnvironment::setUp() {
 
     eng::log::setVerbose(false);
     eng::links::setOpeningEnabled(false); // never start a browser from a test
+    // Tests read what was played, called and opened, as a script's dump does.
+    eng::Audio::shared().setRecording(true);
+    eng::links::setRecording(true);
+    host::setRecording(true);
     eng::Audio::shared().init(true);
 
     w.dataDir = makeTempDir();

@@ -81,11 +81,25 @@ int audioLines(const std::string& log) {
 
 class AudioTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(audio().init(true)); }
+    void SetUp() override {
+        ASSERT_TRUE(audio().init(true));
+        audio().setRecording(true);
+    }
     static eng::Audio& audio() { return eng::Audio::shared(); }
 
     eng::EngineContext engine;
 };
+
+TEST_F(AudioTest, EffectsPlayButAreNotKeptWhileNotRecording) {
+    const std::string beep = data("sounds/beep.wav");
+    audio().preloadEffect(beep);
+    audio().setRecording(false);
+    EXPECT_NE(audio().playEffect(beep, false, 1.0f, 0.0f, 1.0f), 0u);
+    EXPECT_TRUE(audio().playedSinceTake().empty());
+    audio().setRecording(true);
+    EXPECT_NE(audio().playEffect(beep, false, 1.0f, 0.0f, 1.0f), 0u);
+    EXPECT_EQ(audio().takePlayed(), (std::vector<std::string>{beep}));
+}
 
 TEST_F(AudioTest, EffectsGetDistinctIdsAndAreRecordedWhenTheyStart) {
     const std::string beep = data("sounds/beep.wav");

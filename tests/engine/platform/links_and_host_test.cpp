@@ -7,6 +7,7 @@ namespace {
 
 TEST(LinkOpener, OnlyWebAddressesAreOpenedAndRecorded) {
     eng::links::setOpeningEnabled(false);
+    eng::links::setRecording(true);
     eng::links::takeOpened();
     struct Case {
         const char* url;
@@ -30,6 +31,15 @@ TEST(LinkOpener, OnlyWebAddressesAreOpenedAndRecorded) {
     }
     EXPECT_EQ(eng::links::openedSinceTake(), expected);
     EXPECT_EQ(eng::links::takeOpened(), expected);
+    EXPECT_TRUE(eng::links::openedSinceTake().empty());
+    eng::links::setRecording(false);
+}
+
+TEST(LinkOpener, AcceptedAddressesAreNotKeptWhileNotRecording) {
+    eng::links::setOpeningEnabled(false);
+    eng::links::setRecording(false);
+    eng::links::takeOpened();
+    EXPECT_TRUE(eng::links::open("https://mirrapel.example.org/play"));
     EXPECT_TRUE(eng::links::openedSinceTake().empty());
 }
 
