@@ -20,7 +20,9 @@ namespace {
 constexpr float kBoardTopMargin = 684;
 constexpr float kBannerRoom = 152;
 constexpr int kClouds = 3;
-constexpr eng::Color4B kDarken{0, 0, 0, 157};
+// The darkening over the background and the clouds: black at alpha 157 over
+// them leaves each pixel 98/255 of its colour, which is their tint.
+constexpr eng::Color3B kDarkened{98, 98, 98};
 } // namespace
 
 ScenePlay::ScenePlay() {
@@ -87,7 +89,9 @@ void ScenePlay::initialize() {
     for (int i = 0; i < kClouds; ++i) {
         if (Cloud* cloud = Cloud::create()) addChild(cloud, 0);
     }
-    if (eng::LayerColor* darken = eng::LayerColor::create(kDarken)) addChild(darken, 0);
+    // Tinted instead of covered by a full-screen layer: the same picture
+    // without filling the whole screen once more every frame.
+    for (eng::Node* backdrop : children()) backdrop->setColor(kDarkened);
 
     std::srand(seedForGame());
 

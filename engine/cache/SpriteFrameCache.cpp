@@ -30,19 +30,20 @@ std::optional<std::vector<RefPtr<SpriteFrame>>> buildFrames(const atlas::AtlasDe
                                                             std::string& why) {
     std::vector<RefPtr<SpriteFrame>> built;
     built.reserve(desc.frames.size());
-    const auto texW = static_cast<float>(texture->pixelWidth());
-    const auto texH = static_cast<float>(texture->pixelHeight());
+    // The list gives 2x pixels for either set's page: compared in those.
+    const float texW = texture->contentSize().width * kLayoutScale;
+    const float texH = texture->contentSize().height * kLayoutScale;
     for (const atlas::FrameDesc& f : desc.frames) {
         // A rotated frame occupies its rectangle turned on its side.
         const float w = f.rotated ? f.frame.size.height : f.frame.size.width;
         const float h = f.rotated ? f.frame.size.width : f.frame.size.height;
         if (f.frame.origin.x < 0 || f.frame.origin.y < 0 || f.frame.origin.x + w > texW ||
             f.frame.origin.y + h > texH) {
-            why = "frame " + f.name + " lies outside its " + std::to_string(texture->pixelWidth()) + "x" +
-                  std::to_string(texture->pixelHeight()) + " texture";
+            why = "frame " + f.name + " lies outside its " + std::to_string(static_cast<int>(texW)) + "x" +
+                  std::to_string(static_cast<int>(texH)) + " texture";
             return std::nullopt;
         }
-        const float k = kContentScaleFactor;
+        const float k = kLayoutScale;
         const Rect rect{f.frame.origin.x / k, f.frame.origin.y / k, f.frame.size.width / k, f.frame.size.height / k};
         SpriteFrame* frame = SpriteFrame::create(texture, rect, f.rotated, f.offset * (1.0f / k),
                                                  Size{f.sourceSize.width / k, f.sourceSize.height / k}, f.name);

@@ -1,8 +1,9 @@
 #pragma once
 // Atlas frames by name. Reads XML property lists (format 2: "frames" with
 // frame, offset, rotated, sourceColorRect, sourceSize in pixels; "metadata"
-// with textureFileName); pixel values are divided by the content scale
-// factor. The atlas texture is looked up in the texture cache under the
+// with textureFileName); pixel values are those of the 2x page and are
+// divided by kLayoutScale, so one list places its frames on either set's
+// page. The atlas texture is looked up in the texture cache under the
 // plist's path with the texture file name (e.g. drawable/objs/objs0.png).
 
 #include "engine/render/SpriteFrame.h"

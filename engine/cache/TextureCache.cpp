@@ -1,44 +1,74 @@
 #include "engine/cache/TextureCache.h"
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
-#include "engine/core/Files.h"
+#include "engine/render/Renderer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
-#include <vector>
 #include <vector>
 
 namespace eng {
 namespace {
 
 constexpr const char* kTag = "textures";
-// Big atlases take tens of milliseconds each to decode; a few decoders side
-// by side keep the loading screen short. Completions come in finishing
-// order, which callers must not depend on anyway.
-constexpr int kWorkers = 3;
+// The 1x set mirrors the picture files of the asset root under this folder.
+constexpr const char* kOneXFolder = "1x/";
 
-using SurfacePtr = std::shared_ptr<SDL_Surface>;
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 struct Decoded {
-    SurfacePtr surface; // null when the file could not be read
+    SurfacePtr surface; // ready to upload; null when the file could not be read
+    float scale = kLayoutScale;
     std::string error;
 };
 
-Decoded decode(const std::string& path) {
-    const std::string full = files::assetPath(path);
-    if (full.empty()) return {nullptr, "not a valid asset path"};
+float setOf(float scale) { return scale < 1.5f ? 1.0f : 2.0f; }
+
+bool premultipliedUploads() {
+    const Renderer* r = currentRenderer();
+    return r ? r->premultipliedAlpha() : true;
+}
+
+/// Reads `path` from the set of `scale` and prepares it for upload; a
+/// picture the 1x set lacks is read from the 2x set.
+Decoded decode(const std::string& path, float scale, bool premultiplied) {
+    Decoded out;
+    std::string full;
+    if (scale == 1.0f) {
+        full = files::assetPath(kOneXFolder + path);
+        std::error_code ec;
+        if (!full.empty() && std::filesystem::is_regular_file(full, ec)) out.scale = 1.0f;
+        else full.clear();
+    }
+    if (full.empty()) full = files::assetPath(path);
+    if (full.empty()) {
+        out.error = "not a valid asset path";
+        return out;
+    }
     SDL_Surface* raw = IMG_Load(full.c_str());
-    if (!raw) return {nullptr, IMG_GetError()};
-    return {SurfacePtr(raw, SDL_FreeSurface), {}};
+    if (!raw) {
+        out.error = IMG_GetError();
+        return out;
+    }
+    out.surface.reset(Texture::prepare(raw, premultiplied));
+    if (!out.surface) out.error = SDL_GetError();
+    return out;
 }
 
 } // namespace
@@ -48,33 +78,63 @@ struct TextureCache::Impl {
         std::string path;
         Completion done;
         std::uint64_t sequence = 0; // request order, for held completions
+        float scale = kLayoutScale; // the set to read
+        bool premultiplied = true;
+        std::uint64_t reload = 0; // non-zero: the set switch it belongs to
+    };
+    struct Ready {
+        Job job;
+        Decoded decoded;
     };
 
-    std::unordered_map<std::string, RefPtr<Texture>> textures; // main thread only
+    // Main thread only.
+    std::unordered_map<std::string, RefPtr<Texture>> textures;
+    float scale = kLayoutScale;  // the set in use
+    float wanted = kLayoutScale; // the set asked for
+    std::uint64_t generation = 0; // of the newest set switch
+    std::size_t reloadsLeft = 0;  // of that switch, not yet uploaded
+    std::vector<std::pair<std::string, RefPtr<Texture>>> swaps; // its uploads
+
+    // Shared with the decoder.
     std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable wake;     // the decoder waits for work
+    std::condition_variable progress; // the main thread waits for an image
     std::deque<Job> jobs;
-    std::vector<std::thread> workers;
+    std::thread worker;
     bool stopping = false;
-    // Scripted pacing: loads decoded but not yet handed over, in request order.
+    bool decoding = false;
+    // The one decoded image, waiting for its upload; the next decode starts
+    // only once it is uploaded and freed (`uploading` covers that span).
+    std::optional<Ready> ready;
+    bool uploading = false;
+    // Scripted pacing: uploaded loads whose completion is held back.
     bool hold = false;
-    std::size_t decoding = 0; // taken from `jobs`, not yet finished
     std::vector<std::pair<std::uint64_t, std::function<void()>>> held;
     std::uint64_t nextSequence = 0;
-    std::condition_variable idle;
     // Completions hold it: after shutdown (or at exit) they are dropped
     // instead of reaching a cache being torn down.
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(true);
 
-    void ensureWorkers() {
-        if (!workers.empty()) return;
+    // With the lock held.
+    void ensureWorker() {
+        if (worker.joinable()) return;
         stopping = false;
-        // SDL keeps its error text per thread and frees it only for threads
-        // it started itself; a failed decode would leave it behind here.
-        for (int i = 0; i < kWorkers; ++i) workers.emplace_back([this] {
+        worker = std::thread([this] {
             run();
+            // SDL keeps its error text per thread and frees it only for
+            // threads it started itself; a failed decode would leave it.
             SDL_TLSCleanup();
         });
+    }
+
+    void push(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            job.sequence = nextSequence++;
+            jobs.push_back(std::move(job));
+            ensureWorker();
+        }
+        wake.notify_one();
     }
 
     void run() {
@@ -82,43 +142,113 @@ struct TextureCache::Impl {
             Job job;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                wake.wait(lock, [this] { return stopping || (!jobs.empty() && !ready && !uploading); });
                 if (stopping) return;
                 job = std::move(jobs.front());
                 jobs.pop_front();
-                ++decoding;
+                decoding = true;
             }
-            Decoded decoded = decode(job.path);
-            std::function<void()> completion = [this, token = open, path = std::move(job.path),
-                                                done = std::move(job.done), decoded = std::move(decoded)] {
-                if (!token->load()) return;
-                Texture* texture = finish(path, decoded);
-                if (done) done(texture);
-            };
+            Decoded decoded = decode(job.path, job.scale, job.premultiplied);
             {
                 std::lock_guard lock(mutex);
-                --decoding;
-                if (hold) {
-                    held.emplace_back(job.sequence, std::move(completion));
-                } else {
-                    MainQueue::shared().post(std::move(completion));
-                }
+                decoding = false;
+                ready = Ready{std::move(job), std::move(decoded)};
             }
-            idle.notify_all();
+            progress.notify_all();
+            // Uploads at the start of the next frame, unless the loop's wait
+            // between frames has done it already.
+            MainQueue::shared().post([this, token = open] {
+                if (token->load()) uploadReady(true);
+            });
         }
     }
 
-    /// Main thread: the upload of a decoded image, or the log line of a failure.
-    Texture* finish(const std::string& path, const Decoded& decoded) {
-        if (!decoded.surface) {
-            log::error(kTag, "cannot load " + path + ": " + decoded.error);
-            return nullptr;
+    /// Main thread: uploads the decoded image, frees it and lets the decoder
+    /// go on. Its completion runs now when `runNow`, else at the start of a
+    /// frame (held back in scripted runs). False when no image was waiting.
+    bool uploadReady(bool runNow) {
+        std::optional<Ready> taken;
+        {
+            std::lock_guard lock(mutex);
+            if (!ready || uploading) return false;
+            taken = std::move(ready);
+            ready.reset();
+            uploading = true;
         }
-        // Two requests for one file: the first upload serves both.
+        Job& job = taken->job;
+        RefPtr<Texture> texture;
+        if (taken->decoded.surface) {
+            texture = Texture::createFromPrepared(taken->decoded.surface.get(), job.path, taken->decoded.scale);
+        } else {
+            log::error(kTag, "cannot load " + job.path + ": " + taken->decoded.error);
+        }
+        taken->decoded.surface.reset();
+        std::function<void()> completion = [this, token = open, path = std::move(job.path),
+                                            done = std::move(job.done), reload = job.reload, texture] {
+            if (!token->load()) return;
+            if (reload != 0) {
+                finishReload(reload, path, texture);
+                return;
+            }
+            Texture* shown = keep(path, texture);
+            if (done) done(shown);
+        };
+        bool heldBack = false;
+        {
+            std::lock_guard lock(mutex);
+            uploading = false;
+            if (hold) {
+                held.emplace_back(job.sequence, std::move(completion));
+                heldBack = true;
+            }
+        }
+        wake.notify_one();
+        progress.notify_all();
+        if (!heldBack) {
+            if (runNow) completion();
+            else MainQueue::shared().post(std::move(completion));
+        }
+        return true;
+    }
+
+    /// Main thread: caches a finished load under its key; a second request
+    /// for the same file is served by the first upload.
+    Texture* keep(const std::string& path, const RefPtr<Texture>& texture) {
         if (auto it = textures.find(path); it != textures.end()) return it->second.get();
-        Texture* texture = Texture::createFromSurface(decoded.surface.get(), path);
-        if (texture) textures.emplace(path, texture);
-        return texture;
+        if (!texture) return nullptr;
+        textures.emplace(path, texture);
+        // Requested before the set changed: it joins the switch.
+        if (setOf(texture->pixelsPerUnit()) != wanted) reload({path});
+        return texture.get();
+    }
+
+    /// Main thread: decodes `paths` again from the wanted set, as part of the
+    /// switch in progress or as a new one.
+    void reload(const std::vector<std::string>& paths) {
+        if (paths.empty()) return;
+        if (reloadsLeft == 0) {
+            ++generation;
+            swaps.clear();
+        }
+        reloadsLeft += paths.size();
+        const bool premultiplied = premultipliedUploads();
+        for (const std::string& path : paths) push(Job{path, {}, 0, wanted, premultiplied, generation});
+    }
+
+    /// Main thread: one image of a set switch is uploaded; with the last,
+    /// every texture of the switch takes its new image at once.
+    void finishReload(std::uint64_t of, const std::string& path, const RefPtr<Texture>& image) {
+        if (of != generation) return; // a switch given up for a newer one
+        if (image) swaps.emplace_back(path, image);
+        if (--reloadsLeft > 0) return;
+        for (auto& [key, fresh] : swaps) {
+            auto it = textures.find(key);
+            if (it == textures.end()) continue; // removed meanwhile
+            if (!it->second->swapImage(*fresh))
+                log::error(kTag, "the other set's " + key + " has another size; kept the one in use");
+        }
+        swaps.clear(); // lets go of the images swapped out
+        scale = wanted;
     }
 
     void stop() {
@@ -126,13 +256,21 @@ struct TextureCache::Impl {
             std::lock_guard lock(mutex);
             stopping = true;
             jobs.clear();
+            ready.reset();
             held.clear();
         }
         wake.notify_all();
-        for (std::thread& w : workers) w.join();
-        workers.clear();
+        progress.notify_all();
+        if (worker.joinable()) worker.join();
+        worker = std::thread();
+        ready.reset();
+        decoding = false;
         open->store(false);
         open = std::make_shared<std::atomic<bool>>(true);
+        // A switch cut short leaves the set in use as it was.
+        reloadsLeft = 0;
+        swaps.clear();
+        wanted = scale;
     }
 };
 
@@ -173,17 +311,18 @@ void TextureCache::addImageAsync(const std::string& path, Completion done) {
         });
         return;
     }
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->jobs.push_back({path, std::move(done), impl_->nextSequence++});
-        impl_->ensureWorkers();
-    }
-    impl_->wake.notify_one();
+    impl_->push(Impl::Job{path, std::move(done), 0, impl_->wanted, premultipliedUploads(), 0});
 }
 
 Texture* TextureCache::addImage(const std::string& path) {
     if (Texture* cached = textureForKey(path)) return cached;
-    return impl_->finish(path, decode(path));
+    Decoded decoded = decode(path, impl_->wanted, premultipliedUploads());
+    if (!decoded.surface) {
+        log::error(kTag, "cannot load " + path + ": " + decoded.error);
+        return nullptr;
+    }
+    RefPtr<Texture> texture(Texture::createFromPrepared(decoded.surface.get(), path, decoded.scale));
+    return impl_->keep(path, texture);
 }
 
 Texture* TextureCache::textureForKey(const std::string& key) const {
@@ -197,6 +336,47 @@ void TextureCache::removeAllTextures() { impl_->textures.clear(); }
 
 void TextureCache::shutdown() { impl_->stop(); }
 
+float TextureCache::contentScale() const { return impl_->scale; }
+
+float TextureCache::wantedContentScale() const { return impl_->wanted; }
+
+void TextureCache::setContentScale(float scale) {
+    Impl& m = *impl_;
+    const float want = setOf(scale);
+    if (want == m.wanted) return;
+    m.wanted = want;
+    // Whatever an earlier switch had uploaded is dropped with it.
+    m.reloadsLeft = 0;
+    m.swaps.clear();
+    ++m.generation;
+    std::vector<std::string> paths;
+    for (const auto& [key, texture] : m.textures)
+        if (setOf(texture->pixelsPerUnit()) != want) paths.push_back(key);
+    // Same order on every run: scripted runs swap in the same frame.
+    std::sort(paths.begin(), paths.end());
+    if (paths.empty()) {
+        m.scale = want;
+        return;
+    }
+    m.reload(paths);
+}
+
+void TextureCache::uploadWhileWaiting(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    for (;;) {
+        {
+            std::unique_lock lock(impl_->mutex);
+            const bool woke = impl_->progress.wait_until(lock, deadline, [this] {
+                return impl_->stopping || (impl_->ready && !impl_->uploading);
+            });
+            if (!woke || impl_->stopping) return;
+        }
+        impl_->uploadReady(false);
+    }
+}
+
 void TextureCache::setHoldCompletions(bool on) {
     std::lock_guard lock(impl_->mutex);
     impl_->hold = on;
@@ -204,19 +384,27 @@ void TextureCache::setHoldCompletions(bool on) {
 
 std::size_t TextureCache::outstanding() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->jobs.size() + impl_->decoding + impl_->held.size();
+    return impl_->jobs.size() + (impl_->decoding ? 1 : 0) + (impl_->ready ? 1 : 0) +
+           (impl_->uploading ? 1 : 0) + impl_->held.size();
 }
 
 void TextureCache::releaseHeld() {
+    for (;;) {
+        {
+            std::unique_lock lock(impl_->mutex);
+            impl_->progress.wait(lock, [this] {
+                const bool idle = impl_->jobs.empty() && !impl_->decoding && !impl_->ready && !impl_->uploading;
+                return impl_->stopping || idle || (impl_->ready && !impl_->uploading);
+            });
+            if (impl_->stopping || !impl_->ready) break;
+        }
+        impl_->uploadReady(false);
+    }
     std::vector<std::pair<std::uint64_t, std::function<void()>>> ready;
     {
-        std::unique_lock lock(impl_->mutex);
-        impl_->idle.wait(lock, [this] {
-            return impl_->stopping || (impl_->jobs.empty() && impl_->decoding == 0);
-        });
+        std::lock_guard lock(impl_->mutex);
         ready.swap(impl_->held);
     }
-    // Several decoders finish in any order; hand over in request order.
     std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : ready) MainQueue::shared().post(std::move(entry.second));
 }

@@ -1,8 +1,18 @@
 #pragma once
-// Textures by key (the load path). Asynchronous loads decode on worker
-// threads (SDL2_image) and upload and call back on the main thread in a later
-// frame, in the order the decoding finishes. Exactly one completion per request: a file that fails to load calls
-// back with null (and logs one line naming it).
+// Textures by key (the load path). Asynchronous loads decode on a worker
+// thread (SDL2_image) one image at a time, and each decoded image is
+// uploaded on the main thread and freed before the next is decoded, so
+// loading never holds more than one decoded image beside the textures.
+// Completions run in a later frame, in request order. Exactly one completion
+// per request: a file that fails to load calls back with null (and logs one
+// line naming it).
+//
+// Pictures come in two sets: the 2x set at the asset root and the 1x set
+// under "1x/" (same file names, half the pixels; a file missing there is
+// read from the 2x set). The key stays the asset path whichever set a
+// texture came from, and its content size in logical units is the same.
+// Changing the content scale reloads every cached texture from the other set
+// in the background and swaps them all in at once, at the start of a frame.
 
 #include "engine/render/Texture.h"
 #include "engine/render/TextureSource.h"
@@ -30,14 +40,32 @@ public:
     /// Stops the workers (at exit); completions not yet run are dropped.
     void shutdown();
 
+    /// Pixels per logical unit of the set in use: 1 or 2 (2 until told).
+    /// Loads requested from now on read that set.
+    [[nodiscard]] float contentScale() const;
+    /// Asks for the set of `scale` (below 1.5 the 1x set, else 2x). With
+    /// nothing cached it takes effect at once; otherwise every cached
+    /// texture is decoded again from that set and all are swapped in
+    /// together once the last is uploaded, and contentScale() changes then.
+    /// Asking again before that starts over toward the newest wish.
+    void setContentScale(float scale);
+    /// The scale asked for last (contentScale() once a swap is done).
+    [[nodiscard]] float wantedContentScale() const;
+
+    /// The real-time loop's wait between frames: uploads decoded images as
+    /// they come for up to `seconds` (their completions still run at the
+    /// start of a frame), so decoding does not wait for the next frame.
+    void uploadWhileWaiting(double seconds);
+
     /// Scripted runs: finished loads are held back instead of completing,
     /// so that the frame in which they complete does not depend on the
     /// machine's speed. `releaseHeld` completes them.
     void setHoldCompletions(bool on);
     /// Requests whose completion has not been handed to the main queue yet.
     [[nodiscard]] std::size_t outstanding() const;
-    /// Waits until every requested load is decoded, then hands all held
-    /// completions to the main queue in the order they were requested.
+    /// Waits until every requested load is decoded and uploaded (uploading on
+    /// the spot), then hands all held completions to the main queue in the
+    /// order they were requested.
     void releaseHeld();
 
     struct Impl;

@@ -1,5 +1,6 @@
 #include "engine/platform/Application.h"
 
+#include "engine/cache/TextureCache.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Window.h"
@@ -48,6 +49,8 @@ Window* Application::ensureWindow(const std::string& title) {
     if (window_) {
         setCurrentRenderer(&window_->renderer());
         if (!iconPath_.empty()) window_->setIcon(iconPath_);
+        // Before the first load: the pictures come from the set that fits.
+        followPixelScale();
     }
     return window_.get();
 }
@@ -80,9 +83,9 @@ int Application::run() {
                          static_cast<double>(frequency);
         if (elapsed < interval) {
             // Vsync usually paces the window already; this covers headless
-            // runs and displays faster than the game's rate.
-            const auto waitMs = static_cast<Uint32>((interval - elapsed) * 1000.0);
-            if (waitMs > 0) SDL_Delay(waitMs);
+            // runs, displays faster than the game's rate and frames that
+            // present nothing. Decoded images are uploaded meanwhile.
+            TextureCache::shared().uploadWhileWaiting(interval - elapsed);
             elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) /
                       static_cast<double>(frequency);
         }
@@ -103,8 +106,17 @@ void Application::step(float dt, bool draw) {
     }
     if (window_->logicalSize() != director.winSize()) window_->setLogicalSize(director.winSize());
     window_->prepareFrame();
+    followPixelScale();
     director.runFrame(dt, &window_->renderer());
     window_->present();
+}
+
+void Application::followPixelScale() {
+    // The game area drawn at most one pixel a unit shows the 1x pictures as
+    // they are; above it the 2x ones. The cache loads the other set in the
+    // background and swaps it in at the start of a frame.
+    const float scale = window_->fit().scale;
+    if (scale > 0) TextureCache::shared().setContentScale(scale > 1.0f ? 2.0f : 1.0f);
 }
 
 void Application::redraw() {
@@ -152,7 +164,12 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
             return;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
+            window_->invalidate();
             if (input) enterForeground();
+            return;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // What the window showed is gone: present a frame again.
+            window_->invalidate();
             return;
         default: return;
         }

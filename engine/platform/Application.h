@@ -84,6 +84,9 @@ private:
     /// Handles pending SDL events; input only when `input` is true.
     void pumpEvents(bool input);
     void handleEvent(const SDL_Event& event, bool input);
+    /// Asks the texture cache for the picture set that fits the window's
+    /// pixels per logical unit.
+    void followPixelScale();
 
     RunOptions options_;
     std::string iconPath_;

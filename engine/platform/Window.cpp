@@ -83,6 +83,7 @@ struct Window::Impl {
         targetH = out.y;
         SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
         SDL_SetRenderTarget(sdl, target);
+        if (renderer) renderer->invalidate(); // a new target holds no frame
         return true;
     }
 
@@ -215,6 +216,8 @@ void Window::prepareFrame() {
     impl_->renderer->setViewport(impl_->logical, f.viewport, f.scale);
 }
 
+void Window::invalidate() { impl_->renderer->invalidate(); }
+
 Vec2 Window::windowToLogical(Vec2 windowPoint) const {
     // With high DPI the window's points and the output's pixels differ.
     int ww = 0, wh = 0;
@@ -227,6 +230,8 @@ Vec2 Window::windowToLogical(Vec2 windowPoint) const {
 
 void Window::present() {
     Impl& m = *impl_;
+    // The same picture as the frame before: the window shows it already.
+    if (!m.renderer->lastFrameDrawn()) return;
     if (m.headless) {
         // Nobody looks: hand the queued drawing to GL and keep the target.
         SDL_RenderFlush(m.sdl);

@@ -51,8 +51,12 @@ public:
     void prepareFrame();
     /// A point in window coordinates (SDL mouse events) to logical ones.
     [[nodiscard]] Vec2 windowToLogical(Vec2 windowPoint) const;
-    /// Shows the drawn frame; headless, returns once it is drawn.
+    /// Shows the drawn frame; headless, returns once it is drawn. Nothing
+    /// when the renderer found the frame the same as the one before.
     void present();
+    /// The window lost what it showed (uncovered, restored): the next frame
+    /// is drawn and presented whatever it holds.
+    void invalidate();
     /// Writes the last drawn frame as a PNG of the target's pixel size (RGB,
     /// opaque). False, with a log line, when it cannot be read or written.
     [[nodiscard]] bool saveScreenshot(const std::string& pngPath);

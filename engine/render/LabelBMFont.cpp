@@ -11,8 +11,9 @@ void BMText::layout(const std::string& text, TextAlign align) {
     textSize = {};
     if (!font) return;
     const BMFontInfo& f = *font;
-    // The file is in pixels of the 2x page; the box is in logical units.
-    const float k = 1.0f / kContentScaleFactor;
+    // The file is in pixels of the 2x page (the 1x page has the same layout
+    // at half the size); the box is in logical units.
+    const float k = 1.0f / kLayoutScale;
     const float lineHeight = static_cast<float>(f.lineHeight) * k;
 
     struct Line {

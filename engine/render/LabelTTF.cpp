@@ -113,7 +113,7 @@ bool TTFText::rasterise(const std::string& text, TextAlign align, float scale) {
 
 void TTFText::upload() {
     if (!pending || !currentRenderer()) return;
-    texture = Texture::createFromSurface(pending.get(), "text:" + fontName);
+    texture = Texture::createFromSurface(pending.get(), "text:" + fontName, rasterScale);
     pending.reset();
 }
 

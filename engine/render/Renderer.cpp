@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -41,10 +42,85 @@ struct Renderer::Impl {
     std::size_t quadsLastFrame = 0;
     std::function<void(const BatchView&)> observer;
 
+    // The batches of the frame being drawn and of the one before, kept until
+    // the frame ends to see whether anything changed.
+    struct Batch {
+        RefPtr<Texture> texture;
+        std::uint64_t serial = 0;
+        int firstVertex = 0, vertexCount = 0;
+        int firstIndex = 0, indexCount = 0;
+    };
+    struct Frame {
+        std::vector<Batch> batches;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices; // relative to each batch's first vertex
+        SDL_Rect clip{0, 0, 0, 0};
+        void clear() {
+            batches.clear();
+            vertices.clear();
+            indices.clear();
+        }
+    };
+    Frame frame, previous;
+    bool previousValid = false;
+    bool lastDrawn = true;
+
     [[nodiscard]] SDL_FPoint toPixels(Vec2 p) const {
         // Logical y grows upward; SDL's pixels grow downward.
         return {viewport.origin.x + p.x * scale,
                 viewport.origin.y + (logical.height - p.y) * scale};
+    }
+
+    [[nodiscard]] SDL_Rect clipRect() const {
+        return {static_cast<int>(std::lround(viewport.origin.x)),
+                static_cast<int>(std::lround(viewport.origin.y)),
+                static_cast<int>(std::lround(viewport.size.width)),
+                static_cast<int>(std::lround(viewport.size.height))};
+    }
+
+    void send(Texture* texture, const SDL_Vertex* v, int nv, const int* i, int ni) const {
+        if (!sdl) return;
+        SDL_Texture* handle = texture ? texture->handle() : nullptr;
+        if (!handle) SDL_SetRenderDrawBlendMode(sdl, blend);
+        SDL_RenderGeometry(sdl, handle, v, nv, i, ni);
+    }
+
+    [[nodiscard]] static bool sameBytes(const void* a, const void* b, std::size_t n) {
+        return n == 0 || std::memcmp(a, b, n) == 0;
+    }
+
+    [[nodiscard]] bool frameUnchanged() const {
+        if (!previousValid) return false;
+        const Frame& a = frame;
+        const Frame& b = previous;
+        if (a.batches.size() != b.batches.size() || a.vertices.size() != b.vertices.size() ||
+            a.indices.size() != b.indices.size())
+            return false;
+        if (a.clip.x != b.clip.x || a.clip.y != b.clip.y || a.clip.w != b.clip.w || a.clip.h != b.clip.h)
+            return false;
+        for (std::size_t i = 0; i < a.batches.size(); ++i) {
+            const Batch& x = a.batches[i];
+            const Batch& y = b.batches[i];
+            if (x.texture.get() != y.texture.get() || x.serial != y.serial || x.vertexCount != y.vertexCount ||
+                x.indexCount != y.indexCount)
+                return false;
+        }
+        return sameBytes(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(SDL_Vertex)) &&
+               sameBytes(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(int));
+    }
+
+    void submitFrame() {
+        if (!sdl) return;
+        SDL_RenderSetClipRect(sdl, nullptr);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        // The bands stay black: nothing of the game is drawn outside the fit,
+        // even a dialog that starts above the screen.
+        SDL_RenderSetClipRect(sdl, &frame.clip);
+        for (const Batch& b : frame.batches)
+            send(b.texture.get(), frame.vertices.data() + b.firstVertex, b.vertexCount,
+                 frame.indices.data() + b.firstIndex, b.indexCount);
+        SDL_RenderSetClipRect(sdl, nullptr);
     }
 };
 
@@ -61,6 +137,11 @@ Renderer::Renderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>()) {
     }
     impl_->vertices.reserve(4096);
     impl_->indices.reserve(6144);
+    for (Impl::Frame* f : {&impl_->frame, &impl_->previous}) {
+        f->vertices.reserve(4096);
+        f->indices.reserve(6144);
+        f->batches.reserve(64);
+    }
 }
 
 Renderer::~Renderer() {
@@ -104,12 +185,16 @@ void Renderer::flush() {
         if (m.observer)
             m.observer({m.batchTexture.get(), m.vertices.data(), static_cast<int>(m.vertices.size()),
                         m.indices.data(), static_cast<int>(m.indices.size())});
-        if (m.sdl) {
-            SDL_Texture* handle = m.batchTexture ? m.batchTexture->handle() : nullptr;
-            if (!handle) SDL_SetRenderDrawBlendMode(m.sdl, m.blend);
-            SDL_RenderGeometry(m.sdl, handle, m.vertices.data(),
-                               static_cast<int>(m.vertices.size()), m.indices.data(),
-                               static_cast<int>(m.indices.size()));
+        if (m.frameOpen) {
+            Impl::Frame& f = m.frame;
+            f.batches.push_back({m.batchTexture, m.batchTexture ? m.batchTexture->imageSerial() : 0,
+                                 static_cast<int>(f.vertices.size()), static_cast<int>(m.vertices.size()),
+                                 static_cast<int>(f.indices.size()), static_cast<int>(m.indices.size())});
+            f.vertices.insert(f.vertices.end(), m.vertices.begin(), m.vertices.end());
+            f.indices.insert(f.indices.end(), m.indices.begin(), m.indices.end());
+        } else {
+            m.send(m.batchTexture.get(), m.vertices.data(), static_cast<int>(m.vertices.size()),
+                   m.indices.data(), static_cast<int>(m.indices.size()));
         }
         // Counted without an SDL renderer too, so batching is testable alone.
         ++m.callsThisFrame;
@@ -126,30 +211,31 @@ void Renderer::beginFrame() {
     m.callsThisFrame = 0;
     m.quadsThisFrame = 0;
     m.frameOpen = true;
-    if (!m.sdl) return;
-    SDL_RenderSetClipRect(m.sdl, nullptr);
-    SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
-    SDL_RenderClear(m.sdl);
-    // The bands stay black: nothing of the game is drawn outside the fit,
-    // even a dialog that starts above the screen.
-    const SDL_Rect clip{static_cast<int>(std::lround(m.viewport.origin.x)),
-                        static_cast<int>(std::lround(m.viewport.origin.y)),
-                        static_cast<int>(std::lround(m.viewport.size.width)),
-                        static_cast<int>(std::lround(m.viewport.size.height))};
-    SDL_RenderSetClipRect(m.sdl, &clip);
+    m.frame.clear();
+    m.frame.clip = m.clipRect();
 }
 
 void Renderer::endFrame() {
+    Impl& m = *impl_;
     flush();
     // Ending twice (the loop and the director both may) keeps the count.
-    if (!impl_->frameOpen) return;
-    impl_->frameOpen = false;
-    impl_->callsLastFrame = impl_->callsThisFrame;
-    impl_->callsThisFrame = 0;
-    impl_->quadsLastFrame = impl_->quadsThisFrame;
-    impl_->quadsThisFrame = 0;
-    if (impl_->sdl) SDL_RenderSetClipRect(impl_->sdl, nullptr);
+    if (!m.frameOpen) return;
+    m.frameOpen = false;
+    m.callsLastFrame = m.callsThisFrame;
+    m.callsThisFrame = 0;
+    m.quadsLastFrame = m.quadsThisFrame;
+    m.quadsThisFrame = 0;
+    m.lastDrawn = !m.frameUnchanged();
+    if (m.lastDrawn) m.submitFrame();
+    // The frame just ended is kept (textures held) to compare the next with.
+    std::swap(m.frame, m.previous);
+    m.previousValid = true;
+    m.frame.clear();
 }
+
+bool Renderer::lastFrameDrawn() const { return impl_->lastDrawn; }
+
+void Renderer::invalidate() { impl_->previousValid = false; }
 
 std::size_t Renderer::drawCallsLastFrame() const { return impl_->callsLastFrame; }
 std::size_t Renderer::quadsLastFrame() const { return impl_->quadsLastFrame; }

@@ -1,8 +1,13 @@
 #pragma once
 // Batched textured-triangle drawing on SDL's renderer. Quads of one texture
-// drawn in a row go to SDL as one SDL_RenderGeometry call; a texture change
-// or a flush ends the batch. Coordinates are logical; the renderer maps them
-// to window pixels (show-all letterbox, y flipped).
+// drawn in a row make one batch, one SDL_RenderGeometry call; a texture
+// change or a flush ends the batch. Coordinates are logical; the renderer
+// maps them to window pixels (show-all letterbox, y flipped).
+//
+// A frame's batches go to SDL when the frame ends, and only when they differ
+// from the frame before (geometry, colours, textures and their images, the
+// viewport): a frame in which nothing moved leaves the target as it is, and
+// the window need not present it again.
 
 #include "engine/core/Math.h"
 
@@ -46,14 +51,22 @@ public:
     /// Queues a quad (4 corners: bottom-left, bottom-right, top-right, top-left).
     /// `texture` null draws a solid colour.
     void drawQuad(Texture* texture, const Vertex corners[4]);
-    /// Sends the pending batch to SDL.
+    /// Ends the pending batch: within a frame it goes to SDL at the frame's
+    /// end (see endFrame), outside one at once.
     void flush();
     /// Starts a frame: clears to black (the bars) and clips to the viewport.
     void beginFrame();
-    /// Flushes and closes the frame's count (a second call only flushes);
-    /// presentation is the window's job.
+    /// Closes the frame: sends its batches to SDL unless the frame is the
+    /// same as the one before (a second call only flushes); presentation is
+    /// the window's job.
     void endFrame();
-    /// SDL_RenderGeometry calls made during the last complete frame.
+    /// False when the last frame was the same picture as the one before and
+    /// nothing was sent to SDL.
+    [[nodiscard]] bool lastFrameDrawn() const;
+    /// The target no longer holds the last frame (made anew, drawn into by
+    /// others): the next frame is sent whatever it holds.
+    void invalidate();
+    /// Batches (SDL_RenderGeometry calls when drawn) of the last complete frame.
     [[nodiscard]] std::size_t drawCallsLastFrame() const;
     /// Quads queued during the last complete frame.
     [[nodiscard]] std::size_t quadsLastFrame() const;

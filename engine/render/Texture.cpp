@@ -14,6 +14,8 @@ namespace eng {
 
 namespace {
 
+std::uint64_t gNextSerial = 1; // main thread only, as every upload
+
 // Multiplies colour by alpha in place, so that linear filtering does not
 // bleed the colour of transparent texels into the edges of a scaled sprite.
 void premultiply(SDL_Surface* s) {
@@ -34,8 +36,9 @@ void premultiply(SDL_Surface* s) {
 
 } // namespace
 
-Texture::Texture(SDL_Texture* handle, int w, int h, std::string key)
-    : handle_(handle), width_(w), height_(h), key_(std::move(key)) {
+Texture::Texture(SDL_Texture* handle, int w, int h, float pixelsPerUnit, std::string key)
+    : handle_(handle), width_(w), height_(h), scale_(pixelsPerUnit > 0 ? pixelsPerUnit : kLayoutScale),
+      serial_(gNextSerial++), key_(std::move(key)) {
     if (Renderer* r = currentRenderer(); r && r->sdl()) {
         owner_ = r->sdl();
         ownerGeneration_ = registry::generationOf(owner_);
@@ -47,7 +50,48 @@ Texture::~Texture() {
     if (handle_ && registry::isLive(owner_, ownerGeneration_)) SDL_DestroyTexture(handle_);
 }
 
-Texture* Texture::createFromSurface(SDL_Surface* surface, std::string key) {
+SDL_Surface* Texture::prepare(SDL_Surface* surface, bool premultiplied) {
+    if (!surface) return nullptr;
+    // RGBA32 is R, G, B, A in memory order whatever the endianness. A PNG
+    // with alpha decodes to it already: converting would hold a second copy.
+    SDL_Surface* rgba = surface;
+    if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
+        rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(surface);
+        if (!rgba) return nullptr;
+    }
+    if (premultiplied) premultiply(rgba);
+    return rgba;
+}
+
+Texture* Texture::createFromPrepared(SDL_Surface* prepared, std::string key, float pixelsPerUnit) {
+    Renderer* renderer = currentRenderer();
+    if (!renderer || !renderer->sdl()) {
+        log::error("texture", "cannot upload " + key + ": no renderer");
+        return nullptr;
+    }
+    if (!prepared) {
+        log::error("texture", "cannot upload " + key + ": no image");
+        return nullptr;
+    }
+    SDL_Texture* handle = SDL_CreateTexture(renderer->sdl(), SDL_PIXELFORMAT_RGBA32,
+                                            SDL_TEXTUREACCESS_STATIC, prepared->w, prepared->h);
+    if (handle && SDL_UpdateTexture(handle, nullptr, prepared->pixels, prepared->pitch) != 0) {
+        SDL_DestroyTexture(handle);
+        handle = nullptr;
+    }
+    if (!handle) {
+        log::error("texture", "cannot upload " + key + ": " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(handle, static_cast<SDL_BlendMode>(renderer->blendMode()));
+    Texture* texture = makeAutoreleased<Texture>(handle, prepared->w, prepared->h, pixelsPerUnit, std::move(key));
+    if (!texture) SDL_DestroyTexture(handle);
+    return texture;
+}
+
+Texture* Texture::createFromSurface(SDL_Surface* surface, std::string key, float pixelsPerUnit) {
     Renderer* renderer = currentRenderer();
     if (!renderer || !renderer->sdl()) {
         log::error("texture", "cannot upload " + key + ": no renderer");
@@ -57,25 +101,29 @@ Texture* Texture::createFromSurface(SDL_Surface* surface, std::string key) {
         log::error("texture", "cannot upload " + key + ": no image");
         return nullptr;
     }
-    // RGBA32 is R, G, B, A in memory order whatever the endianness.
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    // A copy, since the surface stays the caller's.
+    SDL_Surface* rgba = prepare(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0),
+                                renderer->premultipliedAlpha());
     if (!rgba) {
         log::error("texture", "cannot convert " + key + ": " + SDL_GetError());
         return nullptr;
     }
-    if (renderer->premultipliedAlpha()) premultiply(rgba);
-    SDL_Texture* handle = SDL_CreateTextureFromSurface(renderer->sdl(), rgba);
-    const int w = rgba->w, h = rgba->h;
+    Texture* texture = createFromPrepared(rgba, std::move(key), pixelsPerUnit);
     SDL_FreeSurface(rgba);
-    if (!handle) {
-        log::error("texture", "cannot upload " + key + ": " + SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
-    SDL_SetTextureBlendMode(handle, static_cast<SDL_BlendMode>(renderer->blendMode()));
-    Texture* texture = makeAutoreleased<Texture>(handle, w, h, std::move(key));
-    if (!texture) SDL_DestroyTexture(handle);
     return texture;
+}
+
+bool Texture::swapImage(Texture& other) {
+    if (other.contentSize() != contentSize()) return false;
+    std::swap(handle_, other.handle_);
+    std::swap(owner_, other.owner_);
+    std::swap(ownerGeneration_, other.ownerGeneration_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(scale_, other.scale_);
+    serial_ = gNextSerial++;
+    other.serial_ = gNextSerial++;
+    return true;
 }
 
 Texture* Texture::createFromFile(const std::string& path) {

@@ -17,8 +17,9 @@
 # is mapped library files, and what was played.
 #
 # Then the floor, when a C compiler is at hand: a bare SDL program that opens
-# the same off-screen renderer, uploads the same images as textures and draws
-# one frame. What the game holds beyond it is the game's own.
+# the same off-screen renderer, uploads the same images as textures (the 1x
+# set, which the headless game holds) and draws one frame. What the game
+# holds beyond it is the game's own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 assets=$here/../../assets
@@ -222,4 +223,6 @@ int main(int argc, char **argv) {
 C
 # shellcheck disable=SC2046
 cc -O2 -o "$work/floor" "$work/floor.c" $(pkg-config --cflags --libs sdl2 SDL2_image)
-"$work/floor" "$assets"/drawable/objs/*.png "$assets"/drawable/textures/*.* "$assets"/fonts/*.png
+# A headless run draws the game area at one pixel a unit, so the game holds
+# the 1x pictures: the floor holds the same.
+"$work/floor" "$assets"/1x/drawable/objs/*.png "$assets"/1x/drawable/textures/*.* "$assets"/1x/fonts/*.png

@@ -34,9 +34,8 @@ eng::Texture* textureFor(const eng::atlas::AtlasDesc& desc) {
 bool finite(eng::Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 void checkAccepted(const eng::atlas::AtlasDesc& desc, eng::Texture* texture) {
-    const float k = eng::kContentScaleFactor;
-    const float w = static_cast<float>(texture->pixelWidth()) / k;
-    const float h = static_cast<float>(texture->pixelHeight()) / k;
+    const float w = texture->contentSize().width;
+    const float h = texture->contentSize().height;
     eng::Scene* scene = eng::Scene::create();
     FUZZ_CHECK(scene != nullptr);
     for (const eng::atlas::FrameDesc& f : desc.frames) {

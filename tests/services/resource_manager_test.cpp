@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -66,8 +68,9 @@ protected:
 };
 
 TEST_F(ResourceManagerTest, CompletionsCountInAnyOrderAndAFailedLoadStillCounts) {
-    // one is requested first but held up by the pipe, so it completes last,
-    // and fails; three is cached already.
+    // one is requested first but held up by the pipe, and fails; images
+    // decode one at a time, so the loads behind it wait too, while three,
+    // cached already, completes at once: the order is not the request's.
     makePipe("one");
     ASSERT_NE(textures().addImage(dir_ + "three.png"), nullptr);
 
@@ -83,15 +86,16 @@ TEST_F(ResourceManagerTest, CompletionsCountInAnyOrderAndAFailedLoadStillCounts)
     };
     ASSERT_TRUE(pumpMainQueueUntil([&] {
         doneOnlyWhenAllFive();
-        return rm().getNumberLoadedTextures() == 4;
+        return rm().getNumberLoadedTextures() == 1;
     }));
-    eng::MainQueue::shared().drain();
-    EXPECT_EQ(rm().getNumberLoadedTextures(), 4) << "one is still held up";
+    for (int i = 0; i < 20; ++i) {
+        eng::MainQueue::shared().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(rm().getNumberLoadedTextures(), 1) << "one and those behind it are still held up";
     EXPECT_FALSE(rm().isLoadTexturesDone());
-    EXPECT_FLOAT_EQ(rm().getLoadingPercent(), 0.8f);
-    auto queued = rm().getLoadedPlists();
-    std::sort(queued.begin(), queued.end());
-    EXPECT_EQ(queued, (std::vector<std::string>{dir_ + "three.plist", dir_ + "two.plist"}));
+    EXPECT_FLOAT_EQ(rm().getLoadingPercent(), 0.2f);
+    EXPECT_EQ(rm().getLoadedPlists(), (std::vector<std::string>{dir_ + "three.plist"}));
 
     releasePipe();
     ASSERT_TRUE(pumpMainQueueUntil([&] {
@@ -102,8 +106,8 @@ TEST_F(ResourceManagerTest, CompletionsCountInAnyOrderAndAFailedLoadStillCounts)
     EXPECT_EQ(rm().getNumberLoadedTextures(), 5);
     EXPECT_FLOAT_EQ(rm().getLoadingPercent(), 1.0f);
     // Completion order, not request order; the failed one is queued too.
-    ASSERT_EQ(rm().getLoadedPlists().size(), 3u);
-    EXPECT_EQ(rm().getLoadedPlists().back(), dir_ + "one.plist");
+    EXPECT_EQ(rm().getLoadedPlists(),
+              (std::vector<std::string>{dir_ + "three.plist", dir_ + "one.plist", dir_ + "two.plist"}));
     EXPECT_EQ(rm().getTexture(dir_ + "one.png"), nullptr);
     EXPECT_NE(rm().getTexture(dir_ + "two.png"), nullptr);
     EXPECT_NE(rm().getTexture(data("images/red-4x4.png")), nullptr);

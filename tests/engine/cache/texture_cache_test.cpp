@@ -1,6 +1,8 @@
 #include "cache_test_support.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -135,6 +137,138 @@ TEST_F(CacheTest, ShutdownDropsWhatIsPendingAndTheCacheStartsAgain) {
     ASSERT_TRUE(pumpMainQueueUntil([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(gotTexture);
+}
+
+// The game's own pictures: each has a 1x picture at half the pixels under
+// assets/1x/, the test fixtures have none.
+class PictureSetTest : public CacheTest {
+protected:
+    void SetUp() override {
+        CacheTest::SetUp();
+        eng::TextureCache::shared().setContentScale(2);
+    }
+    void TearDown() override {
+        eng::TextureCache& cache = eng::TextureCache::shared();
+        cache.setHoldCompletions(false);
+        cache.removeAllTextures();
+        cache.setContentScale(2); // with nothing cached, at once
+        CacheTest::TearDown();
+    }
+    static bool settled() { return eng::TextureCache::shared().outstanding() == 0; }
+};
+
+TEST_F(PictureSetTest, ASwitchReloadsEveryTextureAndSwapsThemAllInOneGo) {
+    eng::TextureCache& cache = eng::TextureCache::shared();
+    const std::string bar = "drawable/textures/loading-bar.png";
+    const std::string page = "fonts/font-1_0.png";
+    const std::string own = data("images/red-4x4.png");
+    eng::Texture* textures[] = {cache.addImage(bar), cache.addImage(page), cache.addImage(own)};
+    for (eng::Texture* t : textures) ASSERT_NE(t, nullptr);
+    struct Seen {
+        int w, h;
+        float scale;
+        eng::Size units;
+    };
+    auto seen = [&](eng::Texture* t) {
+        return Seen{t->pixelWidth(), t->pixelHeight(), t->pixelsPerUnit(), t->contentSize()};
+    };
+    std::vector<Seen> before;
+    for (eng::Texture* t : textures) before.push_back(seen(t));
+    EXPECT_EQ(before[0].w, 896);
+    EXPECT_EQ(before[0].units, (eng::Size{448, 39}));
+
+    cache.setContentScale(1);
+    EXPECT_EQ(cache.wantedContentScale(), 1.0f);
+    EXPECT_EQ(cache.contentScale(), 2.0f) << "the set in use changes with the swap";
+    // Never half swapped: until the last is uploaded all stay as they were.
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        const bool swapped = textures[0]->pixelsPerUnit() == 1.0f;
+        EXPECT_EQ(textures[1]->pixelsPerUnit() == 1.0f, swapped);
+        EXPECT_EQ(cache.contentScale() == 1.0f, swapped);
+        return swapped;
+    }));
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Seen now = seen(textures[i]);
+        SCOPED_TRACE(textures[i]->key());
+        EXPECT_EQ(now.units, before[i].units) << "what the game sees keeps its size";
+        if (i < 2) {
+            EXPECT_EQ(now.w * 2, before[i].w);
+            EXPECT_EQ(now.h * 2, before[i].h);
+            EXPECT_EQ(now.scale, 1.0f);
+        } else {
+            EXPECT_EQ(now.w, before[i].w) << "no 1x picture: the 2x one stays";
+            EXPECT_EQ(now.scale, 2.0f);
+        }
+    }
+    EXPECT_EQ(cache.textureForKey(bar), textures[0]) << "the same texture, its key unchanged";
+    EXPECT_EQ(textures[0]->key(), bar);
+
+    // A load asked for now reads the 1x set.
+    eng::Texture* later = cache.addImage("drawable/textures/ic-splash.jpg");
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->pixelsPerUnit(), 1.0f);
+
+    cache.setContentScale(2);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return cache.contentScale() == 2.0f; }));
+    EXPECT_EQ(textures[0]->pixelWidth(), 896);
+    EXPECT_EQ(later->pixelsPerUnit(), 2.0f);
+    EXPECT_EQ(later->contentSize(), (eng::Size{600, 400}));
+}
+
+TEST_F(PictureSetTest, ASwitchGivenUpForANewerWishEndsAtTheNewest) {
+    eng::TextureCache& cache = eng::TextureCache::shared();
+    eng::Texture* bar = cache.addImage("drawable/textures/loading-bar.png");
+    ASSERT_NE(bar, nullptr);
+    cache.setContentScale(1);
+    cache.setContentScale(2);
+    cache.setContentScale(1);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return settled() && cache.contentScale() == 1.0f; }));
+    cache.setContentScale(2);
+    cache.setContentScale(1); // back before anything was swapped
+    ASSERT_TRUE(pumpMainQueueUntil(settled));
+    eng::MainQueue::shared().drain();
+    EXPECT_EQ(cache.contentScale(), 1.0f);
+    EXPECT_EQ(bar->pixelsPerUnit(), 1.0f);
+    EXPECT_EQ(bar->pixelWidth(), 448);
+}
+
+TEST_F(PictureSetTest, HeldBackASwitchHappensInTheDrainAfterTheRelease) {
+    eng::TextureCache& cache = eng::TextureCache::shared();
+    eng::Texture* bar = cache.addImage("drawable/textures/loading-bar.png");
+    ASSERT_NE(bar, nullptr);
+    cache.setHoldCompletions(true);
+    cache.setContentScale(1);
+    for (int i = 0; i < 50; ++i) {
+        eng::MainQueue::shared().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(bar->pixelsPerUnit(), 2.0f) << "a scripted run's frame of the swap must not depend on speed";
+    EXPECT_GT(cache.outstanding(), 0u);
+    cache.releaseHeld();
+    EXPECT_EQ(bar->pixelsPerUnit(), 2.0f) << "handed over, not yet run";
+    eng::MainQueue::shared().drain();
+    EXPECT_EQ(bar->pixelsPerUnit(), 1.0f);
+    EXPECT_EQ(cache.outstanding(), 0u);
+}
+
+TEST_F(PictureSetTest, AtlasFramesHaveTheSameUnitsOnEitherSetsPage) {
+    std::map<float, eng::Rect> rects;
+    std::map<float, eng::Size> pages;
+    for (float scale : {2.0f, 1.0f}) {
+        eng::TextureCache::shared().removeAllTextures();
+        eng::SpriteFrameCache::shared().removeAll();
+        eng::TextureCache::shared().setContentScale(scale);
+        eng::Texture* page = eng::TextureCache::shared().addImage("drawable/objs/objs2.png");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->pixelsPerUnit(), scale);
+        ASSERT_TRUE(eng::SpriteFrameCache::shared().addSpriteFramesWithFile("drawable/objs/objs2.plist"));
+        eng::SpriteFrame* frame = eng::SpriteFrameCache::shared().spriteFrameByName("bt-next.png");
+        ASSERT_NE(frame, nullptr);
+        rects[scale] = frame->rect();
+        pages[scale] = page->contentSize();
+    }
+    EXPECT_EQ(rects[1.0f], rects[2.0f]);
+    EXPECT_EQ(pages[1.0f], pages[2.0f]);
 }
 
 } // namespace
