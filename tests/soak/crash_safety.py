@@ -570,11 +570,18 @@ class Crash:
         self.expect("answer", group)
         if where == "menu":
             self.send("wait 0.7")
-        self.send("click bt-highscore" if where == "menu" else "click bt-submit",
-                  # Game time: a lock held by another client delays the
-                  # group (and the memory with it) by wall seconds.
-                  "until 600 data.rank >= %d" % answer_for(first)["R"])
-        state = self.dump()
+        self.send("click bt-highscore" if where == "menu" else "click bt-submit")
+        # In wall time: a lock held by another client delays the group (and
+        # the memory with it) by seconds that scripted frames outrun.
+        deadline = time.monotonic() + 10 + GROUP_WAIT
+        while True:
+            self.send("frames 3")
+            state = self.dump()
+            if state["data"]["rank"] >= answer_for(first)["R"]:
+                break
+            if time.monotonic() > deadline:
+                self.fail("no answer stored within %d s: rank %s" % (10 + GROUP_WAIT, state["data"]["rank"]))
+            time.sleep(0.01)
         self.confirm("answer")
         return state
 
