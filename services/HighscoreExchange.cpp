@@ -104,13 +104,14 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 } // namespace
 
-std::string toastText(std::string_view body) {
+std::string playerText(std::string_view body, std::size_t maxCharacters) {
+    if (maxCharacters == 0) return {};
     std::vector<char32_t> shown;
-    shown.reserve(kToastCharacters + 1);
+    shown.reserve(maxCharacters + 1);
     bool pendingSpace = false;
     std::size_t at = 0;
     // One character past the limit says whether the text was cut.
-    while (at < body.size() && shown.size() <= kToastCharacters) {
+    while (at < body.size() && shown.size() <= maxCharacters) {
         const char32_t cp = nextCodePoint(body, at);
         if (isWhite(cp)) {
             pendingSpace = !shown.empty(); // runs of white space show as one space, none in front
@@ -121,8 +122,8 @@ std::string toastText(std::string_view body) {
         pendingSpace = false;
         shown.push_back(cp);
     }
-    if (shown.size() > kToastCharacters) {
-        shown.resize(kToastCharacters - 1);
+    if (shown.size() > maxCharacters) {
+        shown.resize(maxCharacters - 1);
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         shown.push_back(0x2026); // …
     }
@@ -185,7 +186,10 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response, const std::s
     }
 
     Answer answer;
+    // The text ends up in a label and a banner: a megabyte of it would be a
+    // label of a million glyphs.
     answer.inform = stringMember(document, "I");
+    if (answer.inform) answer.inform = playerText(*answer.inform, kInformCharacters);
     const rapidjson::Value* version = member(document, "V");
     if (version && version->IsInt64() && version->GetInt64() > settings::GameVersionNumber) {
         TradeHelper::showNotification(answer.inform.value_or(storedInform), settings::GameStorePageUrl);

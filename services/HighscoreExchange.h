@@ -19,7 +19,7 @@ namespace highscore {
 
 /// What a well-formed answer carried, after the shared steps ran.
 struct Answer {
-    std::optional<std::string> inform; ///< "I" when present as a string
+    std::optional<std::string> inform; ///< "I" when present as a string, as playerText keeps it
     int rank = 0;                      ///< "R", 0 when missing or below 0
     std::optional<std::string> gift;   ///< "Gf" when present as a string
     std::optional<std::string> page;   ///< "L" when present as a string
@@ -36,11 +36,17 @@ void submit(int bestScore, std::function<void(const eng::HttpResponse*)> onAnswe
 /// the scene should go on.
 std::optional<Answer> readAnswer(const eng::HttpResponse* response, const std::string& storedInform);
 
-/// A server's message made fit for a toast: at most kToastCharacters
-/// characters (cut on a character boundary, "…" marking the cut), control
-/// characters and bidirectional controls removed, invalid UTF-8 replaced by
-/// U+FFFD, white space trimmed. Reads no further into `body` than it needs.
+/// A server's text made fit to show: at most `maxCharacters` characters
+/// (cut on a character boundary, "…" marking the cut), control characters
+/// and bidirectional controls removed, invalid UTF-8 replaced by U+FFFD,
+/// runs of white space one space, none at either end. Reads no further
+/// into `text` than it needs.
+[[nodiscard]] std::string playerText(std::string_view text, std::size_t maxCharacters);
+/// A status-600 message as its toast shows it.
 inline constexpr std::size_t kToastCharacters = 200;
-[[nodiscard]] std::string toastText(std::string_view body);
+[[nodiscard]] inline std::string toastText(std::string_view body) { return playerText(body, kToastCharacters); }
+/// The information text "I" as the menu's ticker and the newer-version
+/// banner show it (and the store keeps it).
+inline constexpr std::size_t kInformCharacters = 300;
 
 } // namespace highscore

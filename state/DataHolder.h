@@ -66,7 +66,8 @@ public:
     };
     /// Text, rank and (from play) the gift of one answer as one group.
     static void storeAnswer(const Answer& answer, Settled settled);
-    /// The launch counter advanced by one, unless it is -1 (read first).
+    /// The launch counter, read first, then advanced by one; at -1 nothing
+    /// is written and `settled` is not called.
     static void storeLaunch(Settled settled);
     /// The launch counter set to `value` (0 after the prompt, -1 for never).
     static void storeRate(int value, Settled settled);

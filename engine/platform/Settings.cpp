@@ -122,7 +122,7 @@ struct OpenFailure {
 /// while SQLite still holds it, since closing the last connection deletes
 /// the -wal and -shm it finds, and the -wal is what someone looking into
 /// the failure wants.
-bool openWritable(const std::string& file, Connection& out, OpenFailure& failure) {
+bool openWritable(const std::string& file, Connection& out, OpenFailure& failure, int lockWaitMs = kOpenWaitMs) {
     Connection& c = out;
     c.close();
     int rc = sqlite3_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -137,7 +137,7 @@ bool openWritable(const std::string& file, Connection& out, OpenFailure& failure
     sqlite3_extended_result_codes(c.db, 1);
     // A file the process may not write opens read-only without a word.
     if (sqlite3_db_readonly(c.db, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
-    sqlite3_busy_timeout(c.db, kOpenWaitMs);
+    sqlite3_busy_timeout(c.db, lockWaitMs);
     const std::string mode = singleText(c.db, "PRAGMA journal_mode=WAL", rc);
     if (rc != SQLITE_OK) return sqlError(rc);
     if (mode != "wal") log::error(kTag, "WAL is not available for " + file + " (journal mode " + mode + ")");
@@ -342,7 +342,8 @@ struct Settings::Impl {
         if (!mayRetryWrite || path.empty()) return false;
         Connection fresh;
         OpenFailure failure;
-        if (!openWritable(path, fresh, failure)) return false;
+        // Inside a frame: no waiting for a lock here either.
+        if (!openWritable(path, fresh, failure, 0)) return false;
         conn = std::move(fresh);
         access = StoreAccess::Writable;
         log::verbose(kTag, path + " can be written again");

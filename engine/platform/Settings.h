@@ -9,6 +9,8 @@
 // not at all, and durable when it is reported stored (synchronous=FULL).
 // Another client holding the write lock never blocks the main thread: the
 // group waits in a queue, tried again once a frame, for at most lockWait().
+// (Frames rather than a writer thread: the one connection stays on the main
+// thread, and a group's values reach memory on the thread that reads them.)
 //
 // Only a store SQLite finds corrupt or not a database (or that fails its
 // quick_check) is moved aside, with its -wal and -shm files, and a fresh one

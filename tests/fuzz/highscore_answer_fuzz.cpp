@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(answer.has_value() == readable);
     if (answer) {
         FUZZ_CHECK(answer->rank >= 0);
+        if (answer->inform) FUZZ_CHECK(answer->inform->size() <= 4 * highscore::kInformCharacters);
         FUZZ_CHECK(DataHolder::rank == answer->rank);
         FUZZ_CHECK(eng::Settings::shared().getInteger(keys::kRank, -1) == answer->rank);
         if (answer->inform) FUZZ_CHECK(DataHolder::inform == *answer->inform);

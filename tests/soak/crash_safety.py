@@ -27,6 +27,12 @@ while it makes the store; rounds that submit a score kill it around the
 making of the device identifier, which must then be absent or whole and,
 once made, stay the same.
 
+In a share of the rounds another SQLite client takes the store's write
+lock again and again for up to 1.5 s while the game plays and is killed:
+a writer's group then waits (the driver gives it until it is written), and
+a kill while it waits leaves the group before it. The menu's switches,
+which never wait for the lock, are not driven in those rounds.
+
   crash_safety.py WORK_DIR KILLS WALL_SECONDS
 
 Environment: MIRRAPEL, MIRRAPEL_CRASH_SEED (random when unset, printed).
@@ -38,6 +44,7 @@ import random
 import select
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import threading
@@ -54,6 +61,47 @@ STRACE = shutil.which("strace")
 PINNED = (("answer", "answer", "fdatasync", 1), ("gift", "answer", "fdatasync", 1),
           ("gift", "answer", "fdatasync", 2))
 LOSS_SOON = 15  # seconds left on a resumed level that the driver lets run out
+LOCKED_ROUNDS = 25  # percent of the rounds with another client taking the lock
+LOCK_HOLD = (0.2, 1.5)  # seconds per hold, well within the game's 5 s wait
+GROUP_WAIT = 8  # wall seconds a writer's group may take to get through a held lock
+
+
+class LockHolder:
+    """Another SQLite client that takes the write lock of the store over and
+    over, as a person with the sqlite3 tool might, until stopped."""
+
+    def __init__(self, path, rng):
+        self.path = path
+        self.rng = random.Random(rng.randrange(1 << 30))
+        self.stopping = threading.Event()
+        self.holds = 0
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while not self.stopping.wait(self.rng.uniform(0.05, 0.6)):
+            if not os.path.exists(self.path):
+                continue
+            try:
+                db = sqlite3.connect(self.path, timeout=0.5, isolation_level=None)
+                try:
+                    # Only a store the game has made its own (WAL): a lock on
+                    # a fixture in the old journal mode would keep the game
+                    # from switching it, which is another case.
+                    if db.execute("PRAGMA journal_mode").fetchone()[0] != "wal":
+                        continue
+                    db.execute("BEGIN IMMEDIATE")
+                    self.holds += 1
+                    self.stopping.wait(self.rng.uniform(*LOCK_HOLD))
+                    db.execute("COMMIT")
+                finally:
+                    db.close()
+            except sqlite3.Error:
+                pass  # the game or a fixture holds it: try again later
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join(timeout=10)
 
 
 class Killed(Exception):
@@ -113,6 +161,7 @@ class Crash:
         self.device_id = None
         self.url = closed_loopback_url()
         self.server = FaultServer("answer")
+        self.locker = None
 
     def fail(self, message):
         raise Fault(message)
@@ -150,9 +199,10 @@ class Crash:
         """One start and one kill; `pinned` fixes the scenario and the kill
         (scenario, writer, system call, its number)."""
         store = read_store(self.data_dir)
+        locked = not pinned and self.chance(LOCKED_ROUNDS)
         scenario = pinned[0] if pinned else self.rng.choices(
             ("saves", "win", "loss", "menu", "play", "fresh", "highscore", "answer", "gift"),
-            (30, 16, 12, 10, 8, 6, 6, 8, 4))[0]
+            (30, 16, 12, 0 if locked else 10, 8, 6, 6, 8, 4))[0]
         if scenario == "fresh":
             # A first start: the store itself is made while the kill may come.
             shutil.rmtree(self.data_dir, ignore_errors=True)
@@ -169,7 +219,8 @@ class Crash:
         self.pinned_kill = pinned[2:] if pinned else None
         if pinned:
             self.target = pinned[1]
-        self.note("round %s, kill %s" % (scenario, self.target or "at a random moment"))
+        self.note("round %s, kill %s%s" % (scenario, self.target or "at a random moment",
+                                           ", another client taking the lock" if locked else ""))
 
         self.injected = "no write (the writer was not reached)"
         wrapper = ()
@@ -185,6 +236,9 @@ class Crash:
         self.armed_missed = False
         # A round whose traced writer never writes ends by the timer too.
         delay = self.rng.uniform(0.01, 2.5) if self.target is None else 5.0
+        if locked:
+            self.locker = LockHolder(os.path.join(self.data_dir, "settings.db"), self.rng)
+            self.stats["rounds with another client taking the lock"] += 1
         timer = threading.Timer(delay, self.kill_now, kwargs={"by": "the timer"})
         timer.start()
         try:
@@ -195,6 +249,10 @@ class Crash:
             pass
         finally:
             timer.cancel()
+            if self.locker:
+                self.locker.stop()
+                self.stats["  locks taken by the other client"] += self.locker.holds
+                self.locker = None
         self.finish_round()
 
     # ---------------------------------------------------------------- killing
@@ -376,6 +434,17 @@ class Crash:
         if self.tracer and self.armed_at == len(self.history):
             self.armed_missed = True  # the armed writer is done and the game lives
         store = read_store(self.data_dir)
+        if self.locker:
+            # The group may be waiting for the other client's lock: frames
+            # go on until it is through.
+            deadline = time.monotonic() + GROUP_WAIT
+            if not self.matches(store, self.history[-1]):
+                self.stats["  writers whose group waited for the other client's lock"] += 1
+            while not self.matches(store, self.history[-1]) and time.monotonic() < deadline:
+                self.send("frames 2")
+                self.dump()
+                time.sleep(0.05)
+                store = read_store(self.data_dir)
         if not self.matches(store, self.history[-1]):
             wrong = ["%s: %r, expected %r" % (k, store.get(k), self.history[-1].get(k))
                      for k in sorted(set(store) | set(self.history[-1])) if store.get(k) != self.history[-1].get(k)]
@@ -501,9 +570,18 @@ class Crash:
         self.expect("answer", group)
         if where == "menu":
             self.send("wait 0.7")
-        self.send("click bt-highscore" if where == "menu" else "click bt-submit",
-                  "until 10 data.rank >= %d" % answer_for(first)["R"])
-        state = self.dump()
+        self.send("click bt-highscore" if where == "menu" else "click bt-submit")
+        # In wall time: a lock held by another client delays the group (and
+        # the memory with it) by seconds that scripted frames outrun.
+        deadline = time.monotonic() + 10 + GROUP_WAIT
+        while True:
+            self.send("frames 3")
+            state = self.dump()
+            if state["data"]["rank"] >= answer_for(first)["R"]:
+                break
+            if time.monotonic() > deadline:
+                self.fail("no answer stored within %d s: rank %s" % (10 + GROUP_WAIT, state["data"]["rank"]))
+            time.sleep(0.01)
         self.confirm("answer")
         return state
 

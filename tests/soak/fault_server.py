@@ -69,6 +69,7 @@ MODES = {
     "600-huge": "answers status 600 with a message of almost 1 MiB (just under the cap)",
     "600-hostile": "answers status 600 with NUL, terminal escapes, bidirectional overrides and invalid UTF-8",
     "600-empty": "answers status 600 with an empty message",
+    "huge-inform": "answers a valid body whose text \"I\" is almost 1 MiB, with a newer version",
     "answer": "answers at once, a new text, rank and gift link each time (answer_for)",
 }
 
@@ -204,6 +205,10 @@ class FaultServer:
                     conn.sendall(_head(b"600 Message", len(HUGE_MESSAGE)) + HUGE_MESSAGE)
                 elif m == "600-hostile":
                     conn.sendall(_head(b"600 Message", len(HOSTILE_MESSAGE)) + HOSTILE_MESSAGE)
+                elif m == "huge-inform":
+                    body = json.dumps({"I": "News\x1b[2J \u202e" + "x" * ((1 << 20) - 4096), "V": 26, "R": 3, "Gf": "",
+                                       "L": "http://127.0.0.1:9/page"}).encode()
+                    conn.sendall(_head(b"200 OK", len(body)) + body)
                 elif m == "600-empty":
                     conn.sendall(_head(b"600 Message", 0))
                 elif m == "cut-600":

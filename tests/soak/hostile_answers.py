@@ -15,6 +15,11 @@ game submits from the menu and must
   - keep its frames: the poll that hands the answer over returns within
     ANSWER_POLL_WALL (printed with the ordinary poll).
 
+A good answer whose information text is almost 1 MiB (with a newer version,
+so the banner shows it too) is held to the same memory and frame bounds,
+and the text the menu shows, stores and puts in the banner is at most
+INFORM_CHARACTERS clean characters.
+
 Then the game submits to http://player:PASSWORD@127.0.0.1:PORT/hscore4
 (nobody listens), once without and once with --verbose, and the password
 and the user name appear nowhere: not on standard error, not in the dumps
@@ -38,6 +43,7 @@ HIDE = {"method": "showLoading", "args": [False]}
 MEMORY_MIB = 6
 ANSWER_POLL_WALL = 0.5
 TOAST_CHARACTERS = 200
+INFORM_CHARACTERS = 300
 PASSWORD = "s3cr3t-Pa55"
 USER = "player"
 BIDI = {0x061C, 0x200E, 0x200F, *range(0x202A, 0x202F), *range(0x2066, 0x206A)}
@@ -68,8 +74,8 @@ def poll_until_hidden(game, limit=45):
     return calls, polls
 
 
-def toast_problems(text):
-    if len(text) > TOAST_CHARACTERS:
+def toast_problems(text, limit=TOAST_CHARACTERS):
+    if len(text) > limit:
         return "%d characters" % len(text)
     for ch in text:
         cp = ord(ch)
@@ -94,11 +100,28 @@ def hostile(work, mode):
         before = rss_kib(game.pid)
         game.send("click bt-highscore")
         calls, polls = poll_until_hidden(game)
+        if mode == "huge-inform":
+            game.send("frames 2")
+            state = game.dump()
+            calls += state["host"]
+            banner = [c["args"][0] for c in calls if c["method"] == "showNotification"]
+            text = state["data"]["inform"]
+            for shown in [text, state["menu"]["inform_label"]] + banner:
+                problem = toast_problems(shown, INFORM_CHARACTERS)
+                if problem or not shown.startswith("News[2J x"):
+                    fail("%s: the information text holds %s: %r" % (mode, problem, shown[:80]))
+            if len(banner) != 1 or banner[0] != text:
+                fail("%s: the banner showed %s" % (mode, [b[:40] for b in banner]))
         toasts = [c["args"] for c in calls if c["method"] == "showToast"]
-        if len(toasts) != 1 or toasts[0][1] is not True:
-            fail("%s: the toasts were %s" % (mode, toasts))
-        text = toasts[0][0]
-        problem = toast_problems(text)
+        if mode == "huge-inform":
+            if toasts:
+                fail("%s: a good answer showed the toasts %s" % (mode, toasts))
+            text = state["data"]["inform"]
+        else:
+            if len(toasts) != 1 or toasts[0][1] is not True:
+                fail("%s: the toasts were %s" % (mode, toasts))
+            text = toasts[0][0]
+        problem = toast_problems(text, INFORM_CHARACTERS if mode == "huge-inform" else TOAST_CHARACTERS)
         if problem:
             fail("%s: the toast holds %s: %r" % (mode, problem, text[:80]))
         if mode == "600-empty" and text != "Network Error !":
@@ -121,8 +144,8 @@ def hostile(work, mode):
             fail("%s: memory grew by %.1f MiB with the toast (more than %d)" % (mode, grown, MEMORY_MIB))
         if answer_poll > ANSWER_POLL_WALL and not sanitized:
             fail("%s: the poll that handed the answer over took %.2f s" % (mode, answer_poll))
-        if state["data"]["rank"] != 7:
-            fail("%s: a message changed the rank to %s" % (mode, state["data"]["rank"]))
+        if state["data"]["rank"] != (3 if mode == "huge-inform" else 7):
+            fail("%s: the rank is %s" % (mode, state["data"]["rank"]))
         if game.quit() != 0:
             fail("%s: the game did not end cleanly" % mode)
         return text, grown, answer_poll, usual, sanitized
@@ -179,9 +202,9 @@ def main():
         sys.exit(2)
     work = sys.argv[1]
     try:
-        for mode in ("600-huge", "600-hostile", "600-empty"):
+        for mode in ("600-huge", "600-hostile", "600-empty", "huge-inform"):
             text, grown, answer_poll, usual, sanitized = hostile(work, mode)
-            print("hostile_answers: %-11s toast of %3d characters, memory %+5.1f MiB%s, answer poll %.3f s "
+            print("hostile_answers: %-11s text of %3d characters, memory %+5.1f MiB%s, answer poll %.3f s "
                   "(usual %.3f s)" % (mode, len(text), grown, " (sanitizer build: not checked)" if sanitized else "",
                                       answer_poll, usual), flush=True)
         for verbose in (False, True):

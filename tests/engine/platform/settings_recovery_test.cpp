@@ -103,3 +103,73 @@ TEST(SettingsRecovery, TwoFailuresInOneSecondKeepBothCopies) {
 }
 
 } // namespace
+
+namespace {
+
+/// Runs `sql` on `db`, failing the test with SQLite's words.
+void run(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << (error ? error : "");
+    sqlite3_free(error);
+}
+
+TEST(SettingsRecovery, AStoreHeldByAnotherClientAtStartIsKeptAndReadNotMovedAside) {
+    struct Case {
+        const char* what;
+        const char* journal;       // the store's journal mode before the game opens it
+        const char* hold;          // what the other client does and keeps doing
+        eng::StoreAccess access;   // how the game opens it
+        int levelShown;            // what the game reads while it is held
+        eng::WriteResult whileHeld;
+        eng::WriteResult afterwards;
+    };
+    const std::vector<Case> cases = {
+        // The switch to WAL needs the lock: the game reads the old journal,
+        // keeps changes in memory and writes them once the lock is free.
+        {"a write lock on a store in the old journal mode", "DELETE", "BEGIN IMMEDIATE",
+         eng::StoreAccess::ReadOnly, 4, eng::WriteResult::MemoryOnly, eng::WriteResult::Stored},
+        // Not even a read gets through: the file is left alone, and never
+        // written in this run, since nothing of it could be shown.
+        {"an exclusive lock on a WAL store", "WAL", "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT * FROM settings",
+         eng::StoreAccess::Unavailable, 1, eng::WriteResult::MemoryOnly, eng::WriteResult::MemoryOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.file("settings.db");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        run(other, (std::string("PRAGMA journal_mode=") + c.journal).c_str());
+        run(other, "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
+        run(other, "INSERT INTO settings VALUES ('level', 4)");
+        run(other, c.hold);
+
+        eng::Settings store;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(store.open(dir.path()), c.access);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("settings.db"), std::string::npos) << "one line says why";
+        EXPECT_EQ(store.getInteger("level", 1), c.levelShown);
+        EXPECT_EQ(store.setInteger("level", 5), c.whileHeld);
+        EXPECT_EQ(store.getInteger("level", 1), 5) << "the game plays on in memory";
+
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(store.setInteger("score", 50), c.afterwards);
+        store.close();
+        for (const std::string& name : namesIn(dir.path())) EXPECT_FALSE(isAsideName(name)) << name;
+
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT value FROM settings WHERE key = 'level'", -1, &stmt, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        const int onDisk = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(reader);
+        EXPECT_EQ(onDisk, c.afterwards == eng::WriteResult::Stored ? 5 : 4)
+            << "what was kept in memory goes to disk with the first write that gets through";
+    }
+}
+
+} // namespace
