@@ -330,3 +330,29 @@ TEST(WindowPlacement, TheRememberedSizeGoesToADisplayThatHoldsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A real window (the test's off-screen display): the remembered size comes
+// back, and the minimum size holds even for a smaller remembered one.
+TEST(WindowSetupTest, OpensAtTheRememberedSizeNeverBelowTheMinimum) {
+    struct Case {
+        int width, height, wantWidth, wantHeight;
+    };
+    const Case cases[] = {{800, 500, 800, 500}, {300, 200, 640, 384}};
+    for (const Case& c : cases) {
+        eng::WindowSetup setup;
+        setup.minWidth = 640;
+        setup.minHeight = 384;
+        setup.width = c.width;
+        setup.height = c.height;
+        std::unique_ptr<eng::Window> window = eng::Window::open("setup test", false, {}, setup);
+        ASSERT_NE(window, nullptr);
+        const eng::WindowSetup now = window->geometry();
+        EXPECT_EQ(now.width, c.wantWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(now.height, c.wantHeight) << c.width << " x " << c.height;
+        EXPECT_FALSE(now.fullscreen);
+    }
+}
+
+} // namespace
