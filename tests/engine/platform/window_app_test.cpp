@@ -223,9 +223,9 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
         {SDLK_p, KMOD_NONE, eng::KeyCode::P},            {SDLK_h, KMOD_NONE, eng::KeyCode::H},
         {SDLK_F1, KMOD_NONE, eng::KeyCode::F1},          {SDLK_BACKSPACE, KMOD_NONE, eng::KeyCode::Back},
         // Alt+Enter is full screen and Alt+F4 the window manager's; a
-        // letter without a meaning is not passed on.
+        // letter without a meaning is Other; Shift alone is nothing.
         {SDLK_RETURN, KMOD_LALT, eng::KeyCode::None},    {SDLK_F4, KMOD_LALT, eng::KeyCode::None},
-        {SDLK_a, KMOD_NONE, eng::KeyCode::None},
+        {SDLK_a, KMOD_NONE, eng::KeyCode::Other},        {SDLK_LSHIFT, KMOD_LSHIFT, eng::KeyCode::None},
     };
     for (const Case& c : cases) {
         app.pressed.clear();
