@@ -5,7 +5,8 @@
 #
 # - each package lists the layout it should (dpkg-deb --contents) and has
 #   Depends worked out from its binaries;
-# - lintian reports no error (warnings are printed, see the README);
+# - lintian reports no error (warnings are printed, see the README) and no
+#   binary without Debian's hardening;
 # - on a throw-away CI machine (CI=true, as root): the game package installs
 #   with dpkg -i, the installed game runs a script headless to the menu from
 #   /usr/games with the assets under /usr/share/games/mirrapel, and dpkg -r
@@ -54,8 +55,10 @@ done
 [[ $(dpkg-deb --field "$game" Depends) == *libsdl2-2.0-0* ]] || fail "the game does not depend on SDL"
 
 # Lintian: no error. The warnings left are listed in the README.
-lintian --tag-display-limit 0 "$game" "$server" | tee "$work/lintian" || true
+lintian -I --tag-display-limit 0 "$game" "$server" | tee "$work/lintian" || true
 ! grep -q '^E:' "$work/lintian" || fail "lintian reports errors"
+# Built with Debian's hardening flags (make package passes them).
+! grep -q 'hardening-no-' "$work/lintian" || fail "a binary lacks Debian's hardening"
 
 if [[ "${CI:-}" != true || $(id -u) -ne 0 ]]; then
   echo "SKIPPED: dpkg -i and dpkg -r of the game package run only as root on a CI machine (CI=true)"
