@@ -171,7 +171,7 @@ void Application::pumpEvents(bool input) {
 
 namespace {
 
-// The keys a game may give a meaning; the rest are Other.
+// The keys a game may give a meaning; any other is Other.
 KeyCode keyCodeOf(SDL_Keycode key) {
     switch (key) {
     case SDLK_ESCAPE: return KeyCode::Escape;
@@ -188,6 +188,15 @@ KeyCode keyCodeOf(SDL_Keycode key) {
     case SDLK_h: return KeyCode::H;
     case SDLK_F1: return KeyCode::F1;
     default: return KeyCode::Other;
+    }
+}
+
+// Shift, Ctrl and the like only change what another key types.
+bool isModifier(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
+    case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_MODE: return true;
+    default: return false;
     }
 }
 
@@ -208,8 +217,9 @@ void Application::queueKeyEvent(const SDL_Event& event) {
         return;
     }
     if (alt) return; // Alt+F4 and friends belong to the window manager
+    // Keys without a meaning still reach the game as Other: "any key" is one.
+    if (isModifier(sym)) return;
     const KeyCode key = keyCodeOf(sym);
-    if (key == KeyCode::Other) return;
     // Held arrows walk on; any other held key acts once.
     if (down && event.key.repeat && !repeats(key)) return;
     director.queueKey(key, down);

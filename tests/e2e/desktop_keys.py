@@ -13,21 +13,14 @@ Environment: MIRRAPEL.
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gamedriver import expect, fail  # noqa: E402
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "soak"))
-from mirrapel_game import (CELLS, ROWS, Game, closed_loopback_url, first_pair, read_store,  # noqa: E402
+from mirrapel_game import (CELLS, ROWS, Game, closed_loopback_url, read_store,  # noqa: E402
                            save_text, write_store)
 
 MOVES = {(1, 0): "right", (-1, 0): "left", (0, 1): "up", (0, -1): "down"}
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def expect(what, actual, wanted):
-    if actual != wanted:
-        fail("%s: %r, expected %r" % (what, actual, wanted))
 
 
 def played(state):

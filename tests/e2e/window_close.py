@@ -16,6 +16,9 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gamedriver import expect, fail  # noqa: E402
+
 sys.path.insert(0, os.path.join(HERE, "..", "soak"))
 from mirrapel_game import Game, first_pair, read_store, reshuffle_problem, save_text  # noqa: E402
 
@@ -33,16 +36,6 @@ class WindowedGame(Game):
         self.pid = self.proc.pid
 
 
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def expect(what, actual, wanted):
-    if actual != wanted:
-        fail("%s: %r, expected %r" % (what, actual, wanted))
-
-
 def window_id():
     for _ in range(100):
         found = subprocess.run(["xdotool", "search", "--name", "^Mirrapel$"], capture_output=True, text=True).stdout.split()
@@ -50,6 +43,10 @@ def window_id():
             return found[0]
         time.sleep(0.1)
     fail("no window titled Mirrapel")
+
+
+def geometry(wid):
+    return subprocess.run(["xdotool", "getwindowgeometry", wid], capture_output=True, text=True).stdout
 
 
 def x11(*args):
@@ -72,7 +69,13 @@ def main():
     game.send('until 300 scene == "menu"', "wait 1", "click bt-play", 'until 10 scene == "play"',
               "until 10 play.status == 2")
     wid = window_id()
-    subprocess.run(["xdotool", "windowsize", wid, "1000", "600"], check=True)
+    # The player's resize; a window still settling after it was shown may
+    # undo the first one.
+    for _ in range(10):
+        subprocess.run(["xdotool", "windowsize", wid, "1000", "600"], check=True)
+        settle(game)
+        if "1000x600" in geometry(wid):
+            break
     subprocess.run(["xdotool", "windowfocus", wid], check=True)
     settle(game)
     for _ in range(2):
@@ -112,9 +115,8 @@ def main():
     game = WindowedGame(data, log)
     game.send('until 300 scene == "menu"', "wait 1")
     wid = window_id()
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", wid], capture_output=True, text=True).stdout
-    if "1000x600" not in geometry:
-        fail("the window did not open at its last size: " + geometry)
+    if "1000x600" not in geometry(wid):
+        fail("the window did not open at its last size: " + geometry(wid))
     game.send("click bt-play", 'until 10 scene == "play"')
     state = game.dump()
     problem = reshuffle_problem(state["play"]["tags"], state["play"]["visible"], store)

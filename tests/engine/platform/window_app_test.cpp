@@ -222,9 +222,9 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
         {SDLK_p, KMOD_NONE, eng::KeyCode::P},            {SDLK_h, KMOD_NONE, eng::KeyCode::H},
         {SDLK_F1, KMOD_NONE, eng::KeyCode::F1},          {SDLK_BACKSPACE, KMOD_NONE, eng::KeyCode::Back},
         // Alt+Enter is full screen and Alt+F4 the window manager's; a
-        // letter without a meaning is not passed on.
+        // letter without a meaning is Other; Shift alone is nothing.
         {SDLK_RETURN, KMOD_LALT, eng::KeyCode::None},    {SDLK_F4, KMOD_LALT, eng::KeyCode::None},
-        {SDLK_a, KMOD_NONE, eng::KeyCode::None},
+        {SDLK_a, KMOD_NONE, eng::KeyCode::Other},        {SDLK_LSHIFT, KMOD_LSHIFT, eng::KeyCode::None},
     };
     for (const Case& c : cases) {
         app.pressed.clear();
@@ -325,6 +325,32 @@ TEST(WindowPlacement, TheRememberedSizeGoesToADisplayThatHoldsIt) {
     for (const Case& c : cases) {
         EXPECT_EQ(eng::Window::displayThatFits(usable, c.preferred, c.width, c.height), c.want)
             << c.width << " x " << c.height << " from display " << c.preferred;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A real window (the test's off-screen display): the remembered size comes
+// back, and the minimum size holds even for a smaller remembered one.
+TEST(WindowSetupTest, OpensAtTheRememberedSizeNeverBelowTheMinimum) {
+    struct Case {
+        int width, height, wantWidth, wantHeight;
+    };
+    const Case cases[] = {{800, 500, 800, 500}, {300, 200, 640, 384}};
+    for (const Case& c : cases) {
+        eng::WindowSetup setup;
+        setup.minWidth = 640;
+        setup.minHeight = 384;
+        setup.width = c.width;
+        setup.height = c.height;
+        std::unique_ptr<eng::Window> window = eng::Window::open("setup test", false, {}, setup);
+        ASSERT_NE(window, nullptr);
+        const eng::WindowSetup now = window->geometry();
+        EXPECT_EQ(now.width, c.wantWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(now.height, c.wantHeight) << c.width << " x " << c.height;
+        EXPECT_FALSE(now.fullscreen);
     }
 }
 
