@@ -84,7 +84,8 @@ const std::vector<Setting>& settings() {
              return std::nullopt;
          }},
         {"store", "URI",
-         "keep scores in PostgreSQL, shared by several servers: a postgresql:// URI (default: SQLite in --data)",
+         "keep scores in PostgreSQL, shared by several servers: a postgresql:// URI, its password in ~/.pgpass"
+         " (default: SQLite in --data)",
          [](Config& c, const std::string& v) -> std::optional<std::string> {
              if (!v.starts_with("postgresql://") && !v.starts_with("postgres://")) {
                  return "expects a postgresql:// URI";
@@ -117,7 +118,7 @@ const std::vector<Setting>& settings() {
              c.giftUrl = v;
              return std::nullopt;
          }},
-        {"public-base", "URL", "address players reach this server at, for page links (default http://LISTEN)",
+        {"public-base", "URL", "address players reach this server at, for page links (default http://LISTEN, https:// with --tls-cert)",
          [](Config& c, const std::string& v) -> std::optional<std::string> {
              if (!isHttpUrl(v)) return "expects an http or https address";
              std::string base = v;
@@ -225,7 +226,8 @@ std::string usageText() {
     for (const Setting& s : settings()) add("--" + std::string(s.name) + " " + std::string(s.arg), s.help);
     add("--config FILE", "read settings from FILE, lines of NAME = VALUE with the names above; flags win");
     add("--quiet", "no log line per request");
-    add("--remove TOKEN", "take the device with this token off the board and exit, instead of serving");
+    add("--remove TOKEN", "take the device with this token off the board of --data or --store and exit, instead of"
+                          " serving (status 0: removed, 3: no such device)");
     add("--help", "show this text");
     return text;
 }
