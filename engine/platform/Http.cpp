@@ -169,10 +169,7 @@ HttpClient::Impl& implStorage() {
 } // namespace
 
 HttpClient::HttpClient() : impl_(nullptr) {
-    // First use is on the main thread before any transfer, which is where
-    // curl wants its global set-up. The queue is made first so it outlives
-    // the worker that posts to it.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // The queue is made first so it outlives the worker that posts to it.
     MainQueue::shared();
     impl_ = &implStorage();
 }
@@ -190,6 +187,11 @@ HttpLimits HttpClient::limits() const {
 }
 
 void HttpClient::send(HttpRequest request) {
+    // curl's global set-up (TLS libraries and all) on the main thread before
+    // the first transfer, which is where curl wants it; a game that never
+    // asks the highscore service never pays for it.
+    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)curlReady;
     ++impl_->inFlight;
     {
         std::lock_guard lock(impl_->mutex);
