@@ -28,12 +28,17 @@ soak: build
 	  MIRRAPEL_SOAK_SECONDS=36000 MIRRAPEL_SOAK_WALL=0 \
 	  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy bash tests/e2e/soak.sh
 
-# The Debian packages mirrapel and mirrapel-hscore, from a release build of
-# their own installed under /usr; they land in build-deb/packages/.
+# The Debian packages mirrapel and mirrapel-hscore, from a build of their own
+# installed under /usr, with Debian's build flags and all its hardening
+# (dpkg-buildflags, as a Debian package build would have them); they land in
+# build-deb/packages/.
 PACKAGE_BUILD ?= build-deb
 package: deps
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DMIRRAPEL_BUILD_TESTS=OFF -DMIRRAPEL_BUILD_BENCHES=OFF
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"; \
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DMIRRAPEL_BUILD_TESTS=OFF -DMIRRAPEL_BUILD_BENCHES=OFF \
+	  -DCMAKE_C_FLAGS="$$CFLAGS $$CPPFLAGS" -DCMAKE_CXX_FLAGS="$$CXXFLAGS $$CPPFLAGS" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
 
 clean:

@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Window.h"
 #include "frontend/SceneLoading.h"
+#include "play/ScenePlay.h"
 #include "services/AudioManager.h"
 
 namespace {
@@ -53,4 +54,12 @@ void AppDelegate::didEnterBackground() {
 void AppDelegate::willEnterForeground() {
     eng::Director::shared().startAnimation();
     AudioManager::resumeMusic();
+}
+
+void AppDelegate::willTerminate() {
+    if (ScenePlay* play = ScenePlay::fromScene(eng::Director::shared().runningScene())) play->storeOnClose();
+}
+
+void AppDelegate::didLoseFocus() {
+    if (ScenePlay* play = ScenePlay::fromScene(eng::Director::shared().runningScene())) play->pauseWhenAway();
 }

@@ -12,6 +12,10 @@ public:
     bool didFinishLaunching() override;
     void didEnterBackground() override;
     void willEnterForeground() override;
+    /// A level in play is stored as the pause dialog's home button does.
+    void willTerminate() override;
+    /// Play pauses, as if the player had pressed pause.
+    void didLoseFocus() override;
 
     /// The native start entry: logs it and replaces the one application
     /// object held by the file-scope owner. Returns the new object.

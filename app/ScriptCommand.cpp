@@ -62,7 +62,26 @@ ParsedLine parsePoint(ScriptCommand::Kind kind, const std::vector<std::string_vi
     return c;
 }
 
+struct NamedKey {
+    std::string_view name;
+    eng::KeyCode code;
+};
+constexpr NamedKey kKeys[] = {
+    {"back", eng::KeyCode::Back},   {"escape", eng::KeyCode::Escape}, {"enter", eng::KeyCode::Enter},
+    {"space", eng::KeyCode::Space}, {"left", eng::KeyCode::Left},     {"right", eng::KeyCode::Right},
+    {"up", eng::KeyCode::Up},       {"down", eng::KeyCode::Down},     {"p", eng::KeyCode::P},
+    {"h", eng::KeyCode::H},         {"f1", eng::KeyCode::F1},         {"?", eng::KeyCode::Question},
+    {"question", eng::KeyCode::Question},
+};
+
 } // namespace
+
+eng::KeyCode keyNamed(std::string_view name) {
+    for (const NamedKey& k : kKeys) {
+        if (k.name == name) return k.code;
+    }
+    return eng::KeyCode::None;
+}
 
 ParsedLine parseScriptLine(std::string_view line) {
     const auto first = line.find_first_not_of(" \t\r");
@@ -97,8 +116,18 @@ ParsedLine parseScriptLine(std::string_view line) {
     }
     if (name == "key") {
         const auto w = splitWords(line, 3);
-        if (w.size() != 2 || w[1] != "back") return error("key knows only 'back'");
-        c.kind = K::KeyBack;
+        if (w.size() != 2) return error("key needs one key name");
+        c.key = keyNamed(w[1]);
+        if (c.key == eng::KeyCode::None)
+            return error("key does not know '" + std::string(w[1]) +
+                         "' (back, escape, enter, space, left, right, up, down, p, h, f1, ?)");
+        c.kind = K::Key;
+        return c;
+    }
+    if (name == "focus") {
+        const auto w = splitWords(line, 3);
+        if (w.size() != 2 || w[1] != "out") return error("focus knows only 'out'");
+        c.kind = K::FocusOut;
         return c;
     }
     if (name == "wait") {
@@ -135,6 +164,7 @@ ParsedLine parseScriptLine(std::string_view line) {
         if (name == "background") { c.kind = K::Background; return c; }
         if (name == "foreground") { c.kind = K::Foreground; return c; }
         if (name == "quit") { c.kind = K::Quit; return c; }
+        if (name == "close") { c.kind = K::Close; return c; }
     }
     return error("unknown command '" + std::string(name) + "'");
 }

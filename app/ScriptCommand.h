@@ -2,6 +2,7 @@
 // One line of the script language, parsed.
 
 #include "app/JsonPath.h"
+#include "engine/input/Touch.h"
 
 #include <optional>
 #include <string>
@@ -10,14 +11,15 @@
 
 struct ScriptCommand {
     enum class Kind {
-        Tap, Press, Move, Release, Cell, Click, KeyBack, Wait, Frames, Until,
-        Background, Foreground, Shot, Dump, Expect, Quit,
+        Tap, Press, Move, Release, Cell, Click, Key, Wait, Frames, Until,
+        Background, Foreground, FocusOut, Close, Shot, Dump, Expect, Quit,
     };
     Kind kind = Kind::Quit;
     float x = 0, y = 0;      ///< tap/press/move/release point, cell column/row
     double seconds = 0;      ///< wait, until
     long frames = 0;         ///< frames
     std::string text;        ///< click frame, shot/dump file
+    eng::KeyCode key = eng::KeyCode::None; ///< key
     std::optional<Condition> condition; ///< until, expect
 };
 
@@ -31,3 +33,6 @@ using ParsedLine = std::variant<ScriptCommand, ScriptSkip, ScriptError>;
 
 /// Parses one line; never throws, whatever the input.
 ParsedLine parseScriptLine(std::string_view line);
+
+/// The key a `key NAME` line names (None when it names none).
+eng::KeyCode keyNamed(std::string_view name);

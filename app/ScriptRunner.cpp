@@ -8,6 +8,7 @@
 #include "engine/input/Menu.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Http.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Sprite.h"
 #include "play/ScenePlay.h"
@@ -72,6 +73,12 @@ int ScriptRunner::run(std::istream& in, const std::string& sourceName) {
         case Outcome::GameEnded: return 0;
         case Outcome::Failed: return 1;
         }
+    }
+    // SIGTERM or SIGINT while the runner waited for a line (the read gave
+    // up): the platform's end, as between frames.
+    if (eng::quitsignals::pending()) {
+        eng::quitsignals::clear();
+        app_.requestClose();
     }
     return 0;
 }
@@ -174,9 +181,9 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
         const eng::Vec2 at = item->convertToWorldSpace({s.width / 2, s.height / 2});
         return tap(at.x, at.y);
     }
-    case K::KeyBack:
-        d.queueKey(eng::KeyCode::Back, true);
-        d.queueKey(eng::KeyCode::Back, false);
+    case K::Key:
+        d.queueKey(c.key, true);
+        d.queueKey(c.key, false);
         return frame() ? Outcome::Next : Outcome::GameEnded;
     case K::Wait: return frames(framesFor(c.seconds));
     case K::Frames: return frames(c.frames);
@@ -203,6 +210,10 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
         return Outcome::Failed;
     }
     case K::Background: app_.enterBackground(); return Outcome::Next;
+    case K::FocusOut: app_.loseFocus(); return Outcome::Next;
+    case K::Close:
+        app_.requestClose();
+        return Outcome::GameEnded;
     case K::Foreground: app_.enterForeground(); return Outcome::Next;
     case K::Shot: {
         eng::Window* window = app_.window();

@@ -10,6 +10,7 @@
 #include "play/PlayDump.h"
 #include "play/ScenePlay.h"
 #include "services/AudioManager.h"
+#include "services/DesktopHelp.h"
 #include "services/DesktopHost.h"
 #include "state/DataHolder.h"
 
@@ -150,6 +151,7 @@ rapidjson::Document buildStateDump(bool consume) {
     doc.AddMember("audio", dumpAudio(a), a);
     doc.AddMember("host", dumpHost(a), a);
     doc.AddMember("links", dumpLinks(a), a);
+    doc.AddMember("help", host::help::isShown(), a);
 
     const SceneMenu* menu = scene ? SceneMenu::fromScene(scene) : nullptr;
     doc.AddMember("menu", menu ? dumpMenu(*menu, a) : rapidjson::Value(), a);

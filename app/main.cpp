@@ -4,14 +4,18 @@
 #include "app/AppDelegate.h"
 #include "app/AssetLocation.h"
 #include "app/CommandLine.h"
+#include "app/InterruptibleInput.h"
 #include "app/ScriptRunner.h"
+#include "app/WindowMemory.h"
 #include "engine/cache/TextureCache.h"
 #include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Audio.h"
 #include "engine/core/Files.h"
 #include "engine/platform/Http.h"
+#include "engine/platform/Window.h"
 #include "engine/platform/LinkOpener.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/platform/Settings.h"
 #include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
@@ -19,6 +23,7 @@
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
 #include "state/Random.h"
+
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +62,11 @@ void shutdownServices() {
 int runScript(AppDelegate& app, const std::string& path) {
     if (!app.launch()) return 1;
     ScriptRunner runner(app);
-    if (path == "-") return runner.run(std::cin, "<stdin>");
+    if (path == "-") {
+        InterruptibleInput input;
+        std::istream lines(&input);
+        return runner.run(lines, "<stdin>");
+    }
     std::ifstream file(path);
     if (!file) {
         std::cerr << "mirrapel: cannot read the script '" << path << "'" << std::endl;
@@ -95,6 +104,9 @@ int main(int argc, char** argv) {
     eng::files::setAssetRoot(*assets.root);
 
     eng::log::setVerbose(cl.verbose);
+    // SIGTERM (a logout, `kill`) and SIGINT end the game through the same
+    // path as the window's close button, which stores a level in play.
+    eng::quitsignals::install();
     const bool scripted = cl.scriptPath.has_value();
     std::string scratch;
     std::string dataDir;
@@ -125,10 +137,12 @@ int main(int argc, char** argv) {
     options.headless = cl.headless;
     options.scripted = scripted;
     options.title = "Mirrapel";
+    options.window = windowmemory::load();
     app.setOptions(options);
     app.setWindowIcon(eng::files::assetPath(std::string(catalogue::kWindowIcon)));
 
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
+    if (const eng::Window* window = app.window()) windowmemory::store(*window);
 
     shutdownServices();
     if (!scratch.empty()) {

@@ -23,7 +23,10 @@ target_compile_definitions(mirrapel PRIVATE MIRRAPEL_DATA_FROM_BIN="${mirrapel_d
 
 # Beside the built binary, `assets` leads to the source tree's assets: the
 # game's last place to look, so the build tree runs as it is.
-file(CREATE_LINK ${CMAKE_SOURCE_DIR}/assets ${CMAKE_BINARY_DIR}/assets SYMBOLIC)
+# (An in-source build has the folder itself there.)
+if(NOT CMAKE_BINARY_DIR STREQUAL CMAKE_SOURCE_DIR)
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/assets ${CMAKE_BINARY_DIR}/assets SYMBOLIC)
+endif()
 
 # Files that name install paths are made at configure time.
 set(dist_out ${CMAKE_BINARY_DIR}/dist)

@@ -40,7 +40,9 @@ public:
     void onTouchMoved(const eng::Touch& touch);
     /// The dismissal rule: a touch ending outside the open dialog closes it.
     void onTouchEnded(const eng::Touch& touch);
-    /// The back-key rule: in idle, opens the leave-the-game dialog.
+    /// The back-key rule: in idle, the back key or Escape opens the
+    /// leave-the-game dialog and Enter presses Play; over a dialog, Escape
+    /// closes it as a touch outside does and Enter presses its first button.
     void onKeyReleased(eng::KeyCode key);
 
     // --- set-up -----------------------------------------------------------------

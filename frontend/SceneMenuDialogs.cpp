@@ -34,7 +34,23 @@ void endApplication() { eng::Director::shared().end(); }
 } // namespace
 
 void SceneMenu::onKeyReleased(eng::KeyCode key) {
-    if (key != eng::KeyCode::Back || dialog) return;
+    if (dialog) {
+        if (closing_) return;
+        // Escape is a touch outside the dialog; Enter its first button.
+        if (key == eng::KeyCode::Escape) {
+            dismissDialog();
+        } else if (key == eng::KeyCode::Enter) {
+            if (dynamic_cast<DialogExit*>(dialog)) ui::pressButton(dialog->menu, "bt-ok");
+            else if (dynamic_cast<DialogRate*>(dialog)) ui::pressButton(dialog->menu, "bt-exit");
+        }
+        return;
+    }
+    if (key == eng::KeyCode::Enter) {
+        ui::pressButton(buttonMenu, "bt-play");
+        return;
+    }
+    // Escape is the desktop's back key.
+    if (key != eng::KeyCode::Back && key != eng::KeyCode::Escape) return;
     ui::playClick();
     createDialog(1);
     const int r = std::rand() % 100;

@@ -4,6 +4,7 @@
 #include "engine/render/Label.h"
 #include "play/DialogGame.h"
 #include "play/ObjectTime.h"
+#include "play/desktop/KeyboardCursor.h"
 #include "play/ScenePlay.h"
 
 #include <cmath>
@@ -133,5 +134,8 @@ rapidjson::Value dumpPlay(const ScenePlay& scene, Alloc& a) {
     p.AddMember("toast_visible", visibility(scene.toastNode), a);
     p.AddMember("toast_text", scene.toastText.empty() ? rapidjson::Value() : text(scene.toastText, a), a);
     p.AddMember("marker_visible", visibility(scene.chooseMarker), a);
+    p.AddMember("cursor",
+                scene.keyCursor && scene.keyCursor->isVisible() ? point(scene.keyCursor->cell(), a) : rapidjson::Value(),
+                a);
     return p;
 }

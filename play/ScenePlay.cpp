@@ -5,6 +5,7 @@
 #include "frontend/Cloud.h"
 #include "play/DialogGame.h"
 #include "play/ObjectTime.h"
+#include "play/desktop/KeyboardCursor.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
@@ -57,11 +58,16 @@ void ScenePlay::onEnter() {
     Layer::onEnter();
     eng::TouchListener listener;
     listener.swallow = true;
-    listener.onBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
+    listener.onBegan = [this](const eng::Touch& t) {
+        // The mouse is used: the keyboard's cursor steps aside.
+        if (keyCursor) keyCursor->hide();
+        return onTouchBegan(t);
+    };
     listener.onMoved = [this](const eng::Touch& t) { onTouchMoved(t); };
     listener.onEnded = [this](const eng::Touch& t) { onTouchEnded(t); };
     // The dispatcher drops the listener together with this layer.
     eng::Director::shared().eventDispatcher().addTouchListener(this, std::move(listener));
+    listenToDesktop();
 }
 
 void ScenePlay::initialize() {
@@ -98,6 +104,7 @@ void ScenePlay::initialize() {
     initHeader();
     initGUI();
     createMatrix();
+    createKeyCursor();
 
     if (AudioManager::MUSIC_ENABLE) {
         AudioManager::playMusic(std::string(catalogue::kMusic), 1.0f, true);

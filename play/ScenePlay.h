@@ -19,15 +19,18 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace eng {
 class Menu;
 struct HttpResponse;
+enum class WriteResult;
 } // namespace eng
 
 class DialogGame;
+class KeyboardCursor;
 class ObjectTime;
 
 class ScenePlay : public eng::Layer {
@@ -123,6 +126,9 @@ public:
     /// Spins the matched pair away and draws the bars of the path through
     /// pointLink.
     void drawEffectLink();
+    /// Where a bar of the path meets `cell`: its centre, but a ring column
+    /// or row a few units inside the screen.
+    [[nodiscard]] Point2 linkBarPoint(Point2 cell) const;
     /// Degrees clockwise from upright of the direction from `a` to `b`.
     [[nodiscard]] static float getAngleRotateTowVector(Point2 a, Point2 b);
 
@@ -133,6 +139,25 @@ public:
     void processSaveStr();
     /// Reads DataHolder::save_bool into savedVisible, one flag per character.
     void processSaveBool();
+
+    /// The save of saveData: the board as it stands and the counters as one
+    /// group; `settled` (may be empty) hears how it went.
+    void storeSaveGroup(std::function<void(eng::WriteResult)> settled);
+
+    // --- desktop: keys, pointer, focus, closing ---------------------------------
+    /// Arrows move the keyboard cursor (as they go down).
+    void onKeyPressed(eng::KeyCode key);
+    /// Escape or P pause, H hints, Enter or Space tap the cursor's cell; in
+    /// a dialog Escape is a touch outside it and Enter its first button.
+    void onKeyReleased(eng::KeyCode key);
+    /// Hides the keyboard cursor when the mouse moves; true over a tile
+    /// that a touch would take.
+    bool onHover(const eng::Pointer& pointer);
+    /// The window lost the focus: the pause dialog, when play runs.
+    void pauseWhenAway();
+    /// The window closes: stores the level as the pause dialog's home
+    /// button does (no toast), unless a finish dialog stored its end.
+    void storeOnClose();
 
     // --- score, combo, toast --------------------------------------------------
     /// Counts a pair in the combo, restarting its clock; a chain adds its
@@ -216,6 +241,8 @@ public:
 
     /// The last text the toast panel showed; empty before any.
     std::string toastText;
+    /// The keyboard's cursor over the board (hidden until an arrow key).
+    KeyboardCursor* keyCursor = nullptr;
 
 protected:
     ScenePlay();
@@ -241,4 +268,8 @@ private:
     void handleReplay();
     void handleNext();
     void handlePauseButton();
+
+    // Desktop helpers (desktop files) --------------------------------------------
+    void listenToDesktop();
+    void createKeyCursor();
 };

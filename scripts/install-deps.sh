@@ -20,12 +20,13 @@ build_pkgs=(
   libgl1-mesa-dri libegl-mesa0
   # end-to-end checks: images, a real browser for the leaderboard page
   imagemagick chromium nodejs npm
-  # the crash-safety check kills the game inside a store write
+  # the crash-safety check kills the game inside a store write; the install
+  # check watches which files the installed game opens
   strace
   # a virtual display for the real-window checks (xprop reads the window's icon)
   xvfb xdotool x11-utils
-  # the Debian packages and Debian's checks of them and of the desktop files
-  dpkg-dev fakeroot lintian desktop-file-utils appstream groff man-db systemd
+  # the Debian packages (CPack finds the binaries with file) and Debian's checks of them and of the desktop files
+  dpkg-dev file fakeroot lintian desktop-file-utils appstream groff man-db systemd curl
 )
 tool_pkgs=(libstb-dev librsvg2-bin sox libsox-fmt-all lame fonts-cherrybomb fonts-quicksand optipng python3-fonttools)
 # The fuzz job only; CI's test runs build with gcc.

@@ -4,7 +4,7 @@ namespace catalogue {
 
 // Grouped by where they are drawn; which atlas holds a frame is the asset
 // pipeline's business.
-const std::array<std::string_view, 99> kFrameNames = {
+const std::array<std::string_view, 100> kFrameNames = {
     // menu
     "logo", "black-area", "menu-animals", "menu-bee", "menu-cloud-1", "menu-cloud-2",
     "rank-text", "rank-1", "rank-2", "rank-3", "bt-play", "bt-highscore",
@@ -20,7 +20,7 @@ const std::array<std::string_view, 99> kFrameNames = {
     "item-42", "item-43", "item-44", "item-45", "item-46", "item-47",
     "item-48", "text-combo", "text-cool", "text-good", "text-excellent", "text-incredible",
     "lb-level", "lb-point", "bt-pause", "bt-change", "bt-change-red", "border",
-    "ic-connect", "loading-bar-ground",
+    "key-cursor", "ic-connect", "loading-bar-ground",
     // dialogs
     "dg-setting", "dg-final", "lb-exit", "bt-ok", "lb-rate", "bt-exit",
     "bt-share", "lb-sound", "lb-music", "bt-sound-o", "bt-sound-f", "bt-music-o",

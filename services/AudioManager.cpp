@@ -11,6 +11,33 @@ namespace {
 constexpr const char* kSoundKey = "sound";
 constexpr const char* kMusicKey = "music";
 
+struct MixLevel {
+    std::string_view path;
+    float level;
+};
+
+// Every sound file peaks near full scale and the mixer adds the sounds that
+// play at once, clipping the sum. The loudest moment of play is the music
+// under a match, its combo, a touch of the same frame and the last seconds'
+// warning; at these levels even their peaks together stay below full scale
+// (tests/assets checks the sum on the real files). The music sits below the
+// effects; the warning peaks as high as the music, and being a steady beep it
+// is then well above the music's average level.
+constexpr MixLevel kMixLevels[] = {
+    {catalogue::kMusic, 0.22f},
+    {catalogue::kSoundLinkTrue, 0.3f},
+    {catalogue::kSoundCombo1, 0.3f},
+    {catalogue::kSoundCombo2, 0.3f},
+    {catalogue::kSoundCombo3, 0.3f},
+    {catalogue::kSoundCombo4, 0.3f},
+    {catalogue::kSoundTouch, 0.25f},
+    {catalogue::kSoundTiming, 0.22f},
+    {catalogue::kSoundLinkFalse, 0.3f},
+    {catalogue::kSoundButton, 0.4f},
+    {catalogue::kSoundWin, 0.5f},
+    {catalogue::kSoundFail, 0.5f},
+};
+
 void storeSwitch(const char* key, bool on) {
     const eng::WriteResult result = eng::Settings::shared().setBool(key, on);
     if (result != eng::WriteResult::Stored) {
@@ -18,6 +45,13 @@ void storeSwitch(const char* key, bool on) {
     }
 }
 } // namespace
+
+float AudioManager::mixLevel(std::string_view path) {
+    for (const MixLevel& m : kMixLevels) {
+        if (m.path == path) return m.level;
+    }
+    return 1.0f;
+}
 
 bool AudioManager::SOUND_ENABLE = false;
 bool AudioManager::MUSIC_ENABLE = false;
@@ -30,13 +64,13 @@ void AudioManager::loadSwitches() {
 
 std::uint32_t AudioManager::playSound(const std::string& path, float volume, bool loop) {
     if (!SOUND_ENABLE) return 0;
-    return eng::Audio::shared().playEffect(path, loop, 1.0f, 0.0f, volume);
+    return eng::Audio::shared().playEffect(path, loop, 1.0f, 0.0f, volume * mixLevel(path));
 }
 
 void AudioManager::playMusic(const std::string& path, float volume, bool loop) {
     if (!MUSIC_ENABLE) return;
     eng::Audio::shared().playMusic(path, loop);
-    eng::Audio::shared().setMusicVolume(volume);
+    eng::Audio::shared().setMusicVolume(volume * mixLevel(path));
 }
 
 void AudioManager::pauseSound(std::uint32_t id, bool stop) {

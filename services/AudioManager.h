@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class AudioManager {
 public:
@@ -14,10 +15,16 @@ public:
     /// the menu at its set-up, the pause and settings dialogs when they open.
     static void loadSwitches();
 
-    /// Starts an effect (pitch 1, pan 0, gain `volume`); 0 when gated off.
+    /// Starts an effect (pitch 1, pan 0, gain `volume` times its mix level);
+    /// 0 when gated off.
     static std::uint32_t playSound(const std::string& path, float volume, bool loop);
-    /// Starts `path` from the beginning, then sets the music volume.
+    /// Starts `path` from the beginning, then sets the music volume to
+    /// `volume` times its mix level.
     static void playMusic(const std::string& path, float volume, bool loop);
+    /// The share of full scale a sound of the catalogue gets in the mix (1
+    /// for any other path). The files peak near full scale; these levels keep
+    /// the loudest moment of play, all its sounds at once, from clipping.
+    static float mixLevel(std::string_view path);
     /// Stops the effect `id` when `stop`, else pauses it.
     static void pauseSound(std::uint32_t id, bool stop);
     /// Stops every effect (going to the background).

@@ -32,6 +32,22 @@ eng::MenuItemSprite* switchState(const std::string& name) {
     return eng::MenuItemSprite::create(sprite(name), pressed, nullptr);
 }
 
+bool pressButton(eng::Menu* menu, const std::string& name) {
+    if (!menu || !menu->isEnabled() || !menu->isVisibleOnScreen()) return false;
+    const std::string key = name + ".png";
+    for (eng::Node* child : menu->children()) {
+        auto* item = dynamic_cast<eng::MenuItem*>(child);
+        if (!item || !item->isVisible() || !item->isEnabled()) continue;
+        const eng::Sprite* image = item->displayedImage();
+        const eng::SpriteFrame* shown = image ? image->spriteFrame() : nullptr;
+        if (!shown || shown->name() != key) continue;
+        eng::RefPtr<eng::MenuItem> keep(item);
+        item->activate();
+        return true;
+    }
+    return false;
+}
+
 void playClick() { AudioManager::playSound(std::string(catalogue::kSoundButton), 1.0f, false); }
 
 } // namespace ui

@@ -21,5 +21,9 @@ namespace ui {
 [[nodiscard]] eng::MenuItemSprite* switchState(const std::string& name);
 /// The button sound every button and dialog action starts with.
 void playClick();
+/// Presses, as a click released on it would, the visible, enabled item of
+/// `menu` that shows `name`; false (nothing runs) when the menu is disabled
+/// or holds no such item. The keyboard's way to the same buttons.
+bool pressButton(eng::Menu* menu, const std::string& name);
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include "engine/platform/HostBridge.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/Window.h"
+#include "services/DesktopHelp.h"
 #include "services/DesktopOverlay.h"
 #include "services/DeviceId.h"
 #include "services/HostJson.h"
@@ -57,6 +58,7 @@ eng::HostMethod openLink(const char* method) {
 } // namespace
 
 void installDesktopHost() {
+    help::install();
     add("getDeviceId", "()Ljava/lang/String;", [](const std::vector<eng::HostValue>&) -> eng::HostValue {
         record("getDeviceId", "[]");
         return deviceIdFor(eng::files::dataDir());
@@ -103,6 +105,7 @@ void installDesktopHost() {
 
 void uninstallDesktopHost() {
     eng::HostBridge::shared().clear();
+    help::uninstall();
     overlay::clear();
     explicitWindow() = nullptr;
 }

@@ -42,6 +42,8 @@ State& state() {
     return s;
 }
 
+} // namespace
+
 /// The game's own font when the assets have it, else a common system font.
 const std::string& fontFile() {
     static const std::string file = [] {
@@ -56,6 +58,8 @@ const std::string& fontFile() {
     }();
     return file;
 }
+
+namespace {
 
 /// A dark box with centred white text; the box fits the text.
 eng::Node* textBox(const std::string& text, float pointSize, eng::Color4B background, eng::Size minSize) {

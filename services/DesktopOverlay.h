@@ -22,5 +22,7 @@ void showBanner(const std::string& text);
 [[nodiscard]] std::string bannerText();
 /// Removes everything it shows.
 void clear();
+/// The font the overlay writes with: the game's own, else a system one.
+[[nodiscard]] const std::string& fontFile();
 
 } // namespace host::overlay

@@ -154,7 +154,7 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response, const std::s
         return std::nullopt;
     }
     if (!response->succeeded) {
-        eng::log::error("highscore", "submission failed: " + response->error);
+        eng::log::verbose("highscore", "submission failed: " + response->error);
         // The player is told, and a status that did come back is still read.
         TradeHelper::showToast(kNetworkError, true);
     }
@@ -167,7 +167,7 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response, const std::s
     }
     if (response->statusCode != kStatusOk) {
         if (response->succeeded) {
-            eng::log::error("highscore", "server answered status " + std::to_string(response->statusCode));
+            eng::log::verbose("highscore", "server answered status " + std::to_string(response->statusCode));
         }
         return std::nullopt;
     }
@@ -178,7 +178,7 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response, const std::s
     document.Parse<rapidjson::kParseIterativeFlag>(response->body.data(), response->body.size());
     // An answer that is no object carries none of the members: as bad as no JSON.
     if (document.HasParseError() || !document.IsObject()) {
-        eng::log::error("highscore", "answer is not a JSON object (" + std::to_string(response->body.size()) +
+        eng::log::verbose("highscore", "answer is not a JSON object (" + std::to_string(response->body.size()) +
                                          " bytes)");
         TradeHelper::showToast(kBadAnswer, false);
         return std::nullopt;

@@ -91,6 +91,8 @@ void Director::reset() {
         old->cleanup();
     }
     input_.clear();
+    pointerState_ = PointerState::Unknown;
+    pointerMoved_ = pointerHand_ = false;
     events_.cancelTouch();
     events_.setEnabled(true);
     AutoreleasePool::shared().drain();
@@ -146,9 +148,29 @@ void Director::queueKey(KeyCode key, bool pressed) {
     input_.push_back({pressed ? Input::Kind::KeyDown : Input::Kind::KeyUp, {}, key});
 }
 
+void Director::queuePointer(Vec2 location) {
+    pointerState_ = PointerState::Inside;
+    pointerMoved_ = pointerMoved_ || location != pointerAt_;
+    pointerAt_ = location;
+}
+
+void Director::queuePointerLeft() {
+    if (pointerState_ == PointerState::Inside) pointerState_ = PointerState::Left;
+}
+
+void Director::dispatchHover() {
+    if (pointerState_ == PointerState::Unknown || fading_) return;
+    const bool inside = pointerState_ == PointerState::Inside;
+    pointerHand_ = events_.dispatchHover({pointerAt_, inside, pointerMoved_ && inside}) && inside;
+    pointerMoved_ = false;
+    // Told once that it left; nothing more until it comes back.
+    if (!inside) pointerState_ = PointerState::Unknown;
+}
+
 void Director::runFrame(float dt, Renderer* renderer) {
     MainQueue::shared().drain();
     dispatchInput();
+    dispatchHover();
     scheduler_.update(dt);
     actions_.update(dt);
     // The fade's clock moves before a new replacement starts, so a fade begun
@@ -166,8 +188,9 @@ void Director::dispatchInput() {
     // Handlers may queue more input; that waits for the next frame.
     std::deque<Input> batch;
     batch.swap(input_);
-    if (fading_) return; // dropped: no scene takes input during a fade
     for (const Input& in : batch) {
+        if (inputFilter_ && inputFilter_(in)) continue;
+        if (fading_) continue; // dropped: no scene takes input during a fade
         switch (in.kind) {
         case Input::Kind::Began:
             touchStart_ = in.location;

@@ -79,6 +79,23 @@ public:
     void queueTouchMoved(Vec2 location);
     void queueTouchEnded(Vec2 location);
     void queueKey(KeyCode key, bool pressed);
+    /// The pointer (no button held) is at `location` / has left the window.
+    /// While it is known, every frame tells the hover listeners where it is.
+    void queuePointer(Vec2 location);
+    void queuePointerLeft();
+    /// True when the last frame's hover found something that takes a click.
+    [[nodiscard]] bool pointerWantsHand() const { return pointerHand_; }
+
+    /// One queued input, as an input filter sees it.
+    struct InputEvent {
+        enum class Kind { Began, Moved, Ended, KeyDown, KeyUp } kind;
+        Vec2 location;
+        KeyCode key;
+    };
+    /// Sees every queued touch and key before the scene does (during fades
+    /// too); returning true swallows it. Empty: none. Kept across reset().
+    using InputFilter = std::function<bool(const InputEvent&)>;
+    void setInputFilter(InputFilter filter) { inputFilter_ = std::move(filter); }
 
     /// Runs one frame of `dt` seconds; `renderer` null skips drawing.
     void runFrame(float dt, Renderer* renderer);
@@ -121,12 +138,15 @@ private:
     Scheduler scheduler_;
     ActionManager actions_;
     EventDispatcher events_;
-    struct Input {
-        enum class Kind { Began, Moved, Ended, KeyDown, KeyUp } kind;
-        Vec2 location;
-        KeyCode key;
-    };
+    using Input = InputEvent;
     std::deque<Input> input_;
+    InputFilter inputFilter_;
+    void dispatchHover();
+    // The pointer as the platform last reported it.
+    enum class PointerState { Unknown, Inside, Left } pointerState_ = PointerState::Unknown;
+    Vec2 pointerAt_;
+    bool pointerMoved_ = false;
+    bool pointerHand_ = false;
     Vec2 touchStart_;
     RefPtr<Scene> running_;
     // The replacement asked for during this frame, applied after the steps.

@@ -17,7 +17,8 @@ struct EventDispatcher::Impl {
         Node* node; // cleared when the node goes away
         TouchListener touch;
         KeyListener key;
-        bool isTouch;
+        HoverListener hover;
+        enum class Kind { Touch, Key, Hover } kind;
     };
     using EntryPtr = std::shared_ptr<Entry>;
 
@@ -54,7 +55,7 @@ struct EventDispatcher::Impl {
     void eachKeyListener(Call call) {
         const std::vector<EntryPtr> snapshot = listeners;
         for (const EntryPtr& e : snapshot) {
-            if (e->isTouch || !live(e) || !e->node->isRunning()) continue;
+            if (e->kind != Entry::Kind::Key || !live(e) || !e->node->isRunning()) continue;
             RefPtr<Node> keep(e->node);
             call(e->key);
         }
@@ -88,14 +89,22 @@ EventDispatcher::~EventDispatcher() = default;
 
 EventDispatcher::ListenerId EventDispatcher::addTouchListener(Node* node, TouchListener listener) {
     assert(node);
-    auto entry = std::make_shared<Impl::Entry>(Impl::Entry{impl_->nextId++, node, std::move(listener), {}, true});
+    auto entry = std::make_shared<Impl::Entry>(Impl::Entry{impl_->nextId++, node, std::move(listener), {}, {}, Impl::Entry::Kind::Touch});
     impl_->listeners.push_back(entry);
     return entry->id;
 }
 
 EventDispatcher::ListenerId EventDispatcher::addKeyListener(Node* node, KeyListener listener) {
     assert(node);
-    auto entry = std::make_shared<Impl::Entry>(Impl::Entry{impl_->nextId++, node, {}, std::move(listener), false});
+    auto entry = std::make_shared<Impl::Entry>(Impl::Entry{impl_->nextId++, node, {}, std::move(listener), {}, Impl::Entry::Kind::Key});
+    impl_->listeners.push_back(entry);
+    return entry->id;
+}
+
+EventDispatcher::ListenerId EventDispatcher::addHoverListener(Node* node, HoverListener listener) {
+    assert(node);
+    auto entry = std::make_shared<Impl::Entry>(
+        Impl::Entry{impl_->nextId++, node, {}, {}, std::move(listener), Impl::Entry::Kind::Hover});
     impl_->listeners.push_back(entry);
     return entry->id;
 }
@@ -128,7 +137,7 @@ void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
     };
     std::vector<Candidate> candidates;
     for (const Impl::EntryPtr& e : impl->listeners) {
-        if (!e->isTouch || !e->touch.onBegan) continue;
+        if (e->kind != Impl::Entry::Kind::Touch || !e->touch.onBegan) continue;
         auto it = order.find(e->node);
         if (it == order.end() || !e->node->isRunning()) continue;
         candidates.push_back({e, it->second});
@@ -183,6 +192,23 @@ void EventDispatcher::cancelTouch() {
         RefPtr<Node> keep(e->node);
         if (e->touch.onCancelled) e->touch.onCancelled({});
     }
+}
+
+bool EventDispatcher::dispatchHover(const Pointer& pointer) {
+    if (!enabled_) return false;
+    std::shared_ptr<Impl> impl = impl_;
+    const std::vector<Impl::EntryPtr> snapshot = impl->listeners;
+    bool hand = false;
+    for (const Impl::EntryPtr& e : snapshot) {
+        if (e->kind != Impl::Entry::Kind::Hover || !Impl::live(e) || !e->node->isRunning()) continue;
+        RefPtr<Node> keep(e->node);
+        // Every listener hears it, so each can drop a look it gave before.
+        const bool shown = e->node->isVisibleOnScreen();
+        Pointer seen = pointer;
+        if (!shown) seen.inside = false;
+        if (e->hover.onHover && e->hover.onHover(seen) && shown) hand = true;
+    }
+    return hand;
 }
 
 void EventDispatcher::dispatchKeyPressed(KeyCode key) {

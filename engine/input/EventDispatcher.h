@@ -31,6 +31,9 @@ public:
     /// (topmost first). Returns an id for removal.
     ListenerId addTouchListener(Node* node, TouchListener listener);
     ListenerId addKeyListener(Node* node, KeyListener listener);
+    /// Told where the pointer is; every running listener hears it, those of
+    /// hidden nodes as if the pointer were outside.
+    ListenerId addHoverListener(Node* node, HoverListener listener);
     void removeListener(ListenerId id);
     void removeListenersForNode(Node* node);
 
@@ -44,6 +47,8 @@ public:
     void dispatchTouchBegan(const Touch& touch);
     void dispatchTouchMoved(const Touch& touch);
     void dispatchTouchEnded(const Touch& touch);
+    /// True when some listener wants the hand pointer there.
+    bool dispatchHover(const Pointer& pointer);
     void dispatchKeyPressed(KeyCode key);
     void dispatchKeyReleased(KeyCode key);
     /// Ends the touch in progress: its listeners get onCancelled (the director

@@ -18,7 +18,10 @@ bool Menu::init() {
 
 void Menu::setEnabled(bool on) {
     enabled_ = on;
-    if (!on) onTouchCancelled();
+    if (!on) {
+        onTouchCancelled();
+        dropHover();
+    }
 }
 
 void Menu::onEnter() {
@@ -29,12 +32,21 @@ void Menu::onEnter() {
     listener.onEnded = [this](const Touch& t) { onTouchEnded(t.location); };
     listener.onCancelled = [this](const Touch&) { onTouchCancelled(); };
     listener.swallow = true;
-    if (EventDispatcher* events = currentEventDispatcher()) listener_ = events->addTouchListener(this, std::move(listener));
+    if (EventDispatcher* events = currentEventDispatcher()) {
+        listener_ = events->addTouchListener(this, std::move(listener));
+        HoverListener hover;
+        hover.onHover = [this](const Pointer& p) { return onHover(p); };
+        hoverListener_ = events->addHoverListener(this, std::move(hover));
+    }
 }
 
 void Menu::onExit() {
-    if (EventDispatcher* events = currentEventDispatcher(); events && listener_) events->removeListener(listener_);
-    listener_ = 0;
+    if (EventDispatcher* events = currentEventDispatcher()) {
+        if (listener_) events->removeListener(listener_);
+        if (hoverListener_) events->removeListener(hoverListener_);
+    }
+    listener_ = hoverListener_ = 0;
+    dropHover();
     onTouchCancelled();
     Node::onExit();
 }
@@ -88,6 +100,24 @@ void Menu::onTouchEnded(Vec2 world) {
     const bool over = itemAt(world) == item.get();
     if (item->isSelected()) item->unselected();
     if (over && enabled_) item->activate();
+}
+
+bool Menu::onHover(const Pointer& pointer) {
+    MenuItem* under = pointer.inside && enabled_ ? itemAt(pointer.location) : nullptr;
+    // While a press is held its item keeps the look the touch gives it.
+    if (active_) return under != nullptr;
+    if (under != hovered_.get()) {
+        dropHover();
+        hovered_ = under;
+    }
+    if (under && !under->isSelected()) under->selected();
+    return under != nullptr;
+}
+
+void Menu::dropHover() {
+    MenuItem* item = hovered_.get();
+    hovered_ = nullptr;
+    if (item && item != active_.get() && item->isSelected()) item->unselected();
 }
 
 void Menu::onTouchCancelled() {

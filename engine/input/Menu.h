@@ -2,9 +2,11 @@
 // Menus of buttons and two-state switches. A menu claims a touch that begins
 // on one of its enabled, visible items; the item looks pressed while the touch
 // stays on it, and its call-back runs when the touch is released on it.
-// Releasing elsewhere does nothing.
+// Releasing elsewhere does nothing. An enabled item under the pointer (the
+// mouse with no button held) looks pressed too, and asks for the hand.
 
 #include "engine/core/Node.h"
+#include "engine/input/Touch.h"
 
 #include <functional>
 #include <vector>
@@ -102,7 +104,12 @@ private:
     void onTouchMoved(Vec2 world);
     void onTouchEnded(Vec2 world);
     void onTouchCancelled();
+    bool onHover(const Pointer& pointer);
+    void dropHover();
     bool enabled_ = true;
+    // The item that looks pressed because the pointer is over it.
+    WeakPtr<MenuItem> hovered_;
+    unsigned long long hoverListener_ = 0;
     // The item the touch began on; weak because a call-back may remove it.
     WeakPtr<MenuItem> active_;
     unsigned long long listener_ = 0;

@@ -16,11 +16,38 @@ struct Touch {
     Vec2 startLocation; ///< where it began
 };
 
-/// Key codes the game sees. The device's back key is code 6.
+/// Key codes the game sees. The device's back key is code 6; the rest are
+/// the desktop keyboard's keys that a game may give a meaning.
 enum class KeyCode : int {
     None = 0,
     Back = 6,
+    Escape = 100,
+    Enter,
+    Space,
+    Left,
+    Right,
+    Up,
+    Down,
+    P,
+    H,
+    F1,
+    Question, ///< the "?" character, whatever keys type it
     Other = 1000,
+};
+
+/// Where the pointer (the mouse without a button held) is; `inside` false
+/// once it has left the window. `moved` is true when it really moved since
+/// the last report, false when the frame only reports it again.
+struct Pointer {
+    Vec2 location;
+    bool inside = false;
+    bool moved = false;
+};
+
+/// Told where the pointer is every frame while it is known. Returns true
+/// when the thing under it takes a click (the platform then shows a hand).
+struct HoverListener {
+    std::function<bool(const Pointer&)> onHover;
 };
 
 /// One touch at a time; the first listener whose `onBegan` returns true

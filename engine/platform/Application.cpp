@@ -3,12 +3,14 @@
 #include "engine/cache/TextureCache.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <string_view>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -45,7 +47,7 @@ Application* Application::current() { return gCurrent; }
 Window* Application::ensureWindow(const std::string& title) {
     if (window_) return window_.get();
     window_ = Window::open(title.empty() ? options_.title : title, options_.headless,
-                           surfaceAttributes());
+                           surfaceAttributes(), options_.window);
     if (window_) {
         setCurrentRenderer(&window_->renderer());
         if (!iconPath_.empty()) window_->setIcon(iconPath_);
@@ -109,6 +111,10 @@ void Application::step(float dt, bool draw) {
     followPixelScale();
     director.runFrame(dt, &window_->renderer());
     window_->present();
+    if (director.pointerWantsHand() != handShown_) {
+        handShown_ = director.pointerWantsHand();
+        window_->setHandCursor(handShown_);
+    }
 }
 
 void Application::followPixelScale() {
@@ -143,21 +149,93 @@ void Application::enterForeground() {
     willEnterForeground();
 }
 
+void Application::requestClose() {
+    if (!terminating_) {
+        terminating_ = true;
+        willTerminate();
+    }
+    Director::shared().end();
+}
+
+void Application::loseFocus() { didLoseFocus(); }
+
 void Application::pumpEvents(bool input) {
+    if (quitsignals::pending()) {
+        quitsignals::clear();
+        requestClose();
+    }
     if (!window_) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event, input);
+}
+
+namespace {
+
+// The keys a game may give a meaning; the rest are Other.
+KeyCode keyCodeOf(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_ESCAPE: return KeyCode::Escape;
+    case SDLK_AC_BACK:
+    case SDLK_BACKSPACE: return KeyCode::Back;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyCode::Enter;
+    case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_LEFT: return KeyCode::Left;
+    case SDLK_RIGHT: return KeyCode::Right;
+    case SDLK_UP: return KeyCode::Up;
+    case SDLK_DOWN: return KeyCode::Down;
+    case SDLK_p: return KeyCode::P;
+    case SDLK_h: return KeyCode::H;
+    case SDLK_F1: return KeyCode::F1;
+    default: return KeyCode::Other;
+    }
+}
+
+bool repeats(KeyCode key) {
+    return key == KeyCode::Left || key == KeyCode::Right || key == KeyCode::Up || key == KeyCode::Down;
+}
+
+} // namespace
+
+void Application::queueKeyEvent(const SDL_Event& event) {
+    Director& director = Director::shared();
+    const SDL_Keycode sym = event.key.keysym.sym;
+    const bool down = event.type == SDL_KEYDOWN;
+    const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+    if (down && !event.key.repeat &&
+        (sym == SDLK_F11 || (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)))) {
+        window_->toggleFullscreen();
+        return;
+    }
+    if (alt) return; // Alt+F4 and friends belong to the window manager
+    const KeyCode key = keyCodeOf(sym);
+    if (key == KeyCode::Other) return;
+    // Held arrows walk on; any other held key acts once.
+    if (down && event.key.repeat && !repeats(key)) return;
+    director.queueKey(key, down);
+    if (down && event.key.repeat) director.queueKey(key, false);
 }
 
 void Application::handleEvent(const SDL_Event& event, bool input) {
     Director& director = Director::shared();
     switch (event.type) {
     case SDL_QUIT:
-        director.end();
+    case SDL_APP_TERMINATING:
+        requestClose();
         return;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: director.end(); return;
+        case SDL_WINDOWEVENT_CLOSE: requestClose(); return;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Like closing, the desktop's doing, not the player's input.
+            loseFocus();
+            return;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (input) director.queuePointerLeft();
+            return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            window_->noteResized();
+            return;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
             if (input) enterBackground();
@@ -183,34 +261,30 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
         director.queueTouchBegan(window_->windowToLogical(
             {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
         return;
-    case SDL_MOUSEMOTION:
-        if (!mouseDown_) return;
-        director.queueTouchMoved(window_->windowToLogical(
-            {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}));
+    case SDL_MOUSEMOTION: {
+        const Vec2 at = window_->windowToLogical(
+            {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
+        if (mouseDown_) director.queueTouchMoved(at);
+        else director.queuePointer(at);
         return;
+    }
     case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
         mouseDown_ = false;
         director.queueTouchEnded(window_->windowToLogical(
             {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+        director.queuePointer(window_->windowToLogical(
+            {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
         return;
-    case SDL_KEYDOWN: {
-        if (event.key.repeat) return;
-        const SDL_Keycode key = event.key.keysym.sym;
-        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-        if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
-            window_->toggleFullscreen();
-        } else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK || key == SDLK_BACKSPACE) {
-            director.queueKey(KeyCode::Back, true);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: queueKeyEvent(event); return;
+    case SDL_TEXTINPUT:
+        // "?" is a character, typed with different keys on different layouts.
+        if (std::string_view(event.text.text) == "?") {
+            director.queueKey(KeyCode::Question, true);
+            director.queueKey(KeyCode::Question, false);
         }
         return;
-    }
-    case SDL_KEYUP: {
-        const SDL_Keycode key = event.key.keysym.sym;
-        if (key == SDLK_ESCAPE || key == SDLK_AC_BACK || key == SDLK_BACKSPACE)
-            director.queueKey(KeyCode::Back, false);
-        return;
-    }
     default: return;
     }
 }

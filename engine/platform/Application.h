@@ -9,6 +9,7 @@
 // enter the foreground".
 
 #include "engine/core/Math.h"
+#include "engine/platform/Window.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,10 @@ struct RunOptions {
     bool headless = false;   ///< off-screen 1280 x 768 target, silent audio
     std::string title;       ///< window title when a view must be made
     /// A script drives the run: real mouse and key input (and minimising) is
-    /// ignored so that it cannot disturb the script; window closing still ends.
+    /// ignored so that it cannot disturb the script; window closing still
+    /// ends and a focus loss is still reported.
     bool scripted = false;
+    WindowSetup window;      ///< ignored when headless
 };
 
 class Application {
@@ -48,6 +51,13 @@ public:
     virtual bool didFinishLaunching() = 0;
     virtual void didEnterBackground() {}
     virtual void willEnterForeground() {}
+    /// The platform ends the application (window closed, logout, SIGTERM,
+    /// SIGINT); runs once, before the end request. Not run when the game
+    /// itself asks the director to end.
+    virtual void willTerminate() {}
+    /// The window lost the keyboard focus to another one (while it stays
+    /// on screen; minimising is the background).
+    virtual void didLoseFocus() {}
 
     /// The view: created on demand by the game's launch steps.
     [[nodiscard]] Window* window() const { return window_.get(); }
@@ -79,6 +89,10 @@ public:
     void enterBackground();
     void enterForeground();
     [[nodiscard]] bool isInBackground() const { return background_; }
+    /// The platform's end: willTerminate once, then the director's end.
+    void requestClose();
+    /// The focus went to another window (scripted runs call it directly).
+    void loseFocus();
 
 private:
     /// Handles pending SDL events; input only when `input` is true.
@@ -91,8 +105,11 @@ private:
     RunOptions options_;
     std::string iconPath_;
     std::unique_ptr<Window> window_;
+    void queueKeyEvent(const SDL_Event& event);
     bool background_ = false;
     bool mouseDown_ = false;
+    bool terminating_ = false;
+    bool handShown_ = false;
 };
 
 } // namespace eng

@@ -82,7 +82,7 @@ struct HttpClient::Impl {
             HttpResponse response = curl ? transfer(curl, request, lim)
                                          : HttpResponse{false, 0, {}, "curl_easy_init failed"};
             if (!response.succeeded) {
-                log::error(kTag, std::string(request.method == HttpRequest::Method::Post ? "POST " : "GET ") +
+                log::verbose(kTag, std::string(request.method == HttpRequest::Method::Post ? "POST " : "GET ") +
                                      request.url + " failed: " + response.error);
             }
             MainQueue::shared().post(

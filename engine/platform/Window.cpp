@@ -46,10 +46,15 @@ struct Window::Impl {
     std::unique_ptr<Renderer> renderer;
     Size logical{1280, 768};
     bool headless = false;
+    int windowedW = 0, windowedH = 0; // the last size while not full screen
+    SDL_Cursor* hand = nullptr;
+    SDL_Cursor* arrow = nullptr;
 
     ~Impl() {
         if (renderer && currentRenderer() == renderer.get()) setCurrentRenderer(nullptr);
         renderer.reset(); // before SDL frees the renderer and with it every texture
+        if (hand) SDL_FreeCursor(hand);
+        if (arrow) SDL_FreeCursor(arrow);
         if (target) SDL_DestroyTexture(target);
         if (sdl) SDL_DestroyRenderer(sdl);
         if (window) SDL_DestroyWindow(window);
@@ -87,14 +92,36 @@ struct Window::Impl {
         return true;
     }
 
+    void followWindowedSize() {
+        if (headless) return;
+        const Uint32 flags = SDL_GetWindowFlags(window);
+        // Full screen or maximised, the size is the screen's; the size to
+        // come back to is the one it had before.
+        if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+        SDL_GetWindowSize(window, &windowedW, &windowedH);
+    }
+
     [[nodiscard]] ShowAllFit fit() const {
         const SDL_Point out = target ? SDL_Point{targetW, targetH} : outputSize();
         return ShowAllFit::compute({static_cast<float>(out.x), static_cast<float>(out.y)}, logical);
     }
 };
 
+int Window::displayThatFits(const std::vector<Size>& usable, int preferred, int width, int height) {
+    const auto fits = [&](int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < usable.size() &&
+               static_cast<float>(width) <= usable[static_cast<std::size_t>(i)].width &&
+               static_cast<float>(height) <= usable[static_cast<std::size_t>(i)].height;
+    };
+    if (fits(preferred)) return preferred;
+    for (int i = 0; static_cast<std::size_t>(i) < usable.size(); ++i) {
+        if (fits(i)) return i;
+    }
+    return -1;
+}
+
 std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
-                                     const SurfaceAttributes& attributes) {
+                                     const SurfaceAttributes& attributes, const WindowSetup& setup) {
     if (headless) {
         // Overrides SDL_VIDEODRIVER too: a headless run never reaches for a display.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -121,22 +148,37 @@ std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
     setGlAttributes(attributes);
 
     int w = kHeadlessWidth, h = kHeadlessHeight;
+    int display = 0;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (!headless) {
         flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        // Fit the first window on small screens, keeping the game's shape.
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-            const float room = std::min(0.9f * static_cast<float>(usable.w) / static_cast<float>(w),
-                                        0.9f * static_cast<float>(usable.h) / static_cast<float>(h));
+        std::vector<Size> usable;
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect r{0, 0, 0, 0};
+            SDL_GetDisplayUsableBounds(i, &r);
+            usable.push_back({static_cast<float>(r.w), static_cast<float>(r.h)});
+        }
+        const bool remembered = setup.width > 0 && setup.height > 0;
+        const int fitting = remembered ? displayThatFits(usable, setup.display, setup.width, setup.height) : -1;
+        if (fitting >= 0) {
+            // The size of the last run, on a display that holds it.
+            display = fitting;
+            w = setup.width;
+            h = setup.height;
+        } else if (!usable.empty() && usable[0].width > 0 && usable[0].height > 0) {
+            // Fit the first window on small screens, keeping the game's shape.
+            const float room = std::min(0.9f * usable[0].width / static_cast<float>(w),
+                                        0.9f * usable[0].height / static_cast<float>(h));
             if (room < 1) {
                 w = static_cast<int>(static_cast<float>(w) * room);
                 h = static_cast<int>(static_cast<float>(h) * room);
             }
         }
+        w = std::max(w, setup.minWidth);
+        h = std::max(h, setup.minHeight);
     }
-    impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    w, h, flags);
+    impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                    SDL_WINDOWPOS_CENTERED_DISPLAY(display), w, h, flags);
     if (!impl->window) {
         log::error("window", std::string("cannot open a window (") + SDL_GetError() +
                                  "); without a display, run with --headless");
@@ -160,7 +202,14 @@ std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
         return nullptr;
     }
     impl->renderer = std::make_unique<Renderer>(impl->sdl);
-    if (!headless) SDL_ShowWindow(impl->window);
+    impl->windowedW = w;
+    impl->windowedH = h;
+    if (!headless) {
+        if (setup.minWidth > 0 && setup.minHeight > 0)
+            SDL_SetWindowMinimumSize(impl->window, setup.minWidth, setup.minHeight);
+        SDL_ShowWindow(impl->window);
+        if (setup.fullscreen) SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     std::unique_ptr<Window> window(new Window(std::move(impl)));
     window->prepareFrame();
     return window;
@@ -208,6 +257,26 @@ bool Window::isFullscreen() const {
     return !impl_->headless &&
            (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+WindowSetup Window::geometry() const {
+    // Now, in case the last resize is still on its way as an event.
+    impl_->followWindowedSize();
+    WindowSetup g;
+    g.width = impl_->windowedW;
+    g.height = impl_->windowedH;
+    g.fullscreen = isFullscreen();
+    g.display = impl_->headless ? -1 : SDL_GetWindowDisplayIndex(impl_->window);
+    return g;
+}
+
+void Window::noteResized() { impl_->followWindowedSize(); }
+
+void Window::setHandCursor(bool hand) {
+    if (impl_->headless) return;
+    SDL_Cursor*& cursor = hand ? impl_->hand : impl_->arrow;
+    if (!cursor) cursor = SDL_CreateSystemCursor(hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+    if (cursor) SDL_SetCursor(cursor);
 }
 
 void Window::prepareFrame() {

@@ -9,11 +9,22 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eng {
 
 class Renderer;
 struct SurfaceAttributes;
+
+/// How a real window opens: the smallest size the player may give it and
+/// the size and full-screen state of an earlier run (0 x 0: the default).
+struct WindowSetup {
+    int minWidth = 0, minHeight = 0;
+    int width = 0, height = 0;
+    bool fullscreen = false;
+    int display = -1; ///< the display it was on, -1 unknown
+};
+
 
 /// The show-all fit of a logical size into a frame: one uniform scale, the
 /// scaled area centred, bands on the two sides that do not fill.
@@ -28,8 +39,14 @@ struct ShowAllFit {
 class Window {
 public:
     /// Null, with a clear message on stderr, when no display can be opened.
+    /// A real window takes `setup`'s minimum size, and its remembered size
+    /// and full-screen state on the display that size fits.
     static std::unique_ptr<Window> open(const std::string& title, bool headless,
-                                        const SurfaceAttributes& attributes);
+                                        const SurfaceAttributes& attributes, const WindowSetup& setup = {});
+    /// The display index whose usable area holds `width` x `height`:
+    /// `preferred` when it does, else the first that does, else -1.
+    /// `usable` lists each display's usable size.
+    static int displayThatFits(const std::vector<Size>& usable, int preferred, int width, int height);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -46,6 +63,13 @@ public:
     /// Desktop fullscreen on / off (nothing in headless runs).
     void toggleFullscreen();
     [[nodiscard]] bool isFullscreen() const;
+    /// The size it has when not full screen (window points), whether it is
+    /// full screen, and its display: what the next run should restore.
+    [[nodiscard]] WindowSetup geometry() const;
+    /// The platform resized it (SDL's size-changed event).
+    void noteResized();
+    /// The hand pointer (over something that takes a click) or the arrow.
+    void setHandCursor(bool hand);
     /// Follows a resize and hands the current fit to the renderer; call
     /// before drawing a frame.
     void prepareFrame();

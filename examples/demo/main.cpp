@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         }
     }
     DemoApp app;
-    app.setOptions({.headless = headless, .title = "Mirrapel engine demo", .scripted = frames > 0});
+    app.setOptions({.headless = headless, .title = "Mirrapel engine demo", .scripted = frames > 0, .window = {}});
     if (frames <= 0) return app.run();
 
     if (!app.launch()) return 1;

@@ -1,5 +1,8 @@
 // The link effect of a match: the pair spins away and the path that joined
-// it shows for a moment as thin bars from cell centre to cell centre.
+// it shows for a moment as thin bars from cell centre to cell centre. A path
+// through the ring would run along the screen's edge or under the header;
+// its ring column or row is drawn a few units inside the screen instead, and
+// the bars above the header, so the player sees the whole path.
 
 #include "engine/render/NineSlice.h"
 #include "play/ScenePlay.h"
@@ -12,7 +15,20 @@ constexpr float kSpinTime = 0.5f;
 constexpr float kBarLife = 0.3f;
 constexpr float kBarWidth = 5;
 constexpr int kEffectZ = 1;
+// Above the header, which shares the order but was added before.
+constexpr int kBarZ = 2;
+// How far inside the screen's edge a ring column or row is drawn.
+constexpr float kRingInset = 6;
 } // namespace
+
+Point2 ScenePlay::linkBarPoint(Point2 cell) const {
+    Point2 at = convertToPointGame(cell);
+    if (cell.x < 0) at.x = kRingInset;
+    if (cell.x >= kColumns) at.x = winSize.width - kRingInset;
+    if (cell.y < 0) at.y = kRingInset;
+    if (cell.y >= kRows) at.y = winSize.height - kRingInset;
+    return at;
+}
 
 float ScenePlay::getAngleRotateTowVector(Point2 a, Point2 b) {
     // x difference first: an upright bar gets 0 and the angle grows
@@ -41,8 +57,8 @@ void ScenePlay::drawEffectLink() {
     }
 
     for (int i = 0; i + 1 < pointLinkCount; ++i) {
-        const Point2 p = convertToPointGame(pointLink[static_cast<std::size_t>(i)]);
-        const Point2 q = convertToPointGame(pointLink[static_cast<std::size_t>(i + 1)]);
+        const Point2 p = linkBarPoint(pointLink[static_cast<std::size_t>(i)]);
+        const Point2 q = linkBarPoint(pointLink[static_cast<std::size_t>(i + 1)]);
         const double dx = static_cast<double>(q.x) - p.x;
         const double dy = static_cast<double>(q.y) - p.y;
         const auto length = static_cast<int>(std::sqrt(dx * dx + dy * dy));
@@ -51,7 +67,7 @@ void ScenePlay::drawEffectLink() {
         if (!bar) continue;
         bar->setRotation(getAngleRotateTowVector(p, q));
         bar->setPosition((p.x + q.x) / 2, (p.y + q.y) / 2);
-        addChild(bar, kEffectZ);
+        addChild(bar, kBarZ);
         bar->runAction(eng::act::sequence({eng::act::delay(kBarLife), eng::act::removeSelf()}));
     }
 }

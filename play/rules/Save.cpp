@@ -13,6 +13,14 @@
 #include <utility>
 
 void ScenePlay::saveData() {
+    // "Auto-saved" only for a save that is on disk; the answer may come a
+    // few frames later, when another program held the store's lock.
+    storeSaveGroup([](eng::WriteResult result) {
+        TradeHelper::showToast(result == eng::WriteResult::Stored ? "Auto-saved" : notices::kNotSaved, false);
+    });
+}
+
+void ScenePlay::storeSaveGroup(DataHolder::Settled settled) {
     std::string board;
     std::string occupied;
     for (int column = 0; column < kColumns; ++column) {
@@ -24,13 +32,8 @@ void ScenePlay::saveData() {
             occupied += cell->isVisible() ? '1' : '0';
         }
     }
-    // "Auto-saved" only for a save that is on disk; the answer may come a
-    // few frames later, when another program held the store's lock.
     DataHolder::storeSave(std::move(board), std::move(occupied), timer ? timer->getTimePresent() : 0,
-                          [](eng::WriteResult result) {
-                              TradeHelper::showToast(
-                                  result == eng::WriteResult::Stored ? "Auto-saved" : notices::kNotSaved, false);
-                          });
+                          std::move(settled));
 }
 
 void ScenePlay::processSaveStr() {

@@ -36,13 +36,13 @@ struct Frame {
     Rect rect;
 };
 
-// The 99 frame names the game fetches.
+// The 100 frame names the game fetches.
 std::vector<std::string> catalogueFrames() {
     std::vector<std::string> names = {
         "logo", "black-area", "menu-animals", "menu-bee", "menu-cloud-1", "menu-cloud-2", "rank-text", "rank-1",
         "rank-2", "rank-3", "bt-play", "bt-highscore", "bt-rate", "bt-setting",
         "item", "text-combo", "text-cool", "text-good", "text-excellent", "text-incredible", "lb-level", "lb-point",
-        "bt-pause", "bt-change", "bt-change-red", "border", "ic-connect", "loading-bar-ground",
+        "bt-pause", "bt-change", "bt-change-red", "border", "key-cursor", "ic-connect", "loading-bar-ground",
         "dg-setting", "dg-final", "lb-exit", "bt-ok", "lb-rate", "bt-exit", "bt-share", "lb-sound", "lb-music",
         "bt-sound-o", "bt-sound-f", "bt-music-o", "bt-music-f", "text-pause", "lb-best", "lb-score", "bt-back",
         "bt-replay", "bt-conti", "bt-submit", "bt-next", "text-win", "text-lose",
@@ -185,7 +185,7 @@ protected:
 
 TEST_F(AssetsTest, EveryCatalogueFrameIsInsideItsPageAndNothingElseIsListed) {
     const auto names = catalogueFrames();
-    ASSERT_EQ(names.size(), 99u);
+    ASSERT_EQ(names.size(), 100u);
     for (const auto& name : names) {
         const auto it = frames().find(name + ".png");
         ASSERT_NE(it, frames().end()) << name << " is in no atlas";
@@ -223,6 +223,7 @@ TEST_F(AssetsTest, FrameSizesFitTheirPlaces) {
     const SizeCase cases[] = {
         {"item", 76, 76, 76, 76},  // the board's cell pitch
         {"border", 76, 96, 76, 96},
+        {"key-cursor", 76, 96, 76, 96},  // around one cell, like the marker
         {"ic-connect", 3, 12, 3, 24},  // stretched to 5 wide, sliced in thirds
         {"loading-bar-ground", 448, 456, 39, 46},  // holds the 448 x 39 fill from its corner
         {"black-area", 12, 60, 12, 60},  // sliced in thirds to W x 100 and W x 200

@@ -53,7 +53,9 @@ if grep -F -e "\"$source" -e "\"$build" "$work/trace" >"$work/touched"; then
   head -5 "$work/touched"
   fail "the installed game looked at the source or build tree ($(wc -l <"$work/touched") calls)"
 fi
-grep -q "\"$tree/share/games/mirrapel/drawable/objs/objs0.png\"" "$work/trace" || fail "the atlas was not read from the installed tree"
+# (From whichever set of pictures the run chose.)
+grep -qE "\"$tree/share/games/mirrapel/([^\"]*/)?drawable/objs/objs0\.png\"" "$work/trace" ||
+  fail "the atlas was not read from the installed tree"
 
 # The real art: as many colours as the menu has, and the picture the build
 # tree's game draws of the same moment (the bee and clouds may be a frame apart).

@@ -2,7 +2,8 @@
 # Debian's own checks of what the install puts on the desktop: the desktop
 # entry (desktop-file-validate), the AppStream data (appstreamcli, offline),
 # both manual pages rendered without a warning (groff -ww, man), and the
-# systemd unit (systemd-analyze verify, against the installed server).
+# systemd unit (systemd-analyze verify against the installed server, and its
+# security rating).
 set -euo pipefail
 build=$(cd "$(dirname "$MIRRAPEL")" && pwd -P)
 work=$(mktemp -d)
@@ -55,4 +56,10 @@ done
 sed "s#^ExecStart=[^ ]*#ExecStart=$tree/bin/mirrapel-hscore#" "$unit" >"$work/mirrapel-hscore.service"
 MANPATH="$tree/share/man" systemd-analyze verify "$work/mirrapel-hscore.service" 2>"$work/verify" ||
   { cat "$work/verify"; fail "systemd-analyze verify"; }
+# Its hardening, as systemd rates it (0 is the most confined, 10 the least;
+# the unit rates 1.4): a loosened unit shows here.
+exposure=$(systemd-analyze security --offline=yes "$work/mirrapel-hscore.service" 2>/dev/null |
+  sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+[[ -n "$exposure" ]] || fail "systemd-analyze security gave no rating"
+awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the unit's exposure is $exposure, above 2.0"
 echo "PASS: desktop entry, AppStream data, manual pages and unit pass their checks"

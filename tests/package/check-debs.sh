@@ -5,18 +5,21 @@
 #
 # - each package lists the layout it should (dpkg-deb --contents) and has
 #   Depends worked out from its binaries;
-# - lintian reports no error (warnings are printed, see the README);
+# - lintian reports no error (warnings are printed, see the README) and no
+#   binary without Debian's hardening;
 # - on a throw-away CI machine (CI=true, as root): the game package installs
 #   with dpkg -i, the installed game runs a script headless to the menu from
-#   /usr/games with the assets under /usr/share/games/mirrapel, and dpkg -r removes it
-#   without leaving a file behind. Elsewhere that step says why it is skipped.
+#   /usr/games with the assets under /usr/share/games/mirrapel, and dpkg -r
+#   removes it without leaving a file behind; the server package installs,
+#   its server answers from /usr/bin, and it is purged through its
+#   maintainer scripts. Elsewhere that step says why it is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-deb/packages}
 work=$(mktemp -d)
 installed=false
 # A run that fails half-way leaves the machine as it found it.
-trap '$installed && dpkg -r mirrapel >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap '$installed && dpkg -P mirrapel mirrapel-hscore >/dev/null 2>&1; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 game=$(ls "$dir"/mirrapel_*.deb 2>/dev/null | head -n 1)
@@ -52,17 +55,21 @@ done
 [[ $(dpkg-deb --field "$game" Depends) == *libsdl2-2.0-0* ]] || fail "the game does not depend on SDL"
 
 # Lintian: no error. The warnings left are listed in the README.
-lintian --tag-display-limit 0 "$game" "$server" | tee "$work/lintian" || true
+lintian -I --tag-display-limit 0 "$game" "$server" | tee "$work/lintian" || true
 ! grep -q '^E:' "$work/lintian" || fail "lintian reports errors"
+# Built with Debian's hardening flags (make package passes them).
+! grep -q 'hardening-no-' "$work/lintian" || fail "a binary lacks Debian's hardening"
 
 if [[ "${CI:-}" != true || $(id -u) -ne 0 ]]; then
   echo "SKIPPED: dpkg -i and dpkg -r of the game package run only as root on a CI machine (CI=true)"
   echo "PASS: both packages hold their layout and lintian reports no error"
   exit 0
 fi
-if dpkg-query -W -f='${Status}' mirrapel 2>/dev/null | grep -q "install ok installed"; then
-  fail "mirrapel is installed already; this check would remove it"
-fi
+for package in mirrapel mirrapel-hscore; do
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    fail "$package is installed already; this check would remove it"
+  fi
+done
 installed=true
 dpkg -i "$game" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i of the game package"; }
 cat >"$work/menu.script" <<SCRIPT
@@ -75,4 +82,18 @@ SCRIPT
 dpkg -r mirrapel >/dev/null || fail "dpkg -r mirrapel"
 installed=false
 [[ ! -e /usr/games/mirrapel && ! -e /usr/share/games/mirrapel ]] || fail "dpkg -r left the game behind"
-echo "PASS: both packages hold their layout, lintian reports no error, the game installs, runs and goes"
+
+installed=true
+dpkg -i "$server" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i of the server package"; }
+/usr/bin/mirrapel-hscore --listen 127.0.0.1:0 --data "$work/hscore" >"$work/hscore.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do grep -q listening "$work/hscore.out" && break; sleep 0.1; done
+address=$(sed -n 's/.*listening on \([^,]*\),.*/\1/p' "$work/hscore.out")
+curl -fsS "http://$address/healthz" >/dev/null || { kill "$server_pid"; fail "the installed server does not answer"; }
+kill -TERM "$server_pid"
+wait "$server_pid" || fail "the installed server did not stop cleanly on SIGTERM"
+dpkg -P mirrapel-hscore >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -P mirrapel-hscore"; }
+installed=false
+[[ ! -e /usr/bin/mirrapel-hscore && ! -e /usr/lib/systemd/system/mirrapel-hscore.service ]] ||
+  fail "dpkg -P left the server behind"
+echo "PASS: both packages hold their layout, lintian reports no error, both install, run and go"

@@ -5,6 +5,10 @@
 #include "engine/platform/Settings.h"
 #include "support/GameEnvironment.h"
 
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -132,6 +136,31 @@ TEST_F(AudioManagerTest, EffectsCanBePausedStoppedAndStoppedAll) {
     AudioManager::stopAllSound();
     AudioManager::SOUND_ENABLE = true;
     EXPECT_NE(AudioManager::playSound(kMusic, 1.0f, false), id);
+}
+
+TEST_F(AudioManagerTest, SoundsReachTheMixerAtTheCallersVolumeTimesTheirMixLevel) {
+    ASSERT_LT(AudioManager::mixLevel(kTouch), 1.0f) << "the touch has headroom";
+    ASSERT_LT(AudioManager::mixLevel(kMusic), AudioManager::mixLevel(kTouch)) << "the music sits below the effects";
+    EXPECT_EQ(AudioManager::mixLevel(kOther), 1.0f);
+    auto mixerVolume = [](float gain) { return static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)); };
+    AudioManager::SOUND_ENABLE = true;
+    AudioManager::MUSIC_ENABLE = true;
+    AudioManager::stopAllSound();
+    for (const float volume : {1.0f, 0.5f}) {
+        SCOPED_TRACE(volume);
+        // Looping, so it still plays when its channel is read.
+        ASSERT_NE(AudioManager::playSound(kTouch, volume, true), 0u);
+        std::vector<int> playing;
+        for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel) {
+            if (Mix_Playing(channel)) playing.push_back(Mix_Volume(channel, -1));
+        }
+        EXPECT_EQ(playing, std::vector<int>{mixerVolume(volume * AudioManager::mixLevel(kTouch))});
+        AudioManager::stopAllSound();
+
+        AudioManager::playMusic(kMusic, volume, true);
+        EXPECT_EQ(Mix_VolumeMusic(-1), mixerVolume(volume * AudioManager::mixLevel(kMusic)));
+    }
+    AudioManager::pauseMusic(true);
 }
 
 TEST_F(AudioManagerTest, ResetGoesBackToSilence) {

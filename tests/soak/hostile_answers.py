@@ -18,8 +18,9 @@ game submits from the menu and must
 Then the game submits to http://player:PASSWORD@127.0.0.1:PORT/hscore4
 (nobody listens), once without and once with --verbose, and the password
 and the user name appear nowhere: not on standard error, not in the dumps
-on standard output, not in any file of the data folder. The log line of
-the failed request itself is there, without them.
+on standard output, not in any file of the data folder. With --verbose the
+log line of the failed request itself is there, without them; without it,
+standard error holds the start-up line alone.
 
   hostile_answers.py WORK_DIR
 """
@@ -165,8 +166,10 @@ def no_secret(work, verbose):
         for secret in (PASSWORD, USER + ":"):
             if secret in text:
                 fail("%s: %r appears in %s" % (name, secret, where))
-    if "POST http://127.0.0.1:" not in log:
+    if verbose and "POST http://127.0.0.1:" not in log:
         fail("%s: the failed request left no log line to check:\n%s" % (name, log))
+    if not verbose and len(log.splitlines()) != 1:
+        fail("%s: more than the start-up line on standard error:\n%s" % (name, log))
     return len(places)
 
 

@@ -67,6 +67,30 @@ export function border() {
   return svgDocument(W, W, body, defs);
 }
 
+// The keyboard's cursor: cool corner brackets around a tile, unlike the
+// golden selection marker, so the two read apart when they meet.
+export function keyCursor() {
+  const W = 172;
+  const glow = uid('glow');
+  const defs = `<filter id="${glow}" x="-10%" y="-10%" width="120%" height="120%"><feGaussianBlur stdDeviation="3"/></filter>`;
+  // Each corner: an L of two strokes, drawn once per look.
+  const a = 14, b = W - 14, l = 46;
+  const corners = [
+    `M${a} ${a + l} L${a} ${a} L${a + l} ${a}`,
+    `M${b - l} ${a} L${b} ${a} L${b} ${a + l}`,
+    `M${b} ${b - l} L${b} ${b} L${b - l} ${b}`,
+    `M${a + l} ${b} L${a} ${b} L${a} ${b - l}`,
+  ].join(' ');
+  const path = (attrs) => `<path d="${corners}" fill="none" stroke-linecap="round" stroke-linejoin="round" ${attrs}/>`;
+  const body =
+    `<g filter="url(#${glow})">${path('stroke="#9be7ff" stroke-width="14"')}</g>` +
+    path(`stroke="${ink}" stroke-width="13"`) +
+    path('stroke="#2fb4f0" stroke-width="8"') +
+    path('stroke="#ffffff" stroke-width="3"') +
+    roundRect(22, 22, W - 44, W - 44, 22, 'fill="none" stroke="#ffffff" stroke-opacity="0.8" stroke-width="3" stroke-dasharray="10 8"');
+  return svgDocument(W, W, body, defs);
+}
+
 // One slice of the link path's bar, seen across: glow, warm edge, hot core.
 // The picture is the same at every height so it stretches cleanly.
 export function connector() {

@@ -8,7 +8,7 @@
 // ("NAME FILE" relative to assets/drawable/textures).
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { border, connector, tile, tileBack } from './board.mjs';
+import { border, connector, keyCursor, tile, tileBack } from './board.mjs';
 import { checkAnimal, readAnimalList } from './noto.mjs';
 import { lettering } from './palette.mjs';
 import { comboWords, hintBadge, timerFill, timerGround } from './play.mjs';
@@ -34,6 +34,7 @@ const frames = [
   ['item', 'objs0', tileBack],
   ...animals.map((a, i) => [`item-${i + 1}`, 'objs0', () => tile(a.name, a.outline === 'strong')]),
   ['border', 'objs0', border],
+  ['key-cursor', 'objs0', keyCursor],
   ['ic-connect', 'objs0', connector],
   ['lb-level', 'objs0', () => darkPlate(220, 54, { label: 'Level', labelRight: 80 })],
   ['lb-point', 'objs0', () => darkPlate(240, 54, { studs: true })],

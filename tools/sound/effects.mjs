@@ -39,5 +39,6 @@ export const effects = {
       ['trombone', 64, 1.14, 1.05, 0], ['bass', 40, 1.14, 1.0, -4],
     ],
   },
-  'so-timing': { seconds: 0.09, peakDb: -5, events: [['tick', 0, 0, 0.03, 0]] },
+  // Two beeps, the second higher: a warning that time runs out.
+  'so-timing': { seconds: 0.3, peakDb: -1, events: [['alarm', 86, 0, 0.07, 0], ['alarm', 91, 0.12, 0.1, 0]] },
 };

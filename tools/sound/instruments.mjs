@@ -50,11 +50,12 @@ export const instruments = {
   hat: () => [
     { layer: { wave: 'noise', seconds: 0.045, attack: 0.001, effects: ['highpass', 7000] }, gain: 0 },
   ],
-  // Clock tick: a short wooden knock.
-  tick: () => [
-    { layer: { wave: 'sine', hz: 1900, to: 1500, seconds: 0.03, attack: 0.0005 }, gain: 0 },
-    { layer: { wave: 'noise', seconds: 0.012, attack: 0.0005, effects: ['bandpass', 3500, 1500] }, gain: -6 },
-    { layer: { wave: 'sine', hz: 950, seconds: 0.05, attack: 0.0005 }, gain: -8 },
+  // The clock's warning in the last seconds: a bright, buzzing beep (a
+  // square wave keeps its overtones, softened above 5 kHz) that cuts through the
+  // music and sounds like neither a button nor a tile.
+  alarm: (m, held) => [
+    { layer: { wave: 'square', hz: midiToHz(m), seconds: held, shape: 'q', attack: 0.003, effects: ['lowpass', 5000, 'lowpass', 7000] }, gain: 0 },
+    { layer: { wave: 'sine', hz: midiToHz(m) / 2, seconds: held, shape: 'q', attack: 0.003 }, gain: -8 },
   ],
   // Rising blip of a touched tile.
   pop: () => [

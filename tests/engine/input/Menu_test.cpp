@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -216,6 +217,46 @@ TEST_F(MenuTest, ASpriteButtonShowsItsPressedImageWhileHeld) {
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(button->displayedImage(), normal);
     EXPECT_EQ(eng::MenuItemSprite::create(nullptr, pressed, {}), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The pointer (no button held) over an item gives it the pressed look and
+// asks for the hand; leaving, a disabled menu or a held press take it away.
+TEST_F(MenuTest, AnItemUnderThePointerLooksPressedAndAsksForTheHand) {
+    Button* button = Button::create({100, 100}, {40, 20}, nullptr);
+    menu->addItem(button);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool selected, hand;
+        const char* trail;
+    };
+    const Step steps[] = {
+        {"the pointer over it", [&] { director().queuePointer({100, 100}); }, true, true, "+"},
+        {"still over it: nothing new", [&] { director().queuePointer({105, 95}); }, true, true, "+"},
+        {"beside it", [&] { director().queuePointer({300, 300}); }, false, false, "+-"},
+        {"back over it", [&] { director().queuePointer({100, 100}); }, true, true, "+-+"},
+        {"a click on it keeps the look until released",
+         [&] {
+             director().queueTouchBegan({100, 100});
+             director().queueTouchEnded({100, 100});
+         },
+         // pressed (again), released, lit by the pointer once more
+         true, true, "+-++-+"},
+        {"the menu disabled", [&] { menu->setEnabled(false); }, false, false, "+-++-+-"},
+        {"enabled again under a still pointer", [&] { menu->setEnabled(true); }, true, true, "+-++-+-+"},
+        {"the pointer leaves the window", [&] { director().queuePointerLeft(); }, false, false, "+-++-+-+-"},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        frames(1);
+        EXPECT_EQ(button->isSelected(), s.selected) << s.what;
+        EXPECT_EQ(director().pointerWantsHand(), s.hand) << s.what;
+        EXPECT_EQ(button->trail, s.trail) << s.what;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The HTTP client against a real server on the loopback interface, started
 // by the test. Waits are bounded so a broken client fails instead of hanging.
 
+#include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
 #include "engine/platform/Http.h"
 #include "support/GameEnvironment.h"
@@ -168,17 +169,22 @@ TEST_F(HttpTest, TransfersThatFailSaySo) {
         {"the body is larger than the cap", server_.url("/size?n=5000"), {1000, 3000, 1000}},
         {"not a web address", "file:///etc/passwd", {1000, 3000, 1 << 20}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        client().setLimits(c.limits);
-        testing::internal::CaptureStderr();
-        const auto r = exchange(get(c.url));
-        const std::string log = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(r);
-        EXPECT_FALSE(r->succeeded);
-        EXPECT_FALSE(r->error.empty());
-        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    // The player is told by the game; the line is for --verbose only.
+    for (const bool verbose : {false, true}) {
+        eng::log::setVerbose(verbose);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (verbose ? ", verbose" : ""));
+            client().setLimits(c.limits);
+            testing::internal::CaptureStderr();
+            const auto r = exchange(get(c.url));
+            const std::string log = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(r);
+            EXPECT_FALSE(r->succeeded);
+            EXPECT_FALSE(r->error.empty());
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), verbose ? 1 : 0) << log;
+        }
     }
+    eng::log::setVerbose(false);
 }
 
 TEST_F(HttpTest, ABodyExactlyAtTheCapIsAccepted) {

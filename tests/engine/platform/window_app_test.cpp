@@ -2,12 +2,14 @@
 #include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -30,13 +32,21 @@ public:
         touch.onEnded = [this](const eng::Touch& t) { log.push_back({'E', t.location}); };
         events.addTouchListener(scene, touch);
         eng::KeyListener keys;
-        keys.onPressed = [this](eng::KeyCode k) { if (k == eng::KeyCode::Back) log.push_back({'P', {}}); };
-        keys.onReleased = [this](eng::KeyCode k) { if (k == eng::KeyCode::Back) log.push_back({'R', {}}); };
+        keys.onPressed = [this](eng::KeyCode k) {
+            if (k == eng::KeyCode::Back) log.push_back({'P', {}});
+            pressed.push_back(k);
+        };
+        keys.onReleased = [this](eng::KeyCode k) {
+            if (k == eng::KeyCode::Back) log.push_back({'R', {}});
+            released.push_back(k);
+        };
         events.addKeyListener(scene, keys);
         return true;
     }
     void didEnterBackground() override { ++backgrounds; }
     void willEnterForeground() override { ++foregrounds; }
+    void willTerminate() override { ++terminations; }
+    void didLoseFocus() override { ++focusLosses; }
 
     struct Entry {
         char kind;
@@ -44,7 +54,8 @@ public:
     };
     std::vector<Entry> log;
     eng::Scene* scene = nullptr;
-    int launches = 0, backgrounds = 0, foregrounds = 0;
+    std::vector<eng::KeyCode> pressed, released;
+    int launches = 0, backgrounds = 0, foregrounds = 0, terminations = 0, focusLosses = 0;
 };
 
 class AppTest : public ::testing::Test {
@@ -80,7 +91,7 @@ protected:
 
 TEST_F(AppTest, LaunchMakesOneCurrentHeadlessView) {
     TestApp app;
-    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false});
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false, .window = {}});
     EXPECT_EQ(eng::Application::current(), &app);
     ASSERT_TRUE(app.launch());
     EXPECT_EQ(app.launches, 1);
@@ -96,15 +107,15 @@ TEST_F(AppTest, LaunchMakesOneCurrentHeadlessView) {
 
 TEST_F(AppTest, MouseAndKeysBecomeTouchesAndTheBackKey) {
     TestApp app;
-    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false});
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false, .window = {}});
     ASSERT_TRUE(app.launch());
     // The headless target is the logical screen itself, flipped: window
     // pixel (100, 700) is logical (100, 68).
     mouse(SDL_MOUSEBUTTONDOWN, 100, 700);
     mouse(SDL_MOUSEMOTION, 300, 400);
     mouse(SDL_MOUSEBUTTONUP, 640, 384);
-    key(SDL_KEYDOWN, SDLK_ESCAPE);
-    key(SDL_KEYUP, SDLK_ESCAPE);
+    key(SDL_KEYDOWN, SDLK_AC_BACK);
+    key(SDL_KEYUP, SDLK_AC_BACK);
     key(SDL_KEYDOWN, SDLK_BACKSPACE);
     key(SDL_KEYUP, SDLK_BACKSPACE);
     key(SDL_KEYDOWN, SDLK_a);
@@ -123,7 +134,7 @@ TEST_F(AppTest, MouseAndKeysBecomeTouchesAndTheBackKey) {
 
 TEST_F(AppTest, ScriptedRunIgnoresRealInputButNotClosing) {
     TestApp app;
-    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = true});
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = true, .window = {}});
     ASSERT_TRUE(app.launch());
     mouse(SDL_MOUSEBUTTONDOWN, 100, 700);
     mouse(SDL_MOUSEBUTTONUP, 100, 700);
@@ -146,7 +157,7 @@ TEST_F(AppTest, ScriptedRunIgnoresRealInputButNotClosing) {
 
 TEST_F(AppTest, BackgroundStopsTheLoopOnceAndForegroundRestartsIt) {
     TestApp app;
-    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false});
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false, .window = {}});
     ASSERT_TRUE(app.launch());
     struct Step {
         const char* what;
@@ -175,7 +186,7 @@ TEST_F(AppTest, BackgroundStopsTheLoopOnceAndForegroundRestartsIt) {
 
 TEST_F(AppTest, MinimisingAWindowIsTheBackground) {
     TestApp app;
-    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false});
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false, .window = {}});
     ASSERT_TRUE(app.launch());
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -189,6 +200,133 @@ TEST_F(AppTest, MinimisingAWindowIsTheBackground) {
     EXPECT_FALSE(app.isInBackground());
     EXPECT_EQ(app.backgrounds, 1);
     EXPECT_EQ(app.foregrounds, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
+    TestApp app;
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false, .window = {}});
+    ASSERT_TRUE(app.launch());
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        eng::KeyCode code; // None: the game does not hear it
+    };
+    const Case cases[] = {
+        {SDLK_ESCAPE, KMOD_NONE, eng::KeyCode::Escape}, {SDLK_RETURN, KMOD_NONE, eng::KeyCode::Enter},
+        {SDLK_KP_ENTER, KMOD_NONE, eng::KeyCode::Enter}, {SDLK_SPACE, KMOD_NONE, eng::KeyCode::Space},
+        {SDLK_LEFT, KMOD_NONE, eng::KeyCode::Left},      {SDLK_RIGHT, KMOD_NONE, eng::KeyCode::Right},
+        {SDLK_UP, KMOD_NONE, eng::KeyCode::Up},          {SDLK_DOWN, KMOD_NONE, eng::KeyCode::Down},
+        {SDLK_p, KMOD_NONE, eng::KeyCode::P},            {SDLK_h, KMOD_NONE, eng::KeyCode::H},
+        {SDLK_F1, KMOD_NONE, eng::KeyCode::F1},          {SDLK_BACKSPACE, KMOD_NONE, eng::KeyCode::Back},
+        // Alt+Enter is full screen and Alt+F4 the window manager's; a
+        // letter without a meaning is not passed on.
+        {SDLK_RETURN, KMOD_LALT, eng::KeyCode::None},    {SDLK_F4, KMOD_LALT, eng::KeyCode::None},
+        {SDLK_a, KMOD_NONE, eng::KeyCode::None},
+    };
+    for (const Case& c : cases) {
+        app.pressed.clear();
+        app.released.clear();
+        key(SDL_KEYDOWN, c.sym, c.mod);
+        key(SDL_KEYUP, c.sym, c.mod);
+        app.step(1.0f / 60);
+        const std::vector<eng::KeyCode> want =
+            c.code == eng::KeyCode::None ? std::vector<eng::KeyCode>{} : std::vector<eng::KeyCode>{c.code};
+        EXPECT_EQ(app.pressed, want) << "key " << SDL_GetKeyName(c.sym);
+        EXPECT_EQ(app.released, want) << "key " << SDL_GetKeyName(c.sym);
+    }
+
+    // "?" is whatever the layout types it with.
+    app.pressed.clear();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.text[0] = '?';
+    push(text);
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.pressed, std::vector<eng::KeyCode>{eng::KeyCode::Question});
+
+    // A held arrow walks on; a held Enter acts once.
+    app.pressed.clear();
+    for (SDL_Keycode sym : {SDLK_RIGHT, SDLK_RETURN}) {
+        SDL_Event held{};
+        held.type = SDL_KEYDOWN;
+        held.key.keysym.sym = sym;
+        held.key.repeat = 1;
+        push(held);
+    }
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.pressed, std::vector<eng::KeyCode>{eng::KeyCode::Right});
+}
+
+TEST_F(AppTest, EveryWayOfClosingTerminatesOnceAndFocusLossIsItsOwnHook) {
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the window's close button", [] {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_CLOSE;
+             push(e);
+         }},
+        {"the session's quit", [] {
+             SDL_Event e{};
+             e.type = SDL_QUIT;
+             push(e);
+         }},
+        {"SIGTERM", [] { eng::quitsignals::raiseForTest(); }},
+    };
+    for (const Case& c : cases) {
+        eng::Director::shared().reset();
+        TestApp app;
+        app.setOptions({.headless = true, .title = "Mirrapel", .scripted = true, .window = {}});
+        ASSERT_TRUE(app.launch());
+        c.close();
+        c.close();
+        app.step(1.0f / 60);
+        EXPECT_EQ(app.terminations, 1) << c.what;
+        EXPECT_TRUE(eng::Director::shared().isEndRequested()) << c.what;
+        EXPECT_FALSE(eng::quitsignals::pending()) << c.what;
+    }
+
+    eng::Director::shared().reset();
+    TestApp app;
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false, .window = {}});
+    ASSERT_TRUE(app.launch());
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    push(e);
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.focusLosses, 1);
+    EXPECT_FALSE(app.isInBackground()) << "losing the focus is not minimising";
+    EXPECT_EQ(app.terminations, 0);
+    // The game ending itself (the exit dialog) is no termination.
+    eng::Director::shared().end();
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.terminations, 0);
+}
+
+TEST(WindowPlacement, TheRememberedSizeGoesToADisplayThatHoldsIt) {
+    const std::vector<eng::Size> usable{{1280, 720}, {2560, 1400}};
+    struct Case {
+        int preferred, width, height, want;
+    };
+    const Case cases[] = {
+        {0, 1000, 600, 0},   // fits where it was
+        {1, 1000, 600, 1},   // fits where it was, the second display
+        {0, 1900, 1100, 1},  // too big for its old display: the one that holds it
+        {5, 1000, 600, 0},   // that display is gone
+        {-1, 3000, 1600, -1}, // none holds it: the caller shrinks it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(eng::Window::displayThatFits(usable, c.preferred, c.width, c.height), c.want)
+            << c.width << " x " << c.height << " from display " << c.preferred;
+    }
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST_F(PlayDumpTest, EveryMemberIsThereWithTheScenesValues) {
         "status", "tags", "visible", "faces", "choosePoint1", "choosePoint2", "hintPoint1", "hintPoint2",
         "hintShown", "pointLink", "comboCount", "comboTime", "moveTime", "displayedScore", "kindCount",
         "boardY", "timer", "dialog", "dialogOpen", "bannerShown", "header_enabled", "level_label",
-        "score_label", "change_label", "toast_visible", "toast_text", "marker_visible",
+        "score_label", "change_label", "toast_visible", "toast_text", "marker_visible", "cursor",
     };
     for (const char* m : members) EXPECT_TRUE(d.HasMember(m)) << m;
     EXPECT_EQ(d.MemberCount(), std::size(members)) << "no member more than the interface lists";

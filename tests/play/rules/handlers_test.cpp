@@ -99,6 +99,40 @@ TEST_F(HandlersTest, BackFromPauseSavesAndGoesToTheMenu) {
     EXPECT_TRUE(DataHolder::conti); // reloaded by the menu
 }
 
+// Closing the window stores the very group the home button stores, without
+// the toast; over a finish dialog it stores nothing more.
+TEST_F(HandlersTest, ClosingStoresWhatHomeStoresWithoutAToast) {
+    const char* const saveKeys[] = {keys::kConti, keys::kLevel, keys::kMoveType, keys::kChange, keys::kScore,
+                                    keys::kTime,  keys::kSaveBool, keys::kSaveStr, keys::kWin};
+    const auto stored = [&] {
+        std::vector<std::string> values;
+        eng::Settings& store = eng::Settings::shared();
+        for (const char* key : saveKeys) {
+            values.push_back(key + std::string("=") + store.getString(key, "?") + "/" +
+                             std::to_string(store.getInteger(key, -99)));
+        }
+        return values;
+    };
+    DataHolder::score = 250;
+    host::takeCalls();
+    play->storeOnClose();
+    EXPECT_TRUE(hostCalls("showToast").empty());
+    EXPECT_TRUE(eng::Settings::shared().getBool(keys::kConti, false));
+    const std::vector<std::string> byClose = stored();
+    ASSERT_EQ(eng::Settings::shared().setBool(keys::kConti, false), eng::WriteResult::Stored);
+    press(0, "bt-back");
+    EXPECT_EQ(stored(), byClose);
+}
+
+TEST_F(HandlersTest, ClosingOverAFinishDialogKeepsItsLevelEnd) {
+    play->createDialog(1);
+    const int level = eng::Settings::shared().getInteger(keys::kLevel, -1);
+    play->storeOnClose();
+    EXPECT_EQ(eng::Settings::shared().getInteger(keys::kLevel, -1), level);
+    EXPECT_FALSE(eng::Settings::shared().getBool(keys::kConti, true));
+    EXPECT_TRUE(eng::Settings::shared().getBool(keys::kWin, false));
+}
+
 TEST_F(HandlersTest, BackFromAFinishDialogGoesToTheMenuStoringNothingMore) {
     play->createDialog(1);
     const int level = eng::Settings::shared().getInteger(keys::kLevel, -1);
