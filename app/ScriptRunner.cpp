@@ -168,7 +168,7 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
             fail("cell: the play scene is not running");
             return Outcome::Failed;
         }
-        const Point2 at = play->convertToPointGame({c.x, c.y});
+        const eng::Vec2 at = play->view().centreOf(c.x, c.y);
         return tap(at.x, at.y);
     }
     case K::Click: {

@@ -8,6 +8,7 @@
 #include "app/ScriptRunner.h"
 #include "app/WindowMemory.h"
 #include "engine/cache/TextureCache.h"
+#include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Audio.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
     eng::files::setAssetRoot(*assets.root);
 
     eng::log::setVerbose(cl.verbose);
+    // The engine's world, torn down when main returns, after the services
+    // below have been shut down in their order.
+    eng::EngineContext engine;
     // SIGTERM (a logout, `kill`) and SIGINT end the game through the same
     // path as the window's close button, which stores a level in play.
     eng::quitsignals::install();

@@ -4,8 +4,8 @@
 #include "engine/render/Label.h"
 #include "play/DialogGame.h"
 #include "play/ObjectTime.h"
-#include "play/desktop/KeyboardCursor.h"
 #include "play/ScenePlay.h"
+#include "play/desktop/KeyboardCursor.h"
 
 #include <cmath>
 #include <limits>
@@ -31,10 +31,10 @@ rapidjson::Value text(std::string_view s, Alloc& a) {
     return v;
 }
 
-rapidjson::Value point(Point2 p, Alloc& a) {
+rapidjson::Value point(board::Cell c, Alloc& a) {
     rapidjson::Value v(rapidjson::kArrayType);
-    v.PushBack(number(p.x), a);
-    v.PushBack(number(p.y), a);
+    v.PushBack(c.column, a);
+    v.PushBack(c.row, a);
     return v;
 }
 
@@ -69,31 +69,25 @@ rapidjson::Value dumpTimer(const ObjectTime* timer, Alloc& a) {
     return t;
 }
 
-// The cells in flat order, column * 8 + row.
-template <class F>
-void forEachCell(const ScenePlay& scene, F&& f) {
-    for (const auto& column : scene.matrix) {
-        for (const eng::Sprite* cell : column) f(cell);
-    }
-}
-
 } // namespace
 
 rapidjson::Value dumpPlay(const ScenePlay& scene, Alloc& a) {
+    const ScenePlay::Flow& flow = scene.flow();
+    const ScenePlay::Screen& screen = scene.screen();
+    const board::Board& board = scene.board();
     rapidjson::Value p(rapidjson::kObjectType);
-    p.AddMember("status", static_cast<int>(scene.status), a);
+    p.AddMember("status", static_cast<int>(flow.status), a);
 
-    rapidjson::Value tags(rapidjson::kArrayType);
-    rapidjson::Value faces(rapidjson::kArrayType);
-    std::string visible;
-    bool built = true;
-    forEachCell(scene, [&](const eng::Sprite* cell) { built = built && cell; });
-    if (built) {
-        forEachCell(scene, [&](const eng::Sprite* cell) {
-            tags.PushBack(cell->tag(), a);
-            faces.PushBack(face(*cell, a), a);
-            visible.push_back(cell->isVisible() ? '1' : '0');
-        });
+    if (scene.view().built()) {
+        rapidjson::Value tags(rapidjson::kArrayType);
+        rapidjson::Value faces(rapidjson::kArrayType);
+        std::string visible;
+        for (int n = 0; n < board::kCells; ++n) {
+            const board::Cell c = board::cellAt(n);
+            tags.PushBack(board.kind(c), a);
+            faces.PushBack(face(*scene.view().sprite(c), a), a);
+            visible.push_back(board.hasTile(c) ? '1' : '0');
+        }
         p.AddMember("tags", tags, a);
         p.AddMember("visible", text(visible, a), a);
         p.AddMember("faces", faces, a);
@@ -104,38 +98,37 @@ rapidjson::Value dumpPlay(const ScenePlay& scene, Alloc& a) {
         p.AddMember("faces", rapidjson::Value(), a);
     }
 
-    p.AddMember("choosePoint1", point(scene.choosePoint1, a), a);
-    p.AddMember("choosePoint2", point(scene.choosePoint2, a), a);
-    p.AddMember("hintPoint1", point(scene.hintPoint1, a), a);
-    p.AddMember("hintPoint2", point(scene.hintPoint2, a), a);
-    p.AddMember("hintShown", scene.hintShown, a);
+    p.AddMember("choosePoint1", point(flow.firstChoice, a), a);
+    p.AddMember("choosePoint2", point(flow.secondChoice, a), a);
+    p.AddMember("hintPoint1", point(flow.hintFirst, a), a);
+    p.AddMember("hintPoint2", point(flow.hintSecond, a), a);
+    p.AddMember("hintShown", flow.hintBlinking, a);
 
     rapidjson::Value link(rapidjson::kArrayType);
-    for (int i = 0; i < scene.pointLinkCount; ++i) {
-        link.PushBack(point(scene.pointLink[static_cast<std::size_t>(i)], a), a);
+    if (flow.link) {
+        for (board::Cell c : *flow.link) link.PushBack(point(c, a), a);
     }
     p.AddMember("pointLink", link, a);
 
-    p.AddMember("comboCount", scene.comboCount, a);
-    p.AddMember("comboTime", number(scene.comboTime), a);
-    p.AddMember("moveTime", number(scene.moveTime), a);
-    p.AddMember("displayedScore", scene.displayedScore, a);
-    p.AddMember("kindCount", scene.kindCount, a);
-    p.AddMember("boardY", number(scene.boardY), a);
-    p.AddMember("timer", dumpTimer(scene.timer, a), a);
-    p.AddMember("dialog", scene.dialog ? rapidjson::Value(scene.dialog->type()) : rapidjson::Value(), a);
-    p.AddMember("dialogOpen", scene.dialogOpen, a);
-    p.AddMember("bannerShown", scene.bannerShown, a);
+    p.AddMember("comboCount", flow.comboLength, a);
+    p.AddMember("comboTime", number(flow.sinceLastMatch), a);
+    p.AddMember("moveTime", number(flow.settleClock), a);
+    p.AddMember("displayedScore", flow.shownScore, a);
+    p.AddMember("kindCount", flow.kindsDealt, a);
+    p.AddMember("boardY", number(scene.view().boardY()), a);
+    p.AddMember("timer", dumpTimer(screen.timer, a), a);
+    p.AddMember("dialog", screen.dialog ? rapidjson::Value(screen.dialog->type()) : rapidjson::Value(), a);
+    p.AddMember("dialogOpen", flow.dialogOpen, a);
+    p.AddMember("bannerShown", flow.bannerShown, a);
     p.AddMember("header_enabled",
-                scene.headerMenu ? rapidjson::Value(scene.headerMenu->isEnabled()) : rapidjson::Value(), a);
-    p.AddMember("level_label", labelText(scene.levelLabel, a), a);
-    p.AddMember("score_label", labelText(scene.scoreLabel, a), a);
-    p.AddMember("change_label", labelText(scene.changeLabel, a), a);
-    p.AddMember("toast_visible", visibility(scene.toastNode), a);
-    p.AddMember("toast_text", scene.toastText.empty() ? rapidjson::Value() : text(scene.toastText, a), a);
-    p.AddMember("marker_visible", visibility(scene.chooseMarker), a);
-    p.AddMember("cursor",
-                scene.keyCursor && scene.keyCursor->isVisible() ? point(scene.keyCursor->cell(), a) : rapidjson::Value(),
-                a);
+                screen.headerMenu ? rapidjson::Value(screen.headerMenu->isEnabled()) : rapidjson::Value(), a);
+    p.AddMember("level_label", labelText(screen.levelLabel, a), a);
+    p.AddMember("score_label", labelText(screen.scoreLabel, a), a);
+    p.AddMember("change_label", labelText(screen.changeLabel, a), a);
+    p.AddMember("toast_visible", visibility(screen.toast), a);
+    p.AddMember("toast_text", scene.toastText().empty() ? rapidjson::Value() : text(scene.toastText(), a), a);
+    p.AddMember("marker_visible", visibility(screen.chooseMarker), a);
+    const KeyboardCursor* cursor = screen.keyCursor;
+    p.AddMember("cursor", cursor && cursor->isVisible() ? point(cursor->cell(), a) : rapidjson::Value(), a);
     return p;
 }

@@ -26,17 +26,9 @@ constexpr int kClouds = 3;
 constexpr eng::Color3B kDarkened{98, 98, 98};
 } // namespace
 
-ScenePlay::ScenePlay() {
-    linkFrom = linkTo = choosePoint1 = choosePoint2 = Point2(0, 0);
-    pointLink.fill(Point2(0, 0));
-    hintPoint1 = hintPoint2 = Point2(0, 0);
-    winSize = eng::Size(0, 0);
-    for (std::size_t i = 0; i < itemNames.size(); ++i) itemNames[i] = "item-" + std::to_string(i + 1);
-    comboNames = {"text-combo", "text-cool", "text-good", "text-excellent", "text-incredible", ""};
-}
+ScenePlay::ScenePlay() = default;
 
-// The node tree removes and releases every child; the lists and names are
-// plain members.
+// The node tree removes and releases every child.
 ScenePlay::~ScenePlay() = default;
 
 eng::Scene* ScenePlay::createScene() {
@@ -60,36 +52,31 @@ void ScenePlay::onEnter() {
     listener.swallow = true;
     listener.onBegan = [this](const eng::Touch& t) {
         // The mouse is used: the keyboard's cursor steps aside.
-        if (keyCursor) keyCursor->hide();
+        if (screen_.keyCursor) screen_.keyCursor->hide();
         return onTouchBegan(t);
     };
-    listener.onMoved = [this](const eng::Touch& t) { onTouchMoved(t); };
-    listener.onEnded = [this](const eng::Touch& t) { onTouchEnded(t); };
+    // A choice is made when the touch begins; moving and ending do nothing.
+    listener.onMoved = [](const eng::Touch&) {};
+    listener.onEnded = [](const eng::Touch&) {};
     // The dispatcher drops the listener together with this layer.
     eng::Director::shared().eventDispatcher().addTouchListener(this, std::move(listener));
     listenToDesktop();
 }
 
 void ScenePlay::initialize() {
-    comboTime = -1;
-    comboCount = 0;
-    dialog = nullptr;
-    dialogShade = nullptr;
-    dialogOpen = false;
-    bannerShown = false;
-    hintShown = false;
-    kindCount = 0;
-    status = STATUS_START;
-    moveTime = -1;
+    flow_ = Flow{};
+    screen_.dialog = nullptr;
+    screen_.dialogShade = nullptr;
 
-    winSize = eng::Director::shared().winSize();
-    boardY = winSize.height - kBoardTopMargin;
+    winSize_ = eng::Director::shared().winSize();
+    float boardY = winSize_.height - kBoardTopMargin;
     if (boardY < 0) {
         boardY = 0;
     } else if (boardY >= kBannerRoom) {
-        bannerShown = true;
+        flow_.bannerShown = true;
     }
-    TradeHelper::showAdmob(bannerShown);
+    view_.setBoardY(boardY);
+    TradeHelper::showAdmob(flow_.bannerShown);
 
     createBG();
     for (int i = 0; i < kClouds; ++i) {
@@ -103,11 +90,11 @@ void ScenePlay::initialize() {
 
     initHeader();
     initGUI();
-    createMatrix();
+    buildBoard();
     createKeyCursor();
 
     if (AudioManager::MUSIC_ENABLE) {
         AudioManager::playMusic(std::string(catalogue::kMusic), 1.0f, true);
     }
-    showToast(0);
+    showToast(Toast::Level);
 }

@@ -36,8 +36,8 @@ void ResourceManager::loadPlists(std::string path, std::string ext, std::vector<
     totalNumberTextures = static_cast<std::uint16_t>(totalNumberTextures + names.size());
     for (const std::string& name : names) {
         eng::TextureCache::shared().addImageAsync(
-            path + name + "." + ext, [this, life = std::weak_ptr<char>(life_), path, name](eng::Texture*) {
-                if (life.expired()) return;
+            path + name + "." + ext, [this, life = eng::WeakPtr<eng::Lifetime>(life_.get()), path, name](eng::Texture*) {
+                if (!life) return;
                 // The texture is not looked at: a failed load still counts,
                 // and its property list is still queued.
                 ++numberLoadedTextures;
@@ -50,16 +50,16 @@ void ResourceManager::loadTextures(std::string path, std::string ext, std::vecto
     totalNumberTextures = static_cast<std::uint16_t>(totalNumberTextures + names.size());
     for (const std::string& name : names) {
         eng::TextureCache::shared().addImageAsync(path + name + "." + ext,
-                                                  [this, life = std::weak_ptr<char>(life_)](eng::Texture*) {
-                                                      if (!life.expired()) ++numberLoadedTextures;
+                                                  [this, life = eng::WeakPtr<eng::Lifetime>(life_.get())](eng::Texture*) {
+                                                      if (life) ++numberLoadedTextures;
                                                   });
     }
 }
 
 void ResourceManager::loadTexture(std::string file) {
     ++totalNumberTextures;
-    eng::TextureCache::shared().addImageAsync(file, [this, life = std::weak_ptr<char>(life_)](eng::Texture*) {
-        if (!life.expired()) ++numberLoadedTextures;
+    eng::TextureCache::shared().addImageAsync(file, [this, life = eng::WeakPtr<eng::Lifetime>(life_.get())](eng::Texture*) {
+        if (life) ++numberLoadedTextures;
     });
 }
 

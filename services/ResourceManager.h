@@ -4,6 +4,8 @@
 // and queues the property lists of atlases whose texture arrived so their
 // frames can be registered in one pass.
 
+#include "engine/core/Ref.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,9 +76,9 @@ private:
     ResourceManager() = default;
     static ResourceManager* _instance;
 
-    // Completions hold a weak copy: one arriving after destroyInstance finds
-    // it expired and touches nothing.
-    std::shared_ptr<char> life_ = std::make_shared<char>(0);
+    // Completions hold a weak handle: one arriving after destroyInstance
+    // finds it dead and touches nothing.
+    eng::RefPtr<eng::Lifetime> life_ = eng::Lifetime::make();
 
     std::vector<std::string> loadedPlists;
     std::uint16_t numberLoadedTextures = 0;

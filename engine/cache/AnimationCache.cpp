@@ -1,5 +1,6 @@
 #include "engine/cache/AnimationCache.h"
 
+#include "engine/core/Current.h"
 #include "engine/render/Sprite.h"
 
 #include <algorithm>
@@ -19,10 +20,7 @@ Animation::Animation(std::vector<SpriteFrame*> frames, float delay, unsigned loo
     }
 }
 
-AnimationCache& AnimationCache::shared() {
-    static AnimationCache cache;
-    return cache;
-}
+AnimationCache& AnimationCache::shared() { return Current<AnimationCache>::require("the animation cache"); }
 
 void AnimationCache::add(const std::string& name, Animation* animation) {
     if (animation) animations_[name] = animation;

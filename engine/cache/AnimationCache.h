@@ -28,6 +28,7 @@ private:
 
 class AnimationCache {
 public:
+    /// The engine context's cache.
     static AnimationCache& shared();
     void add(const std::string& name, Animation* animation);
     [[nodiscard]] Animation* get(const std::string& name) const;

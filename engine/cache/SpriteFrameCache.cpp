@@ -1,5 +1,6 @@
 #include "engine/cache/SpriteFrameCache.h"
 
+#include "engine/core/Current.h"
 #include "engine/cache/AtlasPlist.h"
 #include "engine/cache/TextureCache.h"
 #include "engine/core/Log.h"
@@ -58,10 +59,7 @@ std::optional<std::vector<RefPtr<SpriteFrame>>> buildFrames(const atlas::AtlasDe
 
 } // namespace
 
-SpriteFrameCache& SpriteFrameCache::shared() {
-    static SpriteFrameCache cache;
-    return cache;
-}
+SpriteFrameCache& SpriteFrameCache::shared() { return Current<SpriteFrameCache>::require("the sprite frame cache"); }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistPath) {
     const auto text = files::readFile(files::assetPath(plistPath));

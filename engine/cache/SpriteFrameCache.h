@@ -16,6 +16,7 @@ namespace eng {
 
 class SpriteFrameCache {
 public:
+    /// The engine context's cache.
     static SpriteFrameCache& shared();
     /// Registers every frame of the plist. False, with a log line, when the
     /// file is missing or malformed or its texture is not loaded; frames

@@ -1,23 +1,22 @@
 #include "engine/cache/TextureCache.h"
 
+#include "engine/core/Current.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
+#include "engine/core/WorkerQueue.h"
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace eng {
@@ -74,6 +73,8 @@ Decoded decode(const std::string& path, float scale, bool premultiplied) {
 } // namespace
 
 struct TextureCache::Impl {
+    explicit Impl(MainQueue& mainQueue) : queue(mainQueue) {}
+
     struct Job {
         std::string path;
         Completion done;
@@ -87,6 +88,8 @@ struct TextureCache::Impl {
         Decoded decoded;
     };
 
+    MainQueue& queue;
+
     // Main thread only.
     std::unordered_map<std::string, RefPtr<Texture>> textures;
     float scale = kLayoutScale;  // the set in use
@@ -97,12 +100,11 @@ struct TextureCache::Impl {
 
     // Shared with the decoder.
     std::mutex mutex;
-    std::condition_variable wake;     // the decoder waits for work
-    std::condition_variable progress; // the main thread waits for an image
-    std::deque<Job> jobs;
-    std::thread worker;
+    // The decoder waits for the upload of its image; the main thread for an
+    // image or for the decoder to be idle.
+    std::condition_variable progress;
+    std::size_t requested = 0; // jobs pushed and not yet finished
     bool stopping = false;
-    bool decoding = false;
     // The one decoded image, waiting for its upload; the next decode starts
     // only once it is uploaded and freed (`uploading` covers that span).
     std::optional<Ready> ready;
@@ -111,56 +113,46 @@ struct TextureCache::Impl {
     bool hold = false;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> held;
     std::uint64_t nextSequence = 0;
-    // Completions hold it: after shutdown (or at exit) they are dropped
-    // instead of reaching a cache being torn down.
-    std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(true);
-
-    // With the lock held.
-    void ensureWorker() {
-        if (worker.joinable()) return;
-        stopping = false;
-        worker = std::thread([this] {
-            run();
-            // SDL keeps its error text per thread and frees it only for
-            // threads it started itself; a failed decode would leave it.
-            SDL_TLSCleanup();
-        });
-    }
+    // Completions watch it: after shutdown (or once the cache is gone) they
+    // are dropped instead of reaching a cache being torn down.
+    RefPtr<Lifetime> lifetime = Lifetime::make();
+    // One decoder. SDL keeps its error text per thread and frees it only for
+    // threads it started itself; a failed decode would leave it behind.
+    WorkerQueue decoder{1, [] { SDL_TLSCleanup(); }};
 
     void push(Job job) {
         {
             std::lock_guard lock(mutex);
             job.sequence = nextSequence++;
-            jobs.push_back(std::move(job));
-            ensureWorker();
+            ++requested;
+            stopping = false;
         }
-        wake.notify_one();
+        decoder.push([this, job = std::move(job), alive = WeakPtr<Lifetime>(lifetime.get())](
+                         const std::atomic<bool>&) mutable { decodeOne(std::move(job), std::move(alive)); });
     }
 
-    void run() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return stopping || (!jobs.empty() && !ready && !uploading); });
-                if (stopping) return;
-                job = std::move(jobs.front());
-                jobs.pop_front();
-                decoding = true;
-            }
-            Decoded decoded = decode(job.path, job.scale, job.premultiplied);
-            {
-                std::lock_guard lock(mutex);
-                decoding = false;
-                ready = Ready{std::move(job), std::move(decoded)};
-            }
-            progress.notify_all();
-            // Uploads at the start of the next frame, unless the loop's wait
-            // between frames has done it already.
-            MainQueue::shared().post([this, token = open] {
-                if (token->load()) uploadReady(true);
-            });
+    /// Decoder thread: decodes one image, hands it to the main thread and
+    /// waits until it is uploaded and freed before taking the next.
+    void decodeOne(Job job, WeakPtr<Lifetime> alive) {
+        Decoded decoded = decode(job.path, job.scale, job.premultiplied);
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;
+            ready = Ready{std::move(job), std::move(decoded)};
         }
+        progress.notify_all();
+        // Uploads at the start of the next frame, unless the loop's wait
+        // between frames has done it already.
+        queue.post([this, alive] {
+            if (alive) uploadReady(true);
+        });
+        {
+            std::unique_lock lock(mutex);
+            progress.wait(lock, [this] { return stopping || (!ready && !uploading); });
+            if (stopping) return;
+            --requested;
+        }
+        progress.notify_all();
     }
 
     /// Main thread: uploads the decoded image, frees it and lets the decoder
@@ -183,9 +175,10 @@ struct TextureCache::Impl {
             log::error(kTag, "cannot load " + job.path + ": " + taken->decoded.error);
         }
         taken->decoded.surface.reset();
-        std::function<void()> completion = [this, token = open, path = std::move(job.path),
-                                            done = std::move(job.done), reload = job.reload, texture] {
-            if (!token->load()) return;
+        std::function<void()> completion = [this, alive = WeakPtr<Lifetime>(lifetime.get()),
+                                            path = std::move(job.path), done = std::move(job.done),
+                                            reload = job.reload, texture] {
+            if (!alive) return;
             if (reload != 0) {
                 finishReload(reload, path, texture);
                 return;
@@ -202,11 +195,10 @@ struct TextureCache::Impl {
                 heldBack = true;
             }
         }
-        wake.notify_one();
         progress.notify_all();
         if (!heldBack) {
             if (runNow) completion();
-            else MainQueue::shared().post(std::move(completion));
+            else queue.post(std::move(completion));
         }
         return true;
     }
@@ -255,18 +247,18 @@ struct TextureCache::Impl {
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            jobs.clear();
             ready.reset();
             held.clear();
         }
-        wake.notify_all();
         progress.notify_all();
-        if (worker.joinable()) worker.join();
-        worker = std::thread();
-        ready.reset();
-        decoding = false;
-        open->store(false);
-        open = std::make_shared<std::atomic<bool>>(true);
+        decoder.stop();
+        {
+            std::lock_guard lock(mutex);
+            ready.reset();
+            uploading = false;
+            requested = 0;
+        }
+        lifetime = Lifetime::make();
         // A switch cut short leaves the set in use as it was.
         reloadsLeft = 0;
         swaps.clear();
@@ -274,31 +266,16 @@ struct TextureCache::Impl {
     }
 };
 
-namespace {
-// The cache is a process-wide singleton; its state is made inside the
-// cache's constructor and so destroyed after it.
-TextureCache::Impl& implStorage() {
-    static TextureCache::Impl impl;
-    return impl;
-}
-} // namespace
+TextureCache& TextureCache::shared() { return Current<TextureCache>::require("the texture cache"); }
 
-TextureCache& TextureCache::shared() {
-    static TextureCache cache;
-    return cache;
-}
-
-TextureCache::TextureCache() : impl_(nullptr) {
+TextureCache::TextureCache() {
     // The decoders are set up once here, on the main thread, before the
-    // worker uses them; the queue is made first so it outlives the worker.
+    // worker uses them.
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-    MainQueue::shared();
-    impl_ = &implStorage();
-    setTextureSource(this);
+    impl_ = std::make_unique<Impl>(MainQueue::shared());
 }
 
 TextureCache::~TextureCache() {
-    setTextureSource(nullptr);
     impl_->stop();
     // The renderer may be gone by now; textures know how to let go then.
     impl_->textures.clear();
@@ -306,8 +283,9 @@ TextureCache::~TextureCache() {
 
 void TextureCache::addImageAsync(const std::string& path, Completion done) {
     if (auto it = impl_->textures.find(path); it != impl_->textures.end()) {
-        MainQueue::shared().post([token = impl_->open, texture = it->second, done = std::move(done)] {
-            if (token->load() && done) done(texture.get());
+        impl_->queue.post([alive = WeakPtr<Lifetime>(impl_->lifetime.get()), texture = it->second,
+                           done = std::move(done)] {
+            if (alive && done) done(texture.get());
         });
         return;
     }
@@ -384,8 +362,7 @@ void TextureCache::setHoldCompletions(bool on) {
 
 std::size_t TextureCache::outstanding() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->jobs.size() + (impl_->decoding ? 1 : 0) + (impl_->ready ? 1 : 0) +
-           (impl_->uploading ? 1 : 0) + impl_->held.size();
+    return impl_->requested + impl_->held.size();
 }
 
 void TextureCache::releaseHeld() {
@@ -393,7 +370,7 @@ void TextureCache::releaseHeld() {
         {
             std::unique_lock lock(impl_->mutex);
             impl_->progress.wait(lock, [this] {
-                const bool idle = impl_->jobs.empty() && !impl_->decoding && !impl_->ready && !impl_->uploading;
+                const bool idle = impl_->requested == 0;
                 return impl_->stopping || idle || (impl_->ready && !impl_->uploading);
             });
             if (impl_->stopping || !impl_->ready) break;
@@ -406,7 +383,7 @@ void TextureCache::releaseHeld() {
         ready.swap(impl_->held);
     }
     std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& entry : ready) MainQueue::shared().post(std::move(entry.second));
+    for (auto& entry : ready) impl_->queue.post(std::move(entry.second));
 }
 
 } // namespace eng

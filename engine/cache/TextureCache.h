@@ -14,10 +14,12 @@
 // Changing the content scale reloads every cached texture from the other set
 // in the background and swaps them all in at once, at the start of a frame.
 
+#include "engine/core/Current.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureSource.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -26,6 +28,13 @@ namespace eng {
 /// Serves sprites and labels (TextureSource) while it exists.
 class TextureCache final : public TextureSource {
 public:
+    /// Made by the engine context; posts its completions to the current main-thread queue.
+    TextureCache();
+    ~TextureCache() override;
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    /// The engine context's cache.
     static TextureCache& shared();
     using Completion = std::function<void(Texture*)>;
     /// Starts loading `path` (asset path, also the key); an already cached
@@ -71,9 +80,8 @@ public:
     struct Impl;
 
 private:
-    TextureCache();
-    ~TextureCache() override;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
+    Current<TextureSource> serving_{*this};
 };
 
 } // namespace eng

@@ -1,11 +1,10 @@
 #include "engine/core/MainQueue.h"
 
+#include "engine/core/Current.h"
+
 namespace eng {
 
-MainQueue& MainQueue::shared() {
-    static MainQueue queue;
-    return queue;
-}
+MainQueue& MainQueue::shared() { return Current<MainQueue>::require("the main-thread queue"); }
 
 void MainQueue::post(std::function<void()> task) {
     std::lock_guard lock(mutex_);

@@ -12,6 +12,7 @@ namespace eng {
 
 class MainQueue {
 public:
+    /// The engine context's queue.
     static MainQueue& shared();
     /// Thread-safe. The task runs on the main thread in a later drain.
     void post(std::function<void()> task);

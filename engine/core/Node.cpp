@@ -15,10 +15,9 @@ Node::~Node() {
     // A node that goes away takes its actions, steps and listeners with it, so
     // nothing is left holding a dangling target.
     if (NodeServices* services = nodeServices()) services->forget(*this);
-    for (Node* child : children_) {
-        child->parent_ = nullptr;
-        child->release();
-    }
+    // Let go of the children only once none points back here any more.
+    std::vector<RefPtr<Node>> children = std::move(children_);
+    for (const RefPtr<Node>& child : children) child->parent_ = nullptr;
 }
 
 Node* Node::create() { return makeAutoreleased<Node>(); }
@@ -29,7 +28,6 @@ void Node::addChild(Node* child, int localZOrder) {
     assert(child && "addChild of null");
     assert(!child->parent_ && "child already has a parent");
     assert(child != this);
-    child->retain();
     child->parent_ = this;
     child->z_ = localZOrder;
     child->arrival_ = nextArrival_++;
@@ -52,11 +50,11 @@ void Node::removeChild(Node* child, bool cleanup) {
     if (child->running_) child->onExit();
     if (cleanup) child->cleanup();
     // onExit overrides may have changed the list; search again.
-    auto it = std::find(children_.rbegin(), children_.rend(), child);
+    auto it = std::find_if(children_.rbegin(), children_.rend(),
+                           [child](const RefPtr<Node>& c) { return c.get() == child; });
     if (it == children_.rend()) return;
-    children_.erase(std::next(it).base());
     child->parent_ = nullptr;
-    child->release();
+    children_.erase(std::next(it).base());
 }
 
 void Node::removeFromParent(bool cleanup) {
@@ -64,29 +62,29 @@ void Node::removeFromParent(bool cleanup) {
 }
 
 void Node::removeAllChildren(bool cleanup) {
-    while (!children_.empty()) removeChild(children_.back(), cleanup);
+    while (!children_.empty()) removeChild(children_.back().get(), cleanup);
 }
 
-const std::vector<Node*>& Node::children() const {
+NodeList Node::children() const {
     if (childrenDirty_) sortChildren();
-    return children_;
+    return NodeList(children_);
 }
 
 void Node::sortChildren() const {
-    std::sort(children_.begin(), children_.end(), [](const Node* l, const Node* r) {
+    std::sort(children_.begin(), children_.end(), [](const RefPtr<Node>& l, const RefPtr<Node>& r) {
         return l->z_ != r->z_ ? l->z_ < r->z_ : l->arrival_ < r->arrival_;
     });
     childrenDirty_ = false;
 }
 
 std::vector<RefPtr<Node>> Node::childSnapshot() const {
-    const auto& kids = children();
-    return {kids.begin(), kids.end()};
+    if (childrenDirty_) sortChildren();
+    return children_;
 }
 
 Node* Node::childByTag(int tag) const {
-    for (Node* child : children_) {
-        if (child->tag_ == tag) return child;
+    for (const RefPtr<Node>& child : children_) {
+        if (child->tag_ == tag) return child.get();
     }
     return nullptr;
 }

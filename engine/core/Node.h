@@ -10,7 +10,9 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,64 @@ class Action;
 class Renderer;
 class Scene;
 
+class Node;
+
+/// A node's children in drawing order, read as plain pointers (the node owns
+/// them). Valid until the node's children change.
+class NodeList {
+public:
+    using Storage = std::vector<RefPtr<Node>>;
+
+    class iterator {
+    public:
+        using iterator_concept = std::bidirectional_iterator_tag;
+        using iterator_category = std::input_iterator_tag; // it yields values, not references
+        using value_type = Node*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Node*;
+        iterator() = default;
+        explicit iterator(Storage::const_iterator at) : at_(at) {}
+        Node* operator*() const { return at_->get(); }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++at_;
+            return before;
+        }
+        iterator& operator--() {
+            --at_;
+            return *this;
+        }
+        iterator operator--(int) {
+            iterator before = *this;
+            --at_;
+            return before;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        Storage::const_iterator at_;
+    };
+
+    explicit NodeList(const Storage& children) : children_(&children) {}
+    [[nodiscard]] iterator begin() const { return iterator(children_->begin()); }
+    [[nodiscard]] iterator end() const { return iterator(children_->end()); }
+    [[nodiscard]] std::reverse_iterator<iterator> rbegin() const { return std::reverse_iterator(end()); }
+    [[nodiscard]] std::reverse_iterator<iterator> rend() const { return std::reverse_iterator(begin()); }
+    [[nodiscard]] std::size_t size() const { return children_->size(); }
+    [[nodiscard]] bool empty() const { return children_->empty(); }
+    [[nodiscard]] Node* operator[](std::size_t i) const { return (*children_)[i].get(); }
+    [[nodiscard]] Node* front() const { return children_->front().get(); }
+    [[nodiscard]] Node* back() const { return children_->back().get(); }
+
+private:
+    const Storage* children_;
+};
+
 class Node : public Ref {
 public:
     static Node* create();
@@ -27,17 +87,17 @@ public:
     virtual bool init() { return true; }
 
     // --- tree -------------------------------------------------------------
-    /// Adds `child` (retained) above the children of lower or equal z.
+    /// Adds `child` (the parent holds it) above the children of lower or equal z.
     void addChild(Node* child, int localZOrder = 0);
     void addChild(Node* child, int localZOrder, int tag);
-    /// Removes and releases `child`; with `cleanup` its actions and steps
+    /// Removes `child` and lets go of it; with `cleanup` its actions and steps
     /// (and those of its subtree) are stopped.
     void removeChild(Node* child, bool cleanup = true);
     void removeFromParent(bool cleanup = true);
     void removeAllChildren(bool cleanup = true);
     [[nodiscard]] Node* parent() const { return parent_; }
     /// Children in drawing order (z, then order of adding).
-    [[nodiscard]] const std::vector<Node*>& children() const;
+    [[nodiscard]] NodeList children() const;
     [[nodiscard]] Node* childByTag(int tag) const;
     [[nodiscard]] int localZOrder() const { return z_; }
     /// Also moves the node on top of the siblings of its new z.
@@ -141,7 +201,7 @@ private:
     [[nodiscard]] std::vector<RefPtr<Node>> childSnapshot() const;
 
     Node* parent_ = nullptr;
-    mutable std::vector<Node*> children_;
+    mutable std::vector<RefPtr<Node>> children_;
     mutable bool childrenDirty_ = false;
     unsigned long arrival_ = 0; // order of adding, breaks z ties
     unsigned long nextArrival_ = 0;

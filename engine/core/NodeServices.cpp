@@ -1,15 +1,14 @@
 #include "engine/core/NodeServices.h"
 
+#include "engine/core/Current.h"
+
 namespace eng {
 
-namespace {
-NodeServices* gServices = nullptr;
-} // namespace
+NodeServices* nodeServices() { return Current<NodeServices>::get(); }
 
-NodeServices* nodeServices() { return gServices; }
-
-void setNodeServices(NodeServices* services) { gServices = services; }
-
-Size screenSize() { return gServices ? gServices->screenSize() : Size{}; }
+Size screenSize() {
+    const NodeServices* services = nodeServices();
+    return services ? services->screenSize() : Size{};
+}
 
 } // namespace eng

@@ -1,9 +1,9 @@
 #pragma once
 // What a node asks of the floors above the node tree: its actions, its
 // per-frame steps and its input listeners are kept there, and scenes span the
-// screen those floors set up. The engine installs one implementation at
-// start-up and removes it at exit; while none is installed (static teardown,
-// a bare unit test) nodes work alone: actions and steps are ignored.
+// screen those floors set up. The director serves it (as Current<NodeServices>)
+// while it exists; without one (a bare unit test) nodes work alone: actions
+// and steps are ignored.
 
 #include "engine/core/Math.h"
 
@@ -37,9 +37,8 @@ public:
     [[nodiscard]] virtual Size screenSize() const = 0;
 };
 
-/// The installed services, or null.
-NodeServices* nodeServices();
-void setNodeServices(NodeServices* services);
+/// The current services, or null.
+[[nodiscard]] NodeServices* nodeServices();
 /// The logical screen of the installed services (empty when none).
 [[nodiscard]] Size screenSize();
 

@@ -95,6 +95,22 @@ private:
     std::shared_ptr<const bool> alive_;
 };
 
+/// What weak handles watch when their owner is not itself a Ref (a cache, a
+/// client): the owner holds one and replaces it to cut off every answer still
+/// under way. Main thread only, like every Ref.
+class Lifetime final : public Ref {
+public:
+    [[nodiscard]] static RefPtr<Lifetime> make() {
+        RefPtr<Lifetime> lifetime(new Lifetime);
+        lifetime->release(); // the RefPtr holds the only reference
+        return lifetime;
+    }
+
+private:
+    Lifetime() = default;
+    ~Lifetime() override = default;
+};
+
 /// The `create()` convention: allocate without throwing, construct, run
 /// `init()`, hand the object to the frame's pool. Null when any step fails.
 template <class T, class... Args>

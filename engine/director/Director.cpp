@@ -1,6 +1,6 @@
 #include "engine/director/Director.h"
 
-#include "engine/cache/TextureCache.h"
+#include "engine/core/Current.h"
 #include "engine/core/MainQueue.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
@@ -11,39 +11,15 @@
 
 namespace eng {
 
-namespace {
-// Set while the director exists; node destructors that run during static
-// teardown must not reach a destroyed director.
-Director* gLiveDirector = nullptr;
-} // namespace
+Director& Director::shared() { return Current<Director>::require("the director"); }
 
-Director& Director::shared() {
-    // The pool and the queue are constructed first so that they are destroyed
-    // after the director, whose destructor still drains the pool.
-    AutoreleasePool::shared();
-    MainQueue::shared();
-    // Sprites made from a file reach the cache through the texture source
-    // it installs; made here, it also outlives the director.
-    TextureCache::shared();
-    static Director director;
-    gLiveDirector = &director;
-    return director;
-}
-
-Director* Director::ifAlive() { return gLiveDirector; }
+Director* Director::ifAlive() { return Current<Director>::get(); }
 
 Director::Director() {
-    setNodeServices(this);
-    setCurrentEventDispatcher(&events_);
     events_.setTouchRoot([this] { return running_.get(); });
 }
 
-Director::~Director() {
-    reset();
-    gLiveDirector = nullptr;
-    setNodeServices(nullptr);
-    setCurrentEventDispatcher(nullptr);
-}
+Director::~Director() { reset(); }
 
 void Director::runAction(Node& target, Action& action) { actions_.addAction(&action, &target); }
 

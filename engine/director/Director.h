@@ -15,6 +15,7 @@
 // reaches any scene until the fade has ended.
 
 #include "engine/actions/ActionManager.h"
+#include "engine/core/Current.h"
 #include "engine/core/Math.h"
 #include "engine/core/NodeServices.h"
 #include "engine/core/Ref.h"
@@ -35,9 +36,15 @@ class Scene;
 /// event dispatcher while it exists.
 class Director final : public NodeServices {
 public:
+    /// Made by the engine context, which makes it the current one.
+    Director();
+    ~Director() override;
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+    /// The engine context's director.
     static Director& shared();
-    /// The director, or null once static destruction has taken it down (node
-    /// destructors that run at exit check this).
+    /// The director, or null while no engine context exists.
     static Director* ifAlive();
     /// Tears down the scenes, the overlay and every subsystem's state (tests
     /// call it between cases; the application at exit).
@@ -122,8 +129,6 @@ public:
     [[nodiscard]] Size screenSize() const override { return designSize_; }
 
 private:
-    Director();
-    ~Director() override;
     void applyPending();
     void advanceFade(float dt);
     void finishFade();
@@ -163,6 +168,10 @@ private:
     Color3B fadeColor_;
     RefPtr<Node> fadeLayer_;
     RefPtr<Node> overlay_;
+    // What this director serves while it exists (the destructor's reset
+    // still runs with both in place).
+    Current<NodeServices> servingNodes_{*this};
+    Current<EventDispatcher> servingInput_{events_};
 };
 
 } // namespace eng

@@ -1,5 +1,6 @@
 #include "engine/input/EventDispatcher.h"
 
+#include "engine/core/Current.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 
@@ -14,11 +15,12 @@ namespace eng {
 struct EventDispatcher::Impl {
     struct Entry {
         ListenerId id;
-        Node* node; // cleared when the node goes away
+        WeakPtr<Node> node; // dead once the node is gone
         TouchListener touch;
         KeyListener key;
         HoverListener hover;
         enum class Kind { Touch, Key, Hover } kind;
+        bool removed = false;
     };
     using EntryPtr = std::shared_ptr<Entry>;
 
@@ -26,7 +28,7 @@ struct EventDispatcher::Impl {
     ListenerId nextId = 1;
     std::vector<EntryPtr> claimed; // the listeners of the touch in progress
 
-    static bool live(const EntryPtr& e) { return e->node != nullptr; }
+    static bool live(const EntryPtr& e) { return !e->removed && e->node; }
 
     // Moves the entries failing `keep` out of `from` into `gone`. Destroying
     // an entry destroys its handlers and what they captured, which may be a
@@ -43,7 +45,7 @@ struct EventDispatcher::Impl {
     template <class Match>
     void remove(Match match) {
         for (const EntryPtr& e : listeners) {
-            if (match(*e)) e->node = nullptr;
+            if (match(*e)) e->removed = true;
         }
         std::vector<EntryPtr> gone;
         prune(listeners, gone, live);
@@ -56,7 +58,7 @@ struct EventDispatcher::Impl {
         const std::vector<EntryPtr> snapshot = listeners;
         for (const EntryPtr& e : snapshot) {
             if (e->kind != Entry::Kind::Key || !live(e) || !e->node->isRunning()) continue;
-            RefPtr<Node> keep(e->node);
+            RefPtr<Node> keep(e->node.get());
             call(e->key);
         }
     }
@@ -75,15 +77,11 @@ void numberInDrawOrder(Node* node, std::unordered_map<const Node*, std::size_t>&
     for (; i < kids.size(); ++i) numberInDrawOrder(kids[i], order);
 }
 
-EventDispatcher* gCurrent = nullptr;
-
 } // namespace
 
-EventDispatcher* currentEventDispatcher() { return gCurrent; }
+EventDispatcher* currentEventDispatcher() { return Current<EventDispatcher>::get(); }
 
-void setCurrentEventDispatcher(EventDispatcher* dispatcher) { gCurrent = dispatcher; }
-
-EventDispatcher::EventDispatcher() : impl_(std::make_shared<Impl>()) {}
+EventDispatcher::EventDispatcher() : impl_(std::make_unique<Impl>()) {}
 
 EventDispatcher::~EventDispatcher() = default;
 
@@ -114,12 +112,12 @@ void EventDispatcher::removeListener(ListenerId id) {
 }
 
 void EventDispatcher::removeListenersForNode(Node* node) {
-    impl_->remove([node](const Impl::Entry& e) { return e.node == node; });
+    impl_->remove([node](const Impl::Entry& e) { return e.node.get() == node; });
 }
 
 void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
     if (!enabled_) return;
-    std::shared_ptr<Impl> impl = impl_;
+    Impl* impl = impl_.get();
     // One touch at a time: a new one waits until the claimed one has ended,
     // unless its listeners have all gone meanwhile.
     std::vector<Impl::EntryPtr> gone;
@@ -137,9 +135,10 @@ void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
     };
     std::vector<Candidate> candidates;
     for (const Impl::EntryPtr& e : impl->listeners) {
-        if (e->kind != Impl::Entry::Kind::Touch || !e->touch.onBegan) continue;
-        auto it = order.find(e->node);
-        if (it == order.end() || !e->node->isRunning()) continue;
+        Node* node = e->node.get();
+        if (e->kind != Impl::Entry::Kind::Touch || !e->touch.onBegan || !node) continue;
+        auto it = order.find(node);
+        if (it == order.end() || !node->isRunning()) continue;
         candidates.push_back({e, it->second});
     }
     // Topmost first; listeners of one node in the order they were added.
@@ -148,7 +147,7 @@ void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
 
     std::vector<RefPtr<Node>> keep;
     keep.reserve(candidates.size());
-    for (const Candidate& c : candidates) keep.emplace_back(c.entry->node);
+    for (const Candidate& c : candidates) keep.emplace_back(c.entry->node.get());
 
     for (const Candidate& c : candidates) {
         const Impl::EntryPtr& e = c.entry;
@@ -162,46 +161,46 @@ void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
 
 void EventDispatcher::dispatchTouchMoved(const Touch& touch) {
     if (!enabled_) return;
-    std::shared_ptr<Impl> impl = impl_;
+    Impl* impl = impl_.get();
     const std::vector<Impl::EntryPtr> claimed = impl->claimed;
     for (const Impl::EntryPtr& e : claimed) {
         if (!Impl::live(e) || !e->node->isRunning()) continue;
-        RefPtr<Node> keep(e->node);
+        RefPtr<Node> keep(e->node.get());
         if (e->touch.onMoved) e->touch.onMoved(touch);
     }
 }
 
 void EventDispatcher::dispatchTouchEnded(const Touch& touch) {
     if (!enabled_) return;
-    std::shared_ptr<Impl> impl = impl_;
+    Impl* impl = impl_.get();
     std::vector<Impl::EntryPtr> claimed;
     claimed.swap(impl->claimed);
     for (const Impl::EntryPtr& e : claimed) {
         if (!Impl::live(e) || !e->node->isRunning()) continue;
-        RefPtr<Node> keep(e->node);
+        RefPtr<Node> keep(e->node.get());
         if (e->touch.onEnded) e->touch.onEnded(touch);
     }
 }
 
 void EventDispatcher::cancelTouch() {
-    std::shared_ptr<Impl> impl = impl_;
+    Impl* impl = impl_.get();
     std::vector<Impl::EntryPtr> claimed;
     claimed.swap(impl->claimed);
     for (const Impl::EntryPtr& e : claimed) {
         if (!Impl::live(e)) continue;
-        RefPtr<Node> keep(e->node);
+        RefPtr<Node> keep(e->node.get());
         if (e->touch.onCancelled) e->touch.onCancelled({});
     }
 }
 
 bool EventDispatcher::dispatchHover(const Pointer& pointer) {
     if (!enabled_) return false;
-    std::shared_ptr<Impl> impl = impl_;
+    Impl* impl = impl_.get();
     const std::vector<Impl::EntryPtr> snapshot = impl->listeners;
     bool hand = false;
     for (const Impl::EntryPtr& e : snapshot) {
         if (e->kind != Impl::Entry::Kind::Hover || !Impl::live(e) || !e->node->isRunning()) continue;
-        RefPtr<Node> keep(e->node);
+        RefPtr<Node> keep(e->node.get());
         // Every listener hears it, so each can drop a look it gave before.
         const bool shown = e->node->isVisibleOnScreen();
         Pointer seen = pointer;
@@ -213,7 +212,7 @@ bool EventDispatcher::dispatchHover(const Pointer& pointer) {
 
 void EventDispatcher::dispatchKeyPressed(KeyCode key) {
     if (!enabled_) return;
-    std::shared_ptr<Impl> impl = impl_;
+    Impl* impl = impl_.get();
     impl->eachKeyListener([key](const KeyListener& l) {
         if (l.onPressed) l.onPressed(key);
     });
@@ -221,7 +220,7 @@ void EventDispatcher::dispatchKeyPressed(KeyCode key) {
 
 void EventDispatcher::dispatchKeyReleased(KeyCode key) {
     if (!enabled_) return;
-    std::shared_ptr<Impl> impl = impl_;
+    Impl* impl = impl_.get();
     impl->eachKeyListener([key](const KeyListener& l) {
         if (l.onReleased) l.onReleased(key);
     });

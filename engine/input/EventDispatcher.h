@@ -57,14 +57,13 @@ public:
 
 private:
     struct Impl;
-    // Shared so that a dispatch in progress keeps its state alive.
-    std::shared_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl_;
     std::function<Scene*()> touchRoot_;
     bool enabled_ = true;
 };
 
-/// The dispatcher menus and buttons register with (the engine sets it).
-EventDispatcher* currentEventDispatcher();
-void setCurrentEventDispatcher(EventDispatcher* dispatcher);
+/// The dispatcher menus and buttons register with: the director's
+/// (Current<EventDispatcher>), or null.
+[[nodiscard]] EventDispatcher* currentEventDispatcher();
 
 } // namespace eng

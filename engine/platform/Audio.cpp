@@ -1,5 +1,6 @@
 #include "engine/platform/Audio.h"
 
+#include "engine/core/Current.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AudioPitch.h"
 #include "engine/core/Files.h"
@@ -176,15 +177,9 @@ struct Audio::Impl {
     }
 };
 
-Audio& Audio::shared() {
-    static Audio audio;
-    return audio;
-}
+Audio& Audio::shared() { return Current<Audio>::require("the audio device"); }
 
-Audio::Audio() : impl_(nullptr) {
-    static Impl impl; // lives as long as the singleton that uses it
-    impl_ = &impl;
-}
+Audio::Audio() : impl_(std::make_unique<Impl>()) {}
 
 Audio::~Audio() { shutdown(); }
 

@@ -6,6 +6,7 @@
 // decoded from a copy of its file in memory.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ enum class MusicState { Stopped, Playing, Paused };
 
 class Audio {
 public:
+    /// Made by the engine context; the device opens with init().
+    Audio();
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+
+    /// The engine context's audio.
     static Audio& shared();
     /// Opens the device (`silent`: the dummy device). Safe to call again.
     bool init(bool silent);
@@ -51,9 +59,7 @@ public:
     struct Impl;
 
 private:
-    Audio();
-    ~Audio();
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
     std::vector<std::string> played_;
 };
 

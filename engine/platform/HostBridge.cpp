@@ -1,11 +1,9 @@
 #include "engine/platform/HostBridge.h"
 
+#include "engine/core/Current.h"
 namespace eng {
 
-HostBridge& HostBridge::shared() {
-    static HostBridge bridge;
-    return bridge;
-}
+HostBridge& HostBridge::shared() { return Current<HostBridge>::require("the host bridge"); }
 
 void HostBridge::registerStatic(const std::string& className, const std::string& method,
                                 const std::string& signature, HostMethod fn) {

@@ -17,6 +17,7 @@ using HostMethod = std::function<HostValue(const std::vector<HostValue>& args)>;
 
 class HostBridge {
 public:
+    /// The engine context's bridge.
     static HostBridge& shared();
     void registerStatic(const std::string& className, const std::string& method,
                         const std::string& signature, HostMethod fn);

@@ -1,16 +1,16 @@
 #include "engine/platform/Http.h"
 
+#include "engine/core/Current.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
+#include "engine/core/Ref.h"
+#include "engine/core/WorkerQueue.h"
 
 #include <curl/curl.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace eng {
 namespace {
@@ -49,53 +49,47 @@ struct CurlSlist {
 } // namespace
 
 struct HttpClient::Impl {
-    mutable std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<HttpRequest> queue;
-    std::thread worker;
-    std::atomic<bool> stopping{false};
+    explicit Impl(MainQueue& mainQueue) : queue(mainQueue) {}
+
+    MainQueue& queue;
+    WorkerQueue transfers{1};
+    mutable std::mutex mutex; // guards the limits
     HttpLimits limits;
     std::size_t inFlight = 0; // main thread only
-    // Completions check it, so an answer arriving after shutdown (or for a
+    // Completions watch it, so an answer arriving after shutdown (or for a
     // client torn down) is dropped instead of run.
-    std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(true);
+    RefPtr<Lifetime> lifetime = Lifetime::make();
 
-    void ensureWorker() {
-        if (worker.joinable()) return;
-        stopping = false;
-        worker = std::thread([this] { run(); });
-    }
-
-    void run() {
-        CURL* curl = curl_easy_init();
-        for (;;) {
-            HttpRequest request;
-            HttpLimits lim;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return stopping || !queue.empty(); });
-                if (stopping) break;
-                request = std::move(queue.front());
-                queue.pop_front();
-                lim = limits;
+    /// Worker thread: one transfer, its answer handed to the main thread.
+    void transferJob(HttpRequest& request, WeakPtr<Lifetime> alive, const std::atomic<bool>& stopping) {
+        // One handle per worker, kept for its connection cache.
+        struct Handle {
+            CURL* curl = curl_easy_init();
+            ~Handle() {
+                if (curl) curl_easy_cleanup(curl);
             }
-            HttpResponse response = curl ? transfer(curl, request, lim)
-                                         : HttpResponse{false, 0, {}, "curl_easy_init failed"};
-            if (!response.succeeded) {
-                log::verbose(kTag, std::string(request.method == HttpRequest::Method::Post ? "POST " : "GET ") +
-                                     request.url + " failed: " + response.error);
-            }
-            MainQueue::shared().post(
-                [this, token = open, done = std::move(request.onDone), response = std::move(response)] {
-                    if (!token->load()) return;
-                    --inFlight;
-                    if (done) done(response);
-                });
+        };
+        thread_local Handle handle;
+        HttpLimits lim;
+        {
+            std::lock_guard lock(mutex);
+            lim = limits;
         }
-        if (curl) curl_easy_cleanup(curl);
+        HttpResponse response = handle.curl ? transfer(handle.curl, request, lim, stopping)
+                                            : HttpResponse{false, 0, {}, "curl_easy_init failed"};
+        if (!response.succeeded) {
+            log::verbose(kTag, std::string(request.method == HttpRequest::Method::Post ? "POST " : "GET ") +
+                                 request.url + " failed: " + response.error);
+        }
+        queue.post([this, alive = std::move(alive), done = std::move(request.onDone), response = std::move(response)] {
+            if (!alive) return;
+            --inFlight;
+            if (done) done(response);
+        });
     }
 
-    HttpResponse transfer(CURL* curl, const HttpRequest& request, const HttpLimits& lim) {
+    static HttpResponse transfer(CURL* curl, const HttpRequest& request, const HttpLimits& lim,
+                                 const std::atomic<bool>& stopping) {
         curl_easy_reset(curl);
         Sink sink;
         sink.cap = lim.maxBodyBytes;
@@ -140,38 +134,16 @@ struct HttpClient::Impl {
     }
 
     void stop() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-            queue.clear();
-        }
-        wake.notify_all();
-        if (worker.joinable()) worker.join();
-        open->store(false);
-        open = std::make_shared<std::atomic<bool>>(true);
+        transfers.stop();
+        lifetime = Lifetime::make();
         inFlight = 0;
     }
 };
 
-HttpClient& HttpClient::shared() {
-    static HttpClient client;
-    return client;
-}
+HttpClient& HttpClient::shared() { return Current<HttpClient>::require("the HTTP client"); }
 
-namespace {
-// The client is a process-wide singleton; its state lives as long. Made
-// inside the client's constructor, it is destroyed after the client, whose
-// destructor joins the worker first.
-HttpClient::Impl& implStorage() {
-    static HttpClient::Impl impl;
-    return impl;
-}
-} // namespace
-
-HttpClient::HttpClient() : impl_(nullptr) {
-    // The queue is made first so it outlives the worker that posts to it.
-    MainQueue::shared();
-    impl_ = &implStorage();
+HttpClient::HttpClient() {
+    impl_ = std::make_unique<Impl>(MainQueue::shared());
 }
 
 HttpClient::~HttpClient() { impl_->stop(); }
@@ -193,12 +165,10 @@ void HttpClient::send(HttpRequest request) {
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)curlReady;
     ++impl_->inFlight;
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->queue.push_back(std::move(request));
-        impl_->ensureWorker();
-    }
-    impl_->wake.notify_one();
+    impl_->transfers.push([impl = impl_.get(), request = std::move(request),
+                           alive = WeakPtr<Lifetime>(impl_->lifetime.get())](const std::atomic<bool>& stopping) mutable {
+        impl->transferJob(request, std::move(alive), stopping);
+    });
 }
 
 std::size_t HttpClient::inFlight() const { return impl_->inFlight; }

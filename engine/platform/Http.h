@@ -5,6 +5,7 @@
 // the cap fails the transfer.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct HttpLimits {
 
 class HttpClient {
 public:
+    /// Made by the engine context; answers go to the current main-thread queue.
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    /// The engine context's client.
     static HttpClient& shared();
     void setLimits(HttpLimits limits);
     [[nodiscard]] HttpLimits limits() const;
@@ -51,9 +59,7 @@ public:
     struct Impl;
 
 private:
-    HttpClient();
-    ~HttpClient();
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace eng

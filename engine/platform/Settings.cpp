@@ -1,5 +1,6 @@
 #include "engine/platform/Settings.h"
 
+#include "engine/core/Current.h"
 #include "engine/core/Log.h"
 #include "engine/core/Files.h"
 #include "engine/core/MainQueue.h"
@@ -465,10 +466,7 @@ struct Settings::Impl {
     }
 };
 
-Settings& Settings::shared() {
-    static Settings settings;
-    return settings;
-}
+Settings& Settings::shared() { return Current<Settings>::require("the settings store"); }
 
 Settings::Settings() : impl_(std::make_shared<Impl>()) {
     // A retry posted to the main queue must not outlive the store.

@@ -54,7 +54,7 @@ public:
     /// Runs once, on the main thread, when a group is settled.
     using Settled = std::function<void(WriteResult)>;
 
-    /// The process-wide store (opened by the application at start-up).
+    /// The engine context's store (opened by the application at start-up).
     static Settings& shared();
     /// Opens (or, when corrupt, replaces) DIR/settings.db.
     [[nodiscard]] StoreAccess open(const std::string& dataDir);

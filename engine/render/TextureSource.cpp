@@ -1,15 +1,12 @@
 #include "engine/render/TextureSource.h"
 
+#include "engine/core/Current.h"
+
 namespace eng {
 
-namespace {
-TextureSource* gSource = nullptr;
-} // namespace
-
-TextureSource* textureSource() { return gSource; }
-
-void setTextureSource(TextureSource* source) { gSource = source; }
-
-Texture* textureForPath(const std::string& path) { return gSource ? gSource->textureForPath(path) : nullptr; }
+Texture* textureForPath(const std::string& path) {
+    TextureSource* source = Current<TextureSource>::get();
+    return source ? source->textureForPath(path) : nullptr;
+}
 
 } // namespace eng

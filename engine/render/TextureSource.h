@@ -1,7 +1,7 @@
 #pragma once
 // Where sprites and labels get a texture by asset path. The texture cache,
-// a floor above drawing, installs itself here; with none installed such
-// look-ups find nothing.
+// a floor above drawing, serves it (as Current<TextureSource>) while it
+// exists; without one such look-ups find nothing.
 
 #include <string>
 
@@ -16,9 +16,7 @@ public:
     virtual Texture* textureForPath(const std::string& path) = 0;
 };
 
-[[nodiscard]] TextureSource* textureSource();
-void setTextureSource(TextureSource* source);
-/// `textureForPath` of the installed source; null when none is installed.
+/// `textureForPath` of the current source; null when there is none.
 [[nodiscard]] Texture* textureForPath(const std::string& path);
 
 } // namespace eng

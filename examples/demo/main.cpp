@@ -4,6 +4,7 @@
 
 #include "examples/demo/DemoScene.h"
 
+#include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    eng::EngineContext engine; // outlives the application and its window
     DemoApp app;
     app.setOptions({.headless = headless, .title = "Mirrapel engine demo", .scripted = frames > 0, .window = {}});
     if (frames <= 0) return app.run();

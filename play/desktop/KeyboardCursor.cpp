@@ -23,9 +23,9 @@ void KeyboardCursor::step(int dx, int dy) {
         setVisible(true);
         return;
     }
-    cell_.x = static_cast<float>(std::clamp(static_cast<int>(cell_.x) + dx, 0, ScenePlay::kColumns - 1));
-    cell_.y = static_cast<float>(std::clamp(static_cast<int>(cell_.y) + dy, 0, ScenePlay::kRows - 1));
+    cell_.column = std::clamp(cell_.column + dx, 0, board::kColumns - 1);
+    cell_.row = std::clamp(cell_.row + dy, 0, board::kRows - 1);
     place();
 }
 
-void KeyboardCursor::place() { setPosition(board_.convertToPointGame(cell_)); }
+void KeyboardCursor::place() { setPosition(board_.centreOf(cell_)); }

@@ -4,7 +4,7 @@
 // again whenever the mouse is used.
 
 #include "engine/render/Sprite.h"
-#include "play/Point2.h"
+#include "play/board/Board.h"
 
 class ScenePlay;
 
@@ -18,7 +18,7 @@ public:
     void step(int dx, int dy);
     void hide() { setVisible(false); }
     /// The cell under it (a real cell, never the ring).
-    [[nodiscard]] Point2 cell() const { return cell_; }
+    [[nodiscard]] board::Cell cell() const { return cell_; }
 
 protected:
     explicit KeyboardCursor(const ScenePlay& board) : board_(board) {}
@@ -28,5 +28,5 @@ protected:
 private:
     void place();
     const ScenePlay& board_;
-    Point2 cell_{0, 7};
+    board::Cell cell_{0, 7};
 };

@@ -10,13 +10,6 @@
 #include "engine/input/EventDispatcher.h"
 #include "services/Buttons.h"
 
-namespace {
-// Dialog types of the play scene.
-constexpr int kPause = 0;
-constexpr int kWon = 1;
-constexpr int kLost = 2;
-} // namespace
-
 void ScenePlay::listenToDesktop() {
     eng::Director& director = eng::Director::shared();
     eng::KeyListener keys;
@@ -29,32 +22,33 @@ void ScenePlay::listenToDesktop() {
 }
 
 void ScenePlay::createKeyCursor() {
-    keyCursor = KeyboardCursor::create(*this);
-    if (keyCursor) addChild(keyCursor, 2);
+    screen_.keyCursor = KeyboardCursor::create(*this);
+    if (screen_.keyCursor) addChild(screen_.keyCursor, 2);
 }
 
 void ScenePlay::onKeyPressed(eng::KeyCode key) {
     // Arrows act as they go down, so a held one walks on.
-    if (dialog || !keyCursor) return;
+    KeyboardCursor* cursor = screen_.keyCursor;
+    if (screen_.dialog || !cursor) return;
     switch (key) {
-    case eng::KeyCode::Left: keyCursor->step(-1, 0); break;
-    case eng::KeyCode::Right: keyCursor->step(1, 0); break;
-    case eng::KeyCode::Up: keyCursor->step(0, 1); break;
-    case eng::KeyCode::Down: keyCursor->step(0, -1); break;
+    case eng::KeyCode::Left: cursor->step(-1, 0); break;
+    case eng::KeyCode::Right: cursor->step(1, 0); break;
+    case eng::KeyCode::Up: cursor->step(0, 1); break;
+    case eng::KeyCode::Down: cursor->step(0, -1); break;
     default: break;
     }
 }
 
 void ScenePlay::onKeyReleased(eng::KeyCode key) {
-    if (dialog) {
+    if (DialogGame* dialog = screen_.dialog) {
         // Escape is a touch outside the dialog: only the pause dialog goes
         // away (continue). Enter is its first button.
-        const int type = dialog->type();
-        if (type == kPause && (key == eng::KeyCode::Escape || key == eng::KeyCode::Enter)) {
+        const auto type = static_cast<DialogType>(dialog->type());
+        if (type == DialogType::Pause && (key == eng::KeyCode::Escape || key == eng::KeyCode::Enter)) {
             ui::pressButton(dialog->menu, "bt-conti");
-        } else if (type == kWon && key == eng::KeyCode::Enter) {
+        } else if (type == DialogType::Won && key == eng::KeyCode::Enter) {
             ui::pressButton(dialog->menu, "bt-next");
-        } else if (type == kLost && key == eng::KeyCode::Enter) {
+        } else if (type == DialogType::Lost && key == eng::KeyCode::Enter) {
             ui::pressButton(dialog->menu, "bt-replay");
         }
         return;
@@ -64,16 +58,14 @@ void ScenePlay::onKeyReleased(eng::KeyCode key) {
     case eng::KeyCode::P:
     // The help opens over a paused level, so its clock stands still.
     case eng::KeyCode::F1:
-    case eng::KeyCode::Question: ui::pressButton(headerMenu, "bt-pause"); break;
-    case eng::KeyCode::H: ui::pressButton(headerMenu, "bt-change"); break;
+    case eng::KeyCode::Question: ui::pressButton(screen_.headerMenu, "bt-pause"); break;
+    case eng::KeyCode::H: ui::pressButton(screen_.headerMenu, "bt-change"); break;
     case eng::KeyCode::Enter:
     case eng::KeyCode::Space:
-        if (keyCursor && keyCursor->isVisible()) {
-            // Exactly a tap on the cell's centre.
-            const eng::Vec2 at = convertToPointGame(keyCursor->cell());
-            const eng::Touch touch{0, at, at};
-            onTouchBegan(touch);
-            onTouchEnded(touch);
+        if (screen_.keyCursor && screen_.keyCursor->isVisible()) {
+            // Exactly a tap on the cell's centre (its end does nothing).
+            const eng::Vec2 at = centreOf(screen_.keyCursor->cell());
+            onTouchBegan(eng::Touch{0, at, at});
         }
         break;
     default: break;
@@ -81,24 +73,23 @@ void ScenePlay::onKeyReleased(eng::KeyCode key) {
 }
 
 bool ScenePlay::onHover(const eng::Pointer& pointer) {
-    if (pointer.moved && keyCursor) keyCursor->hide();
-    if (!pointer.inside || dialogOpen) return false;
-    if (status != STATUS_CHOOSE_1 && status != STATUS_CHOOSE_2) return false;
-    const Point2 cell = referenceToMatrixPoint(pointer.location);
-    return isInMatrix(cell) && cellSprite(cell) && cellSprite(cell)->isVisible();
+    if (pointer.moved && screen_.keyCursor) screen_.keyCursor->hide();
+    if (!pointer.inside || flow_.dialogOpen) return false;
+    if (flow_.status != Status::ChooseFirst && flow_.status != Status::ChooseSecond) return false;
+    return board_.hasTile(view_.cellUnder(pointer.location));
 }
 
 void ScenePlay::pauseWhenAway() {
     // Not over a dialog (a finish dialog has stopped the clock already) and
     // not in the intro, whose clock does not run.
-    if (dialog || dialogOpen || status == STATUS_START) return;
-    createDialog(kPause);
+    if (screen_.dialog || flow_.dialogOpen || flow_.status == Status::Intro) return;
+    createDialog(DialogType::Pause);
 }
 
 void ScenePlay::storeOnClose() {
     // A finish dialog stored the level's end when it opened.
-    if (dialog && dialog->type() != kPause) return;
-    if (!matrix[0][0]) return; // no board was built
+    if (screen_.dialog && static_cast<DialogType>(screen_.dialog->type()) != DialogType::Pause) return;
+    if (!view_.built()) return; // no board was built
     // In the intro, during a shift or under the pause dialog the board as
     // it stands is what the pause dialog's home button stores now: the
     // model moves at once, only the sprites glide after it.

@@ -53,7 +53,7 @@ void ScenePlay::handleRetry() {
 
 void ScenePlay::handleResume() {
     ui::playClick();
-    if (bannerShown) TradeHelper::showAdmob(true);
+    if (flow_.bannerShown) TradeHelper::showAdmob(true);
     hideDialog();
     showItems();
 }
@@ -79,6 +79,6 @@ void ScenePlay::handleNext() {
 
 void ScenePlay::handlePauseButton() {
     ui::playClick();
-    createDialog(0);
+    createDialog(DialogType::Pause);
     if (halfOfTheTime()) TradeHelper::showIntertitial();
 }

@@ -17,29 +17,29 @@ constexpr eng::Color4B kShade{0, 0, 0, 157};
 constexpr int kDialogOrder = 3;
 } // namespace
 
-void ScenePlay::createDialog(int type) {
-    if (dialog) return;
-    if (bannerShown) TradeHelper::showAdmob(false);
-    if (headerMenu) headerMenu->setEnabled(false);
-    dialogOpen = true;
+void ScenePlay::createDialog(DialogType type) {
+    if (screen_.dialog) return;
+    if (flow_.bannerShown) TradeHelper::showAdmob(false);
+    if (screen_.headerMenu) screen_.headerMenu->setEnabled(false);
+    flow_.dialogOpen = true;
 
-    dialogShade = eng::LayerColor::create(kShade);
-    if (dialogShade) addChild(dialogShade, kDialogOrder);
+    screen_.dialogShade = eng::LayerColor::create(kShade);
+    if (screen_.dialogShade) addChild(screen_.dialogShade, kDialogOrder);
 
     // The finish dialog shows the score that ended the level; the level's
     // end (with the best and last score) is stored after it as one group.
-    dialog = DialogGame::create(type);
-    if (!dialog) {
+    screen_.dialog = DialogGame::create(static_cast<int>(type));
+    if (!screen_.dialog) {
         eng::log::error("play", "the dialog could not be built");
-        if (dialogShade) dialogShade->removeFromParent(true);
-        dialogShade = nullptr;
-        if (headerMenu) headerMenu->setEnabled(true);
-        dialogOpen = false;
+        if (screen_.dialogShade) screen_.dialogShade->removeFromParent(true);
+        screen_.dialogShade = nullptr;
+        if (screen_.headerMenu) screen_.headerMenu->setEnabled(true);
+        flow_.dialogOpen = false;
         return;
     }
-    addChild(dialog, kDialogOrder);
+    addChild(screen_.dialog, kDialogOrder);
 
-    switch (dialog->type()) {
+    switch (screen_.dialog->type()) {
     case 1:
         AudioManager::pauseMusic(false);
         AudioManager::playSound(std::string(catalogue::kSoundWin), 1.0f, false);
@@ -55,15 +55,15 @@ void ScenePlay::createDialog(int type) {
         break;
     }
 
-    dialog->sound([this] { handleSound(); });
-    dialog->music([this] { handleMusic(); });
-    dialog->homePause([this] { handleHomePause(); });
-    dialog->homeFinish([this] { handleHomeFinish(); });
-    dialog->retry([this] { handleRetry(); });
-    dialog->resume([this] { handleResume(); });
-    dialog->hscore([this] { handleHscore(); });
-    dialog->replay([this] { handleReplay(); });
-    dialog->next([this] { handleNext(); });
+    screen_.dialog->sound([this] { handleSound(); });
+    screen_.dialog->music([this] { handleMusic(); });
+    screen_.dialog->homePause([this] { handleHomePause(); });
+    screen_.dialog->homeFinish([this] { handleHomeFinish(); });
+    screen_.dialog->retry([this] { handleRetry(); });
+    screen_.dialog->resume([this] { handleResume(); });
+    screen_.dialog->hscore([this] { handleHscore(); });
+    screen_.dialog->replay([this] { handleReplay(); });
+    screen_.dialog->next([this] { handleNext(); });
 }
 
 // A level's end that the store refuses changes nothing in memory either:
@@ -75,7 +75,9 @@ void ScenePlay::saveWin() {
         if (result != eng::WriteResult::Stored) TradeHelper::showToast(notices::kNotSaved, false);
         else TradeHelper::showToast(bonus ? "Bonus find-item" : "Auto-saved", false);
         ScenePlay* scene = self.get();
-        if (scene && scene->changeLabel) scene->changeLabel->setString(std::to_string(DataHolder::change));
+        if (scene && scene->screen_.changeLabel) {
+            scene->screen_.changeLabel->setString(std::to_string(DataHolder::change));
+        }
     });
 }
 
@@ -85,8 +87,8 @@ void ScenePlay::resetData() {
         if (result != eng::WriteResult::Stored) TradeHelper::showToast(notices::kNotSaved, false);
         // The header shows the new score at once; the run-up only ever counts up.
         if (ScenePlay* scene = self.get()) {
-            scene->displayedScore = DataHolder::score;
-            if (scene->scoreLabel) scene->scoreLabel->setString(std::to_string(scene->displayedScore));
+            scene->flow_.shownScore = DataHolder::score;
+            if (eng::Label* label = scene->screen_.scoreLabel) label->setString(std::to_string(scene->flow_.shownScore));
         }
     });
 }

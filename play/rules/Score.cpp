@@ -20,14 +20,14 @@ constexpr float kComboPictureTop = 58;  // below the window's top edge
 // also covers every longer chain. The first pair of a chain adds nothing.
 struct ComboStep {
     int count;
-    std::size_t picture; // index into comboNames
+    std::string_view picture;
     std::string_view sound;
     int bonus;
 };
 constexpr ComboStep kComboTable[] = {
-    {2, 0, catalogue::kSoundCombo1, 10}, {3, 1, catalogue::kSoundCombo2, 20},
-    {4, 2, catalogue::kSoundCombo3, 30}, {5, 3, catalogue::kSoundCombo4, 40},
-    {6, 4, catalogue::kSoundCombo4, 50},
+    {2, "text-combo", catalogue::kSoundCombo1, 10},     {3, "text-cool", catalogue::kSoundCombo2, 20},
+    {4, "text-good", catalogue::kSoundCombo3, 30},      {5, "text-excellent", catalogue::kSoundCombo4, 40},
+    {6, "text-incredible", catalogue::kSoundCombo4, 50},
 };
 
 const ComboStep* comboStep(int count) {
@@ -40,18 +40,18 @@ const ComboStep* comboStep(int count) {
 } // namespace
 
 void ScenePlay::addCombo() {
-    comboTime = 0;
-    ++comboCount;
-    const ComboStep* step = comboStep(comboCount);
+    flow_.sinceLastMatch = 0;
+    ++flow_.comboLength;
+    const ComboStep* step = comboStep(flow_.comboLength);
     if (!step) return;
     AudioManager::playSound(std::string(step->sound), 1.0f, false);
     DataHolder::score += step->bonus;
 
     eng::Sprite* picture = eng::Sprite::createWithSpriteFrame(
-        ResourceManager::getInstance()->getFrame(comboNames[step->picture], "png"));
+        ResourceManager::getInstance()->getFrame(std::string(step->picture), "png"));
     if (!picture) return;
     addChild(picture, 2);
-    picture->setPosition(kComboPictureX, winSize.height - kComboPictureTop);
+    picture->setPosition(kComboPictureX, winSize_.height - kComboPictureTop);
     picture->setScale(0);
     // Pops up, rests, then fades while it floats away; 1.7 s in all.
     picture->runAction(eng::act::sequence({
@@ -63,46 +63,46 @@ void ScenePlay::addCombo() {
 }
 
 void ScenePlay::updateCombo(float dt) {
-    if (comboTime == -1) return;
-    if (comboTime > kComboWindow) {
-        comboCount = 0;
-        comboTime = -1;
+    if (flow_.sinceLastMatch == -1) return;
+    if (flow_.sinceLastMatch > kComboWindow) {
+        flow_.comboLength = 0;
+        flow_.sinceLastMatch = -1;
         return;
     }
-    comboTime += dt;
+    flow_.sinceLastMatch += dt;
 }
 
 void ScenePlay::updateScore(float /*dt*/) {
-    if (displayedScore >= DataHolder::score) return;
-    ++displayedScore;
-    if (scoreLabel) scoreLabel->setString(std::to_string(displayedScore));
+    if (flow_.shownScore >= DataHolder::score) return;
+    ++flow_.shownScore;
+    if (screen_.scoreLabel) screen_.scoreLabel->setString(std::to_string(flow_.shownScore));
 }
 
-void ScenePlay::showToast(int notMove) {
-    if (!toastNode) return;
-    toastNode->setVisible(true);
-    toastNode->removeAllChildren(true);
-    toastNode->setScale(1, 0);
+void ScenePlay::showToast(Toast toast) {
+    if (!screen_.toast) return;
+    screen_.toast->setVisible(true);
+    screen_.toast->removeAllChildren(true);
+    screen_.toast->setScale(1, 0);
 
-    toastText = notMove != 0 ? "NOT MOVE" : "LEVEL : " + std::to_string(DataHolder::level);
-    if (eng::Label* label = eng::Label::createTTF(toastText, std::string(catalogue::kFont4), 90)) {
+    toastText_ = toast == Toast::NotMove ? "NOT MOVE" : "LEVEL : " + std::to_string(DataHolder::level);
+    if (eng::Label* label = eng::Label::createTTF(toastText_, std::string(catalogue::kFont4), 90)) {
         label->setAlignment(eng::TextAlign::Center);
-        const eng::Size panel = toastNode->contentSize();
+        const eng::Size panel = screen_.toast->contentSize();
         label->setPosition(panel.width / 2, panel.height / 2);
-        toastNode->addChild(label);
+        screen_.toast->addChild(label);
     }
 
-    toastNode->runAction(eng::act::sequence({
+    screen_.toast->runAction(eng::act::sequence({
         eng::act::delay(0.5f),
         eng::act::easeBackOut(eng::act::scaleTo(0.5f, 1, 1)),
         eng::act::delay(1.0f),
         eng::act::easeBackIn(eng::act::scaleTo(0.5f, 1, 0.1f)),
         eng::act::callFunc([this] {
-            toastNode->setVisible(false);
+            screen_.toast->setVisible(false);
             // A toast ends the level intro only. A "NOT MOVE" toast shows
             // while play goes on: a tile chosen meanwhile stays chosen, and a
             // running shift still reaches its win check and move search.
-            if (status == STATUS_START) sendChoosePoint1();
+            if (flow_.status == Status::Intro) waitForFirstTile();
         }),
     }));
 }

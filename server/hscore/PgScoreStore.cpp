@@ -34,7 +34,6 @@ constexpr const char* kSchema =
     "  best integer NOT NULL,"
     "  reached bigint NOT NULL,"
     "  writer xid8 NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (best DESC, reached);"
     "CREATE INDEX IF NOT EXISTS scores_by_writer ON scores (writer);"
     "COMMIT;";
 
@@ -55,15 +54,6 @@ const Statement kStatements[] = {
      "  RETURNING best, reached)"
      " SELECT best, reached FROM up"
      " UNION ALL SELECT best, reached FROM scores WHERE token = $1 AND NOT EXISTS (SELECT 1 FROM up)"},
-    {"top", "SELECT token, best FROM scores ORDER BY best DESC, reached LIMIT $1::integer"},
-    // One snapshot: its xmin (every transaction below it has ended), the
-    // removal count, and the rows written by transactions from the last
-    // look's xmin on. A transaction still running now has an id of at least
-    // this xmin, so the next look finds its rows.
-    {"poll",
-     "WITH s AS (SELECT pg_snapshot_xmin(pg_current_snapshot())::text AS xmin,"
-     "                  (SELECT value FROM counters WHERE name = 'removals') AS removals)"
-     " SELECT s.xmin, s.removals, c.token, c.best, c.reached FROM s LEFT JOIN scores c ON c.writer >= $1::xid8"},
     {"remove",
      "WITH d AS (DELETE FROM scores WHERE token = $1 RETURNING 1),"
      " u AS (UPDATE counters SET value = value + 1 WHERE name = 'removals' AND EXISTS (SELECT 1 FROM d) RETURNING 1)"
@@ -74,6 +64,23 @@ const Statement kStatements[] = {
      " ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached, writer = excluded.writer"
      " WHERE excluded.best > scores.best"},
 };
+
+// One snapshot: its xmin (every transaction below it has ended), the
+// removal count, and the rows written by transactions from the last look's
+// xmin on. A transaction still running now has an id of at least this xmin,
+// so the next look finds its rows. Not prepared: a generic plan would not
+// know that the mark selects a few recent rows and might scan the table, so
+// the mark (digits PostgreSQL gave us) is part of the text.
+std::string pollSql(const std::string& xmin) {
+    return "WITH s AS (SELECT pg_snapshot_xmin(pg_current_snapshot())::text AS xmin,"
+           "                  (SELECT value FROM counters WHERE name = 'removals') AS removals)"
+           " SELECT s.xmin, s.removals, c.token, c.best, c.reached FROM s LEFT JOIN scores c ON c.writer >= '" +
+           xmin + "'::xid8";
+}
+
+bool isDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 std::int64_t toInt(const char* text) {
     std::int64_t value = 0;
@@ -130,6 +137,18 @@ public:
                 return nullptr;
             }
             if (!reconnect()) break;
+        }
+        fail(what);
+        return nullptr;
+    }
+
+    // A text without parameters, reconnecting once like exec.
+    Result query(const std::string& sql, const char* what) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Result r(PQexec(conn_, sql.c_str()));
+            const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+            if (status == PGRES_TUPLES_OK) return r;
+            if (PQstatus(conn_) == CONNECTION_OK || !reconnect()) break;
         }
         fail(what);
         return nullptr;
@@ -260,8 +279,8 @@ bool PgScoreStore::load(PgConnection& c) {
     entries_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Entry e{static_cast<std::int32_t>(toInt(PQgetvalue(rows.get(), i, 1))), toInt(PQgetvalue(rows.get(), i, 2))};
-        entries_.emplace(PQgetvalue(rows.get(), i, 0), e);
-        index_.insert(e.best, e.reached);
+        const auto it = entries_.emplace(PQgetvalue(rows.get(), i, 0), e).first;
+        index_.insert(e.best, e.reached, &it->first);
     }
     xmin_ = PQgetvalue(mark.get(), 0, 0);
     removals_ = toInt(PQgetvalue(mark.get(), 0, 1));
@@ -276,7 +295,8 @@ void PgScoreStore::apply(const std::string& token, Entry entry) {
         index_.erase(it->second.best, it->second.reached);
         it->second = entry;
     }
-    index_.insert(entry.best, entry.reached);
+    // Keys of an unordered_map stay put, so the index may point at them.
+    index_.insert(entry.best, entry.reached, &it->first);
 }
 
 bool PgScoreStore::catchUp() {
@@ -286,7 +306,8 @@ bool PgScoreStore::catchUp() {
     // this call would.
     if (polledUpTo_ >= ticket) return true;
     const std::uint64_t upTo = tickets_.load();
-    const Result r = poller_->exec("poll", {xmin_}, "catch up");
+    if (!isDigits(xmin_)) return false;
+    const Result r = poller_->query(pollSql(xmin_), "catch up");
     if (!r || PQntuples(r.get()) < 1) return false;
     const std::int64_t removals = toInt(PQgetvalue(r.get(), 0, 1));
     if (removals != removals_) {
@@ -351,15 +372,13 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
 }
 
 std::optional<std::vector<Standing>> PgScoreStore::top(int limit) {
-    Lease c = lease();
-    if (!c) return std::nullopt;
-    const Result r = c->exec("top", {std::to_string(limit)}, "top");
-    if (!r) return std::nullopt;
+    // From the index rather than an index in PostgreSQL, which every
+    // submission would have to write.
+    if (!catchUp()) return std::nullopt;
+    std::lock_guard lock(indexMutex_);
     std::vector<Standing> rows;
-    const int n = PQntuples(r.get());
-    for (int i = 0; i < n; ++i) {
-        rows.push_back(Standing{PQgetvalue(r.get(), i, 0), static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 1))),
-                                static_cast<std::int64_t>(i) + 1});
+    for (const auto& [owner, best] : index_.first(static_cast<std::size_t>(std::max(0, limit)))) {
+        rows.push_back(Standing{*owner, best, static_cast<std::int64_t>(rows.size()) + 1});
     }
     return rows;
 }

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace hscore {
 
@@ -18,7 +21,9 @@ public:
     RankIndex& operator=(RankIndex&&) noexcept;
 
     // reached values are unique per device, so a pair is never in twice.
-    void insert(std::int32_t best, std::int64_t reached);
+    // owner, when given, names the device (it must outlive its entry) and
+    // comes back from first().
+    void insert(std::int32_t best, std::int64_t reached, const std::string* owner = nullptr);
     // Does nothing when the pair is not in.
     void erase(std::int32_t best, std::int64_t reached);
     void clear();
@@ -27,6 +32,8 @@ public:
     // itself need not be in.
     [[nodiscard]] std::int64_t rankOf(std::int32_t best, std::int64_t reached) const;
     [[nodiscard]] std::size_t size() const;
+    // The owners and bests of the first limit entries, in board order.
+    [[nodiscard]] std::vector<std::pair<const std::string*, std::int32_t>> first(std::size_t limit) const;
 
 private:
     struct Tree;

@@ -220,6 +220,48 @@ bool SqliteScoreStore::syncIndex() {
     return true;
 }
 
+std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::string& token, std::int32_t score) {
+    Statements& s = *statements_;
+    Change change;
+    {
+        ResetOnExit reset(s.selectBest.get());
+        if (!bindText(s.selectBest.get(), 1, token)) return std::nullopt;
+        const int rc = sqlite3_step(s.selectBest.get());
+        if (rc == SQLITE_ROW) {
+            change.old.emplace(sqlite3_column_int(s.selectBest.get(), 0), sqlite3_column_int64(s.selectBest.get(), 1));
+        } else if (rc != SQLITE_DONE) {
+            return std::nullopt;
+        }
+    }
+    if (change.old && score <= change.old->first) {
+        change.best = change.old->first;
+        change.reached = change.old->second;
+        return change;
+    }
+    {
+        ResetOnExit reset(s.nextReached.get());
+        if (sqlite3_step(s.nextReached.get()) != SQLITE_ROW) return std::nullopt;
+        change.reached = sqlite3_column_int64(s.nextReached.get(), 0);
+        // RETURNING rows are only complete once the statement has run out.
+        if (sqlite3_step(s.nextReached.get()) != SQLITE_DONE) return std::nullopt;
+    }
+    ResetOnExit reset(s.upsert.get());
+    if (!bindText(s.upsert.get(), 1, token) || sqlite3_bind_int(s.upsert.get(), 2, score) != SQLITE_OK ||
+        sqlite3_bind_int64(s.upsert.get(), 3, change.reached) != SQLITE_OK ||
+        sqlite3_step(s.upsert.get()) != SQLITE_DONE) {
+        return std::nullopt;
+    }
+    change.best = score;
+    change.raised = true;
+    return change;
+}
+
+void SqliteScoreStore::applyChange(const Change& change) {
+    if (!change.raised) return;
+    if (change.old) index_.erase(change.old->first, change.old->second);
+    index_.insert(change.best, change.reached);
+}
+
 std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std::int32_t score) {
     const std::string token = deviceToken(key_, deviceId);
     std::lock_guard lock(mutex_);
@@ -228,36 +270,9 @@ std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std:
         logFailure(db_, "begin");
         return std::nullopt;
     }
-
-    std::optional<std::pair<std::int32_t, std::int64_t>> old; // best, reached before
-    std::int64_t reached = 0;
-    const auto body = [&]() -> bool {
-        if (!syncIndex()) return false;
-        {
-            ResetOnExit reset(s.selectBest.get());
-            if (!bindText(s.selectBest.get(), 1, token)) return false;
-            const int rc = sqlite3_step(s.selectBest.get());
-            if (rc == SQLITE_ROW) {
-                old.emplace(sqlite3_column_int(s.selectBest.get(), 0), sqlite3_column_int64(s.selectBest.get(), 1));
-            } else if (rc != SQLITE_DONE) {
-                return false;
-            }
-        }
-        if (old && score <= old->first) return true;
-        {
-            ResetOnExit reset(s.nextReached.get());
-            if (sqlite3_step(s.nextReached.get()) != SQLITE_ROW) return false;
-            reached = sqlite3_column_int64(s.nextReached.get(), 0);
-            // RETURNING rows are only complete once the statement has run out.
-            if (sqlite3_step(s.nextReached.get()) != SQLITE_DONE) return false;
-        }
-        ResetOnExit reset(s.upsert.get());
-        return bindText(s.upsert.get(), 1, token) && sqlite3_bind_int(s.upsert.get(), 2, score) == SQLITE_OK &&
-               sqlite3_bind_int64(s.upsert.get(), 3, reached) == SQLITE_OK &&
-               sqlite3_step(s.upsert.get()) == SQLITE_DONE;
-    };
-
-    if (!body()) {
+    std::optional<Change> change;
+    if (syncIndex()) change = writeBest(token, score);
+    if (!change) {
         logFailure(db_, "submit");
         if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
         return std::nullopt;
@@ -268,10 +283,31 @@ std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std:
         return std::nullopt;
     }
     // Only a committed change reaches the index.
-    if (old && score <= old->first) return Standing{token, old->first, index_.rankOf(old->first, old->second)};
-    if (old) index_.erase(old->first, old->second);
-    index_.insert(score, reached);
-    return Standing{token, score, index_.rankOf(score, reached)};
+    applyChange(*change);
+    return Standing{token, change->best, index_.rankOf(change->best, change->reached)};
+}
+
+bool SqliteScoreStore::submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {
+    constexpr size_t kBatch = 10000;
+    std::lock_guard lock(mutex_);
+    Statements& s = *statements_;
+    for (size_t start = 0; start < entries.size(); start += kBatch) {
+        if (!step(s.begin.get(), SQLITE_DONE)) return false;
+        std::vector<Change> changes;
+        bool ok = syncIndex();
+        for (size_t i = start; ok && i < std::min(entries.size(), start + kBatch); ++i) {
+            auto change = writeBest(deviceToken(key_, entries[i].first), entries[i].second);
+            if (change) changes.push_back(*change);
+            ok = change.has_value();
+        }
+        if (!ok || !step(s.commit.get(), SQLITE_DONE)) {
+            logFailure(db_, "submit many");
+            if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+            return false;
+        }
+        for (const Change& change : changes) applyChange(change);
+    }
+    return true;
 }
 
 std::optional<std::vector<Standing>> SqliteScoreStore::top(int limit) {

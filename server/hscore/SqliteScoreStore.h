@@ -29,6 +29,8 @@ public:
     [[nodiscard]] std::optional<std::vector<Standing>> top(int limit) override;
     [[nodiscard]] Lookup find(std::string_view token) override;
     [[nodiscard]] Removal remove(std::string_view token) override;
+    // Ten thousand a transaction.
+    [[nodiscard]] bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) override;
     [[nodiscard]] std::optional<std::int64_t> boardSize() override;
 
 private:
@@ -38,6 +40,15 @@ private:
     // Inside a transaction: rebuilds the index when another connection (a
     // second process, the --remove command) committed since the last look.
     [[nodiscard]] bool syncIndex();
+    // A best written inside the open transaction, or left as it was.
+    struct Change {
+        std::optional<std::pair<std::int32_t, std::int64_t>> old; // best, reached before
+        std::int32_t best = 0;
+        std::int64_t reached = 0;
+        bool raised = false;
+    };
+    [[nodiscard]] std::optional<Change> writeBest(const std::string& token, std::int32_t score);
+    void applyChange(const Change& change); // after the commit
     [[nodiscard]] bool rebuildIndex();
     [[nodiscard]] std::optional<std::int64_t> dataVersion();
     [[nodiscard]] bool step(sqlite3_stmt* stmt, int expected);

@@ -6,6 +6,13 @@
 // Every device gets a distinct final best, reached by exactly one of its
 // submissions (the others are lower, in a shuffled order), so the final
 // ranking is known in advance whatever order the server saw them in.
+//
+// --prefill N fills a board before a run, through the store's own code
+// (no server running): N other devices with bests below --score-base, so a
+// run on a large board still knows its devices' ranks.
+
+#include "server/hscore/PgScoreStore.h"
+#include "server/hscore/SqliteScoreStore.h"
 
 #include <httplib.h>
 
@@ -16,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <random>
@@ -27,12 +35,16 @@ namespace {
 
 struct Options {
     std::string host = "127.0.0.1";
-    int port = 8765;
+    std::vector<int> ports = {8765}; // connections take them in turn
     std::string gameId = "4719053826143970";
     int requests = 100000;
     int devices = 2000;
     int connections = 8;
     std::string expectFile;
+    int scoreBase = 0;
+    int prefill = 0;
+    std::string data;  // prefill: SQLite folder
+    std::string store; // prefill: PostgreSQL URI
 };
 
 struct Job {
@@ -77,7 +89,18 @@ bool parseOptions(int argc, char** argv, Options& o) {
         const std::string flag = argv[i];
         const std::string value = argv[i + 1];
         if (flag == "--host") o.host = value;
-        else if (flag == "--port") o.port = std::stoi(value);
+        else if (flag == "--port") {
+            o.ports.clear();
+            for (size_t at = 0; at <= value.size();) {
+                const size_t comma = std::min(value.find(',', at), value.size());
+                o.ports.push_back(std::stoi(value.substr(at, comma - at)));
+                at = comma + 1;
+            }
+        }
+        else if (flag == "--score-base") o.scoreBase = std::stoi(value);
+        else if (flag == "--prefill") o.prefill = std::stoi(value);
+        else if (flag == "--data") o.data = value;
+        else if (flag == "--store") o.store = value;
         else if (flag == "--game-id") o.gameId = value;
         else if (flag == "--requests") o.requests = std::stoi(value);
         else if (flag == "--devices") o.devices = std::stoi(value);
@@ -85,7 +108,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
         else if (flag == "--expect") o.expectFile = value;
         else return false;
     }
-    return argc % 2 == 1 && o.requests >= o.devices && o.devices > 0 && o.connections > 0;
+    if (o.prefill > 0) return argc % 2 == 1 && (o.data.empty() != o.store.empty());
+    return argc % 2 == 1 && o.requests >= o.devices && o.devices > 0 && o.connections > 0 && !o.ports.empty();
 }
 
 double percentile(const std::vector<double>& sorted, double p) {
@@ -94,17 +118,41 @@ double percentile(const std::vector<double>& sorted, double p) {
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
+int prefill(const Options& o) {
+    std::unique_ptr<hscore::ScoreStore> store;
+    if (!o.store.empty()) store = hscore::PgScoreStore::open(o.store, 1);
+    else store = hscore::SqliteScoreStore::open(o.data + "/hscore.db");
+    if (!store) return 1;
+    std::mt19937 rng(777);
+    const auto started = std::chrono::steady_clock::now();
+    constexpr int kChunk = 100000;
+    for (int first = 0; first < o.prefill; first += kChunk) {
+        std::vector<std::pair<std::string, std::int32_t>> entries;
+        for (int i = first; i < std::min(o.prefill, first + kChunk); ++i) {
+            char id[32];
+            std::snprintf(id, sizeof id, "prefill%010d", i);
+            entries.emplace_back(id, static_cast<std::int32_t>(rng() % 1000000000u));
+        }
+        if (!store->submitMany(entries)) return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("prefill:     %d devices in %.1f s\n", o.prefill, seconds);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: mirrapel-hscore-load --port N [--host H] [--game-id ID] [--requests N]"
-                     " [--devices N] [--connections N] [--expect FILE]\n"
-                     "  requests must be at least devices\n");
+                     "usage: mirrapel-hscore-load --port N[,N...] [--host H] [--game-id ID] [--requests N]"
+                     " [--devices N] [--connections N] [--expect FILE] [--score-base B]\n"
+                     "       mirrapel-hscore-load --prefill N (--data DIR | --store URI)\n"
+                     "  requests must be at least devices; a run's bests are B + 7, B + 14, ...\n");
         return 2;
     }
+    if (o.prefill > 0) return prefill(o);
 
     // Distinct bests: device d's best is 7 * (its place in a shuffle) + 7.
     std::mt19937 rng(12345);
@@ -112,7 +160,7 @@ int main(int argc, char** argv) {
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), rng);
     std::vector<int> best(static_cast<size_t>(o.devices));
-    for (int i = 0; i < o.devices; ++i) best[static_cast<size_t>(order[static_cast<size_t>(i)])] = 7 * i + 7;
+    for (int i = 0; i < o.devices; ++i) best[static_cast<size_t>(order[static_cast<size_t>(i)])] = o.scoreBase + 7 * i + 7;
 
     std::vector<Job> jobs;
     jobs.reserve(static_cast<size_t>(o.requests));
@@ -136,8 +184,8 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (int c = 0; c < o.connections; ++c) {
-        workers.emplace_back([&] {
-            httplib::Client client(o.host, o.port);
+        workers.emplace_back([&, c] {
+            httplib::Client client(o.host, o.ports[static_cast<size_t>(c) % o.ports.size()]);
             client.set_keep_alive(true);
             client.set_tcp_nodelay(true);
             std::vector<double> mine;
@@ -173,15 +221,20 @@ int main(int argc, char** argv) {
 
     // Afterwards: a zero score never lowers a best, so every device's answer
     // must now give the rank its distinct best earns among all devices.
-    httplib::Client client(o.host, o.port);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
+    // Asked of every process in turn: each must know every commit.
+    std::vector<std::unique_ptr<httplib::Client>> clients;
+    for (int port : o.ports) {
+        clients.push_back(std::make_unique<httplib::Client>(o.host, port));
+        clients.back()->set_keep_alive(true);
+        clients.back()->set_tcp_nodelay(true);
+    }
     int wrongRanks = 0;
     for (int d = 0; d < o.devices; ++d) {
-        auto res = client.Post("/hscore4", body(o, d, 0), "application/x-www-form-urlencoded");
+        auto res = clients[static_cast<size_t>(d) % clients.size()]->Post("/hscore4", body(o, d, 0),
+                                                                          "application/x-www-form-urlencoded");
         long rank = 0;
         std::string token;
-        const long expected = o.devices - (best[static_cast<size_t>(d)] / 7 - 1);
+        const long expected = o.devices - ((best[static_cast<size_t>(d)] - o.scoreBase) / 7 - 1);
         if (!res || res->status != 200 || !readAnswer(res->body, rank, token) || rank != expected ||
             token != tokens[static_cast<size_t>(d)]) {
             if (wrongRanks++ < 5) std::fprintf(stderr, "device %d: rank %ld, expected %ld\n", d, rank, expected);

@@ -10,6 +10,9 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "play/ScenePlay.h"
+#include "play/ScenePlayProbe.h"
+#include "play/board/Link.h"
+#include "play/board/Moves.h"
 #include "state/DataHolder.h"
 #include "state/Random.h"
 
@@ -42,37 +45,24 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 constexpr int kBoards = 16;
-constexpr int kColumns = ScenePlay::kColumns;
-constexpr int kRows = ScenePlay::kRows;
+constexpr int kColumns = board::kColumns;
+constexpr int kRows = board::kRows;
 
 struct Board {
     eng::RefPtr<eng::Scene> scene;
     ScenePlay* play = nullptr;
     reference::Occupancy occupied{};
     reference::Kinds kinds{};
-    std::vector<int> tags; // for restoring a board a case changes
+    board::Board saved; // the board as made, for the searches and for restoring
 
     void snapshot() {
-        tags.clear();
-        for (int c = 0; c < kColumns; ++c) {
-            for (int r = 0; r < kRows; ++r) {
-                const eng::Sprite* s = play->matrix[c][r];
-                occupied[static_cast<std::size_t>(c * kRows + r)] = s->isVisible();
-                kinds[static_cast<std::size_t>(c * kRows + r)] = s->tag();
-                tags.push_back(s->tag());
-            }
+        saved = play->board();
+        for (int n = 0; n < board::kCells; ++n) {
+            occupied[static_cast<std::size_t>(n)] = saved.hasTile(board::cellAt(n));
+            kinds[static_cast<std::size_t>(n)] = saved.kind(board::cellAt(n));
         }
     }
-    void restore() {
-        for (int c = 0; c < kColumns; ++c) {
-            for (int r = 0; r < kRows; ++r) {
-                eng::Sprite* s = play->matrix[c][r];
-                s->stopAllActions();
-                s->setVisible(occupied[static_cast<std::size_t>(c * kRows + r)]);
-                s->setTag(tags[static_cast<std::size_t>(c * kRows + r)]);
-            }
-        }
-    }
+    void restore() { ScenePlayProbe::setBoard(*play, saved); }
 };
 
 std::vector<Board> fresh, midGame, stuck;
@@ -91,27 +81,27 @@ Board dealt(unsigned seed, int level) {
 // Removes random linkable pairs until `left` tiles remain, keeping a move.
 void playDown(Board& b, int left, std::mt19937& rng) {
     ScenePlay& p = *b.play;
+    board::Board now = p.board();
     int tiles = 128;
     while (tiles > left) {
-        std::vector<std::pair<Point2, Point2>> moves;
+        std::vector<std::pair<board::Cell, board::Cell>> moves;
         for (int a = 0; a < 128; ++a) {
             for (int c = a + 1; c < 128; ++c) {
-                const Point2 pa{static_cast<float>(a / kRows), static_cast<float>(a % kRows)};
-                const Point2 pc{static_cast<float>(c / kRows), static_cast<float>(c % kRows)};
-                eng::Sprite* sa = p.cellSprite(pa);
-                eng::Sprite* sc = p.cellSprite(pc);
-                if (sa->isVisible() && sc->isVisible() && sa->tag() == sc->tag() && p.isExitsLines(pa, pc)) {
+                const board::Cell pa = board::cellAt(a), pc = board::cellAt(c);
+                if (now.hasTile(pa) && now.hasTile(pc) && now.kind(pa) == now.kind(pc) &&
+                    board::findLink(now, pa, pc)) {
                     moves.emplace_back(pa, pc);
                 }
             }
         }
         if (moves.empty()) break;
         const auto [pa, pc] = moves[rng() % moves.size()];
-        p.cellSprite(pa)->setVisible(false);
-        p.cellSprite(pc)->setVisible(false);
+        now.clear(pa);
+        now.clear(pc);
         tiles -= 2;
     }
-    if (!p.isExitsLineFromItemSame()) p.fixNoMove();
+    ScenePlayProbe::setBoard(p, now);
+    if (!ScenePlayProbe::searchMove(p)) ScenePlayProbe::reshuffle(p);
     b.snapshot();
 }
 
@@ -121,14 +111,13 @@ void makeStuck(Board& b, std::mt19937& rng) {
     std::vector<int> relabel(32);
     for (int i = 0; i < 32; ++i) relabel[static_cast<std::size_t>(i)] = i;
     std::shuffle(relabel.begin(), relabel.end(), rng);
+    board::Board stuckBoard;
     for (int c = 0; c < kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
-            eng::Sprite* s = b.play->matrix[c][r];
-            s->stopAllActions();
-            s->setVisible(true);
-            s->setTag(relabel[static_cast<std::size_t>((c + 2 * r) % kColumns + (r % 2) * kColumns)]);
+            stuckBoard.place({c, r}, relabel[static_cast<std::size_t>((c + 2 * r) % kColumns + (r % 2) * kColumns)]);
         }
     }
+    ScenePlayProbe::setBoard(*b.play, stuckBoard);
     b.snapshot();
 }
 
@@ -136,7 +125,7 @@ void moveSearch(benchmark::State& state, std::vector<Board>& boards) {
     std::size_t i = 0;
     const long before = allocations.load();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(boards[i].play->isExitsLineFromItemSame());
+        benchmark::DoNotOptimize(board::findMove(boards[i].saved));
         i = (i + 1) % boards.size();
     }
     state.counters["allocs_per_search"] =
@@ -168,7 +157,7 @@ void BM_FixNoMove(benchmark::State& state) {
         eng::Director::shared().actionManager().removeAll();
         eng::AutoreleasePool::shared().drain();
         state.ResumeTiming();
-        b.play->fixNoMove();
+        ScenePlayProbe::reshuffle(*b.play);
         i = (i + 1) % stuck.size();
     }
 }

@@ -251,10 +251,10 @@ ScenePlay* startLevel() {
     drawFrames(1);
     ScenePlay* play = ScenePlay::fromScene(eng::Director::shared().runningScene());
     if (!play) return nullptr;
-    for (int i = 0; i < 600 && play->status == ScenePlay::STATUS_START; ++i) drawFrames(1);
+    for (int i = 0; i < 600 && play->flow().status == ScenePlay::Status::Intro; ++i) drawFrames(1);
     // The score's run-up and the first cloud steps settle.
     drawFrames(30);
-    return play->status == ScenePlay::STATUS_START ? nullptr : play;
+    return play->flow().status == ScenePlay::Status::Intro ? nullptr : play;
 }
 
 void BM_PlayFrame(benchmark::State& state) {
@@ -272,7 +272,7 @@ void BM_PlayPauseFrame(benchmark::State& state) {
         state.SkipWithError("the level never started");
         return;
     }
-    play->createDialog(0);
+    play->createDialog(ScenePlay::DialogType::Pause);
     // The dialog slides in and the tiles turn over: half a second each.
     drawFrames(60);
     measure(state, "play-pause");

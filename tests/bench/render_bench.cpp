@@ -9,6 +9,7 @@
 // Every frame ends with a one-pixel read-back so that the GPU work (Mesa's
 // llvmpipe under the off-screen driver) is inside the measured time.
 
+#include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Application.h"
@@ -83,6 +84,7 @@ struct LabelSpec {
 
 // Everything both loops draw, made once per process.
 struct World {
+    eng::EngineContext engine; // first made, last gone
     std::unique_ptr<eng::Window> window;
     eng::RefPtr<eng::Texture> background;
     eng::RefPtr<eng::Texture> atlas;
@@ -103,7 +105,6 @@ struct World {
 
 private:
     World() {
-        eng::Director::shared().reset();
         window = eng::Window::open("render bench", true, eng::SurfaceAttributes{});
         if (!window) std::abort();
         eng::setCurrentRenderer(&window->renderer());

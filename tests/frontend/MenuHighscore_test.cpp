@@ -29,12 +29,10 @@ protected:
     void SetUp() override {
         FrontendTest::SetUp();
         oldUrl_ = settings::HighscoreSubmitUrl();
-        oldLimits_ = eng::HttpClient::shared().limits();
     }
     void TearDown() override {
         settings::setHighscoreSubmitUrl(oldUrl_);
         FrontendTest::TearDown();
-        eng::HttpClient::shared().setLimits(oldLimits_);
     }
 
     SceneMenu* startMenu() {
@@ -76,7 +74,6 @@ protected:
     }
 
     std::string oldUrl_;
-    eng::HttpLimits oldLimits_;
     rapidjson::Document doc_;
     rapidjson::Value value_;
 };

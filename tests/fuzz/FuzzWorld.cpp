@@ -1,5 +1,6 @@
 #include "FuzzWorld.h"
 
+#include "engine/context/EngineContext.h"
 #include "engine/cache/AnimationCache.h"
 #include "engine/cache/SpriteFrameCache.h"
 #include "engine/cache/TextureCache.h"
@@ -32,6 +33,7 @@ namespace fuzzworld {
 namespace {
 
 struct World {
+    std::unique_ptr<eng::EngineContext> engine;
     std::unique_ptr<eng::Window> window;
     std::string dataDir;
     bool opened = false;
@@ -47,13 +49,9 @@ World& world() {
 void close() {
     World& w = world();
     eng::Director::shared().reset();
-    eng::MainQueue::shared().drain();
-    eng::AutoreleasePool::shared().drain();
-    eng::AnimationCache::shared().clear();
-    eng::SpriteFrameCache::shared().removeAll();
-    eng::TextureCache::shared().removeAllTextures();
+    ResourceManager::destroyInstance();
     host::uninstallDesktopHost();
-    eng::Settings::shared().close();
+    w.engine.reset();
     eng::setCurrentRenderer(nullptr);
     host::setWindow(nullptr);
     w.window.reset();
@@ -72,21 +70,12 @@ bool open() {
     // The environment of the tests: off-screen drawing, no sound card.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    w.engine = std::make_unique<eng::EngineContext>();
     w.window = eng::Window::open("fuzz", true, {});
     if (!w.window) {
         std::fprintf(stderr, "fuzz: no headless window\n");
         return false;
     }
-    // Everything the exit handler touches is made before it is registered,
-    // so it is still there when the handler runs (statics go in reverse).
-    eng::TextureCache::shared();
-    eng::SpriteFrameCache::shared();
-    eng::AnimationCache::shared();
-    eng::Director::shared();
-    eng::MainQueue::shared();
-    eng::AutoreleasePool::shared();
-    eng::HostBridge::shared();
-    eng::Settings::shared();
     host::overlay::clear();
     std::atexit(close);
 

@@ -2,8 +2,8 @@
 // The game's world for the fuzz targets and their replay test, without
 // GoogleTest: a headless window and renderer, the silent audio device, a
 // temporary data folder with the settings store, and the desktop host. It is
-// made once per process (opening a window is slow) and closed at exit in the
-// order the engine's statics need.
+// made once per process (opening a window is slow), with one engine context,
+// and closed at exit.
 
 #include <cstddef>
 #include <cstdint>

@@ -17,7 +17,7 @@
 #include "engine/input/Touch.h"
 #include "play/ObjectTime.h"
 #include "play/ScenePlay.h"
-#include "play/rules/SaveText.h"
+#include "play/board/SaveText.h"
 #include "state/DataHolder.h"
 #include "state/Random.h"
 
@@ -32,7 +32,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kKinds = 48;
-constexpr std::size_t kCells = ScenePlay::kCells;
+constexpr std::size_t kCells = board::kCells;
 
 std::string_view nextLine(std::string_view& rest) {
     const std::size_t end = rest.find('\n');
@@ -89,17 +89,21 @@ Expected expectedBoard(const std::string& saveStr, const std::string& saveBool) 
     return e;
 }
 
-eng::Sprite* cellAt(ScenePlay* play, std::size_t n) { return play->matrix[n / ScenePlay::kRows][n % ScenePlay::kRows]; }
+board::Cell cellAt(std::size_t n) { return board::cellAt(static_cast<int>(n)); }
+bool tileAt(ScenePlay* play, std::size_t n) { return play->board().hasTile(cellAt(n)); }
+int kindAt(ScenePlay* play, std::size_t n) { return play->board().kind(cellAt(n)); }
 
-/// Every tile shows one of the 48 faces and every face is on an even number of tiles.
+/// Every tile is one of the 48 kinds, shown by its cell's sprite, and every
+/// kind is on an even number of tiles.
 void checkPairs(ScenePlay* play) {
     std::array<int, kKinds> count{};
     for (std::size_t n = 0; n < kCells; ++n) {
-        const eng::Sprite* cell = cellAt(play, n);
+        const eng::Sprite* cell = play->view().sprite(cellAt(n));
         FUZZ_CHECK(cell != nullptr);
-        if (!cell->isVisible()) continue;
-        FUZZ_CHECK(cell->tag() >= 0 && cell->tag() < kKinds);
-        ++count[static_cast<std::size_t>(cell->tag())];
+        FUZZ_CHECK(cell->isVisible() == tileAt(play, n));
+        if (!tileAt(play, n)) continue;
+        FUZZ_CHECK(kindAt(play, n) >= 0 && kindAt(play, n) < kKinds);
+        ++count[static_cast<std::size_t>(kindAt(play, n))];
     }
     for (int c : count) FUZZ_CHECK(c % 2 == 0);
 }
@@ -108,35 +112,34 @@ void runFrames(int n) {
     for (int i = 0; i < n; ++i) eng::Director::shared().runFrame(kFrame, nullptr);
 }
 
-void touchCell(ScenePlay* play, Point2 cell) {
+void touchCell(ScenePlay* play, board::Cell cell) {
     eng::Touch touch;
-    touch.location = touch.startLocation = play->convertToPointGame(cell);
+    touch.location = touch.startLocation = play->centreOf(cell);
     play->onTouchBegan(touch);
-    play->onTouchEnded(touch);
 }
 
 void playResumed(ScenePlay* play) {
     // The level's toast first; a won or lost board opens its dialog instead.
-    for (int i = 0; i < 400 && play->status == ScenePlay::STATUS_START && !play->dialogOpen; ++i) runFrames(1);
-    if (play->dialogOpen || play->status != ScenePlay::STATUS_CHOOSE_1) return;
+    for (int i = 0; i < 400 && play->flow().status == ScenePlay::Status::Intro && !play->flow().dialogOpen; ++i) runFrames(1);
+    if (play->flow().dialogOpen || play->flow().status != ScenePlay::Status::ChooseFirst) return;
     // The resume left a linkable pair in the hint points; take it.
-    const Point2 a = play->hintPoint1, b = play->hintPoint2;
-    FUZZ_CHECK(play->cellSprite(a)->isVisible() && play->cellSprite(b)->isVisible());
-    FUZZ_CHECK(play->cellSprite(a)->tag() == play->cellSprite(b)->tag());
+    const board::Cell a = play->flow().hintFirst, b = play->flow().hintSecond;
+    FUZZ_CHECK(play->board().hasTile(a) && play->board().hasTile(b));
+    FUZZ_CHECK(play->board().kind(a) == play->board().kind(b));
     touchCell(play, a);
     touchCell(play, b);
-    for (int i = 0; i < 120 && play->status == ScenePlay::STATUS_MOVE; ++i) runFrames(1);
+    for (int i = 0; i < 120 && play->flow().status == ScenePlay::Status::Settling; ++i) runFrames(1);
     checkPairs(play);
     eng::Director::shared().runFrame(kFrame, &fuzzworld::renderer());
-    if (play->dialogOpen) return;
+    if (play->flow().dialogOpen) return;
 
     // Saved again, the board must read back as the board on screen.
     play->saveData();
     const Expected again = expectedBoard(DataHolder::save_str, DataHolder::save_bool);
     FUZZ_CHECK(again.whole);
     for (std::size_t n = 0; n < kCells; ++n) {
-        FUZZ_CHECK(again.visible[n] == cellAt(play, n)->isVisible());
-        if (again.visible[n]) FUZZ_CHECK(again.kind[n] == cellAt(play, n)->tag());
+        FUZZ_CHECK(again.visible[n] == tileAt(play, n));
+        if (again.visible[n]) FUZZ_CHECK(again.kind[n] == kindAt(play, n));
     }
 }
 
@@ -162,18 +165,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // has its faces dealt again among them.
         std::array<int, kKinds> savedFaces{}, shownFaces{};
         for (std::size_t n = 0; n < kCells; ++n) {
-            FUZZ_CHECK(cellAt(play, n)->isVisible() == expected.visible[n]);
+            FUZZ_CHECK(tileAt(play, n) == expected.visible[n]);
             if (!expected.visible[n]) continue;
             ++savedFaces[static_cast<std::size_t>(expected.kind[n])];
-            ++shownFaces[static_cast<std::size_t>(cellAt(play, n)->tag())];
+            ++shownFaces[static_cast<std::size_t>(kindAt(play, n))];
         }
         FUZZ_CHECK(savedFaces == shownFaces);
         // The level has 600 seconds, whatever number the store held.
-        FUZZ_CHECK(play->timer->getTimePresent() >= 0 && play->timer->getTimePresent() <= 600);
+        FUZZ_CHECK(play->screen().timer->getTimePresent() >= 0 && play->screen().timer->getTimePresent() <= 600);
         playResumed(play);
     } else {
         // A refused save deals a full new board.
-        for (std::size_t n = 0; n < kCells; ++n) FUZZ_CHECK(cellAt(play, n)->isVisible());
+        for (std::size_t n = 0; n < kCells; ++n) FUZZ_CHECK(tileAt(play, n));
     }
     clearGameSeed();
     fuzzworld::endInput();

@@ -16,7 +16,6 @@ A private PostgreSQL cluster is made in WORK_DIR, reached by a socket there,
 and stopped at the end.
 """
 
-import glob
 import http.client
 import os
 import random
@@ -37,54 +36,8 @@ def fail(message):
     sys.exit(1)
 
 
-# --- a private PostgreSQL cluster ------------------------------------------
-
-class Cluster:
-    """initdb and postgres as an unprivileged user (root is refused by
-    PostgreSQL), listening only on a socket in the folder."""
-
-    def __init__(self, folder):
-        self.folder = folder
-        self.data = os.path.join(folder, "data")
-        bins = sorted(glob.glob("/usr/lib/postgresql/*/bin"), key=lambda p: int(p.split("/")[-2]))
-        if not bins:
-            fail("no PostgreSQL server installed (scripts/install-deps.sh installs it)")
-        self.bin = bins[-1]
-        os.makedirs(folder, exist_ok=True)
-        self.run_as = []
-        if os.getuid() == 0:
-            os.chown(folder, 65534, 65534)  # nobody
-            self.run_as = ["runuser", "-u", "nobody", "--"]
-        self.pg(["initdb", "-D", self.data, "-U", "hscore", "-A", "trust", "--no-sync", "-E", "UTF8"])
-        self.start()
-
-    def pg(self, args):
-        out = subprocess.run(self.run_as + [os.path.join(self.bin, args[0])] + args[1:],
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
-        if out.returncode != 0:
-            log = os.path.join(self.folder, "postgres.log")
-            fail("%s: %s%s" % (args[0], out.stdout, open(log).read() if os.path.exists(log) else ""))
-
-    def start(self):
-        options = "-c listen_addresses='' -c unix_socket_directories='%s' -c max_connections=300" % self.folder
-        self.pg(["pg_ctl", "-D", self.data, "-l", os.path.join(self.folder, "postgres.log"), "-w", "-t", "60",
-                 "-o", options, "start"])
-
-    def stop(self, mode="fast"):
-        self.pg(["pg_ctl", "-D", self.data, "-m", mode, "-w", "-t", "60", "stop"])
-
-    def uri(self, database):
-        return "postgresql:///%s?host=%s&user=hscore" % (database, self.folder)
-
-    def sql(self, database, query):
-        out = subprocess.run(["psql", "-X", "-A", "-t", "-q", "-d", self.uri(database), "-c", query],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
-        if out.returncode != 0:
-            fail("psql: " + out.stderr)
-        return out.stdout
-
-    def create(self, database):
-        self.sql("postgres", "CREATE DATABASE " + database)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pg_cluster import Cluster, ClusterError  # noqa: E402
 
 
 # --- servers ----------------------------------------------------------------
@@ -208,6 +161,16 @@ def differential(cluster):
                 fail("answer %d: rank %d on SQLite, %d on %s" % (i, a, b, name))
         if finals[name] != finals["sqlite"]:
             fail("final ranks differ between SQLite and " + name)
+    # The page's top rows: the same ranks and scores from every setup (the
+    # names differ, each store having its own token key).
+    pages = {}
+    for name, servers in setups.items():
+        conn = http.client.HTTPConnection("127.0.0.1", servers[-1].port, timeout=10)
+        conn.request("GET", "/leaderboard")
+        html = conn.getresponse().read().decode()
+        pages[name] = re.findall(r'data-rank="(\d+)".*?class="score">(\d+)<', html)
+    if len(pages["sqlite"]) != 50 or pages["pg1"] != pages["sqlite"] or pages["pg4"] != pages["sqlite"]:
+        fail("the pages' top rows differ: %s" % {k: v[:5] for k, v in pages.items()})
     ranks = sorted(finals["sqlite"].values())
     if ranks != list(range(1, len(ranks) + 1)):
         fail("final ranks are not 1..n")
@@ -340,6 +303,10 @@ def main():
     # A time-out's SIGTERM still runs the cleanup below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     cluster = Cluster(os.path.join(WORK, "pg"))
+    try:
+        cluster.init()
+    except ClusterError as e:
+        fail(str(e))
     try:
         differential(cluster)
 

@@ -1,52 +1,97 @@
 #!/usr/bin/env bash
 # Load test of mirrapel-hscore on loopback: a fixed number of submissions over
-# several keep-alive connections, then every device's best is compared with
-# what the store holds. Prints submissions per second and latency percentiles.
+# several keep-alive connections, then every device's rank is asked of every
+# process and every device's best compared with what the store holds. Prints
+# submissions per second and latency percentiles.
 #
 #   tests/server/load.sh [BUILD_DIR]      (default: build)
 #   REQUESTS=100000 DEVICES=2000 CONNECTIONS=8 tests/server/load.sh build
+#   PREFILL=1000000 STORE=postgresql PROCESSES=4 tests/server/load.sh build
+#
+# PREFILL: devices put on the board first, through the store's own code,
+# below every device of the run. STORE: sqlite (default) or postgresql (a
+# private cluster in a temporary folder, made with pg_cluster.py). PROCESSES:
+# servers sharing the PostgreSQL database, the connections spread over them.
 set -euo pipefail
 
 build=${1:-build}
 requests=${REQUESTS:-100000}
 devices=${DEVICES:-2000}
 connections=${CONNECTIONS:-8}
+prefill=${PREFILL:-0}
+store=${STORE:-sqlite}
+processes=${PROCESSES:-1}
+here=$(cd "$(dirname "$0")" && pwd)
 server=$build/server/mirrapel-hscore
 load=$build/server/mirrapel-hscore-load
 for bin in "$server" "$load"; do
   [[ -x $bin ]] || { echo "load.sh: $bin not built (cmake --build $build --target mirrapel-hscore mirrapel-hscore-load)" >&2; exit 2; }
 done
 command -v sqlite3 >/dev/null || { echo "load.sh: needs the sqlite3 command" >&2; exit 2; }
+[[ $store == sqlite && $processes -ne 1 ]] && { echo "load.sh: SQLite is one process's store" >&2; exit 2; }
 
 work=$(mktemp -d)
-pid=""
+chmod 755 "$work"
+pids=()
+cluster=""
 cleanup() {
-  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then kill -TERM "$pid"; wait "$pid" || true; fi
+  for p in "${pids[@]}"; do
+    if kill -0 "$p" 2>/dev/null; then kill -TERM "$p"; wait "$p" || true; fi
+  done
+  [[ -n $cluster ]] && python3 "$here/pg_cluster.py" stop "$cluster" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-"$server" --listen 127.0.0.1:0 --data "$work" --quiet --rate-per-address 0 --rate-per-device 0 >"$work/out" 2>"$work/err" &
-pid=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^mirrapel-hscore listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/out")
-  [[ -n $port ]] && break
-  sleep 0.1
+store_args=(--data "$work")
+if [[ $store == postgresql ]]; then
+  cluster=$work/pg
+  # Room for a million devices in memory and a run without a checkpoint
+  # forced by WAL volume; full-page images compressed.
+  PG_OPTIONS=${PG_OPTIONS:--c shared_buffers=1GB -c max_wal_size=8GB -c wal_compression=lz4} \
+    python3 "$here/pg_cluster.py" start "$cluster" >/dev/null
+  uri=$(python3 "$here/pg_cluster.py" create "$cluster" load)
+  store_args=(--store "$uri")
+fi
+base=0
+if (( prefill > 0 )); then
+  "$load" --prefill "$prefill" "${store_args[@]}"
+  base=1000000000
+  # The run starts right after a checkpoint: the first change of every page
+  # then writes the whole page to the WAL, the dearest time for a large board.
+  [[ $store == postgresql ]] && psql -X -q -d "$uri" -c CHECKPOINT
+fi
+
+ports=()
+for i in $(seq "$processes"); do
+  "$server" --listen 127.0.0.1:0 "${store_args[@]}" --quiet --rate-per-address 0 --rate-per-device 0 \
+    >"$work/out$i" 2>"$work/err$i" &
+  pids+=($!)
+  port=""
+  for _ in $(seq 600); do
+    port=$(sed -n 's/^mirrapel-hscore listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/out$i")
+    [[ -n $port ]] && break
+    sleep 0.1
+  done
+  [[ -n $port ]] || { echo "load.sh: server $i did not start" >&2; cat "$work/err$i" >&2; exit 1; }
+  ports+=("$port")
 done
-[[ -n $port ]] || { echo "load.sh: the server did not start" >&2; cat "$work/err" >&2; exit 1; }
+port_list=$(IFS=,; echo "${ports[*]}")
 
-echo "mirrapel-hscore on 127.0.0.1:$port: $requests submissions, $devices devices, $connections connections"
-timeout 300 "$load" --port "$port" --requests "$requests" --devices "$devices" \
-  --connections "$connections" --expect "$work/expected"
+echo "mirrapel-hscore ($store, $processes process(es), $prefill prefilled): $requests submissions, $devices devices, $connections connections"
+timeout 600 "$load" --port "$port_list" --requests "$requests" --devices "$devices" \
+  --connections "$connections" --expect "$work/expected" --score-base "$base"
 
-kill -TERM "$pid"
-wait "$pid"
-pid=""
+for p in "${pids[@]}"; do kill -TERM "$p"; wait "$p"; done
+pids=()
 
-# The store itself, read after a clean stop: one row per device, each with
-# the best that device was sent.
-sqlite3 "$work/hscore.db" "SELECT token || '|' || best FROM scores" | sort >"$work/actual"
+# The store itself, read after a clean stop: each device of the run holds
+# the best it was sent.
+if [[ $store == postgresql ]]; then
+  psql -X -A -t -q -d "$uri" -c "SELECT token || '|' || best FROM scores WHERE best > $base" | sort >"$work/actual"
+else
+  sqlite3 "$work/hscore.db" "SELECT token || '|' || best FROM scores WHERE best > $base" | sort >"$work/actual"
+fi
 sort "$work/expected" >"$work/expected.sorted"
 if ! diff -q "$work/expected.sorted" "$work/actual" >/dev/null; then
   echo "bests:       the store differs from what was sent:" >&2

@@ -1,4 +1,5 @@
 #include "services/TradeHelper.h"
+#include "engine/context/EngineContext.h"
 
 #include "engine/platform/HostBridge.h"
 #include "services/DesktopHost.h"
@@ -13,14 +14,10 @@ namespace {
 /// signatures (or, for one test, a wrong one).
 class RecordingHost : public ::testing::Test {
 protected:
-    void SetUp() override {
-        eng::HostBridge::shared().clear();
-        host::takeCalls();
-    }
-    void TearDown() override {
-        eng::HostBridge::shared().clear();
-        host::takeCalls();
-    }
+    void SetUp() override { host::takeCalls(); }
+    void TearDown() override { host::takeCalls(); }
+
+    eng::EngineContext engine; // a bridge of its own
 
     void add(const std::string& method, const std::string& signature, eng::HostValue result = {}) {
         eng::HostBridge::shared().registerStatic(

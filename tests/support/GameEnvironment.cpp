@@ -3,6 +3,7 @@
 #include "engine/cache/AnimationCache.h"
 #include "engine/cache/SpriteFrameCache.h"
 #include "engine/cache/TextureCache.h"
+#include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
@@ -29,6 +30,8 @@
 namespace {
 
 struct World {
+    // Made fresh for every test, and destroyed before the window.
+    std::unique_ptr<eng::EngineContext> engine;
     std::unique_ptr<eng::Window> window;
     std::string dataDir;
     std::vector<std::string> missing;
@@ -75,15 +78,12 @@ void loadCatalogue() {
 
 void GameEnvironment::setUp() {
     World& w = world();
+    w.engine = std::make_unique<eng::EngineContext>();
     if (!w.window) {
         w.window = eng::Window::open("test", true, {});
         ASSERT_NE(w.window, nullptr) << "no headless window";
-        // Closed before the renderer's own statics are torn down at exit,
-        // which happens in reverse order of their making; the cache it
-        // empties is made first so it is still there then.
-        eng::TextureCache::shared();
+        // Closed before the renderer's own statics are torn down at exit.
         std::atexit([] {
-            eng::TextureCache::shared().removeAllTextures();
             eng::setCurrentRenderer(nullptr);
             host::setWindow(nullptr);
             world().window.reset();
@@ -108,29 +108,17 @@ void GameEnvironment::setUp() {
 
 void GameEnvironment::tearDown() {
     World& w = world();
-    // Scenes and the overlay first: they hold frames and textures.
-    eng::Director::shared().reset();
-    // Answers of this test must not reach the next one.
-    eng::MainQueue::shared().drain();
-    eng::AutoreleasePool::shared().drain();
-
+    // Scenes and the overlay first: they hold frames and textures, and the
+    // game's own holders below may still be reached from their exits.
+    if (w.engine) eng::Director::shared().reset();
     ResourceManager::destroyInstance();
-    eng::AnimationCache::shared().clear();
-    eng::SpriteFrameCache::shared().removeAll();
-    eng::TextureCache::shared().removeAllTextures();
-
-    eng::Audio& audio = eng::Audio::shared();
-    audio.stopAllEffects();
-    audio.stopMusic();
-    audio.takePlayed();
     AudioManager::reset();
     DataHolder::reset();
-
-    host::uninstallDesktopHost();
+    if (w.engine) host::uninstallDesktopHost();
     host::takeCalls();
     eng::links::takeOpened();
-
-    eng::Settings::shared().close();
+    // The engine's world, answers still under way included, goes as a whole.
+    w.engine.reset();
     if (!w.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(w.dataDir, ec);

@@ -1,9 +1,11 @@
 #pragma once
-// The game's world for tests of scenes and helpers: a headless window and
-// renderer, the silent audio device, a fresh data folder with the settings
-// store in it, the desktop host, and the atlases and textures of the asset
-// catalogue loaded with their frames registered. tearDown() puts every
-// process-wide piece back, so tests do not depend on their order.
+// The game's world for tests of scenes and helpers: a fresh engine context
+// (director, caches, audio, store, HTTP client, host bridge), a headless
+// window and renderer, the silent audio device, a fresh data folder with the
+// settings store in it, the desktop host, and the atlases and textures of the
+// asset catalogue loaded with their frames registered. tearDown() destroys
+// the context and resets the game's own holders, so tests do not depend on
+// their order.
 
 #include <gtest/gtest.h>
 

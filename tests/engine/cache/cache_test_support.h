@@ -15,15 +15,7 @@ namespace cachetest {
 
 inline std::string data(const std::string& relative) { return std::string(MIRRAPEL_TEST_DATA_DIR) + "/" + relative; }
 
-class CacheTest : public rtest::HeadlessTest {
-protected:
-    void TearDown() override {
-        eng::MainQueue::shared().drain();
-        eng::AnimationCache::shared().clear();
-        eng::SpriteFrameCache::shared().removeAll();
-        eng::TextureCache::shared().removeAllTextures();
-        rtest::HeadlessTest::TearDown();
-    }
-};
+// The caches are the engine context's: each test starts with empty ones.
+using CacheTest = rtest::HeadlessTest;
 
 } // namespace cachetest

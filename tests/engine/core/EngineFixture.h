@@ -2,6 +2,7 @@
 // Shared by the engine's core, action and input tests: a clean director per
 // test, frames without a window, and nodes that record what happens to them.
 
+#include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
@@ -68,8 +69,8 @@ private:
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { eng::Director::shared().reset(); }
-    void TearDown() override { eng::Director::shared().reset(); }
+    // A fresh engine per test, made before SetUp and gone after TearDown.
+    eng::EngineContext engine;
 
     static eng::Director& director() { return eng::Director::shared(); }
 

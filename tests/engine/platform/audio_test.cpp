@@ -1,4 +1,5 @@
 #include "engine/platform/Audio.h"
+#include "engine/context/EngineContext.h"
 #include "engine/platform/AudioPitch.h"
 #include "platform_test_support.h"
 
@@ -81,12 +82,9 @@ int audioLines(const std::string& log) {
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(audio().init(true)); }
-    void TearDown() override {
-        audio().stopAllEffects();
-        audio().stopMusic();
-        audio().takePlayed();
-    }
     static eng::Audio& audio() { return eng::Audio::shared(); }
+
+    eng::EngineContext engine;
 };
 
 TEST_F(AudioTest, EffectsGetDistinctIdsAndAreRecordedWhenTheyStart) {
@@ -292,8 +290,8 @@ TEST_F(AudioTest, UnloadingAnEffectThatPlaysIsSafe) {
 }
 
 TEST(AudioDevice, NoSoundDeviceFallsBackToTheSilentOne) {
+    eng::EngineContext engine;
     eng::Audio& audio = eng::Audio::shared();
-    audio.shutdown();
     // A driver that does not exist stands for a machine without sound.
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
     testing::internal::CaptureStderr();

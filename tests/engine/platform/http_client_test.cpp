@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
+#include "engine/context/EngineContext.h"
 #include "engine/platform/Http.h"
 #include "support/GameEnvironment.h"
 
@@ -88,11 +89,9 @@ int closedPort() {
 class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override { client().setLimits({1000, 3000, 1 << 20}); }
-    void TearDown() override {
-        client().shutdown();
-        client().setLimits({});
-    }
     static eng::HttpClient& client() { return eng::HttpClient::shared(); }
+
+    eng::EngineContext engine;
 
     /// Sends and waits for the completion; nothing when none came.
     std::optional<eng::HttpResponse> exchange(eng::HttpRequest request) {

@@ -1,3 +1,4 @@
+#include "engine/context/EngineContext.h"
 #include "engine/platform/Settings.h"
 #include "platform_test_support.h"
 
@@ -32,6 +33,7 @@ protected:
         sqlite3_close(db);
     }
 
+    eng::EngineContext engine; // its main-thread queue settles the groups
     TempDir dir_;
     eng::Settings store_;
 };

@@ -1,4 +1,5 @@
 #include "engine/director/Director.h"
+#include "engine/context/EngineContext.h"
 #include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/Application.h"
@@ -60,11 +61,9 @@ public:
 
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        eng::Director::shared().reset();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
-    void TearDown() override { eng::Director::shared().reset(); }
+    void SetUp() override { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+
+    eng::EngineContext engine;
 
     static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
     static void mouse(Uint32 type, int x, int y) {

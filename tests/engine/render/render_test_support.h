@@ -3,6 +3,7 @@
 // the test, images made in memory, pixels read back from the drawn frame.
 
 #include "engine/director/Director.h"
+#include "engine/context/EngineContext.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -65,24 +66,25 @@ inline eng::Texture* makeTexture(int w, int h, const std::function<SDL_Color(int
     return t;
 }
 
-/// A headless window that is the current renderer for the test's length; the
-/// director is reset before and after.
+/// A fresh engine and a headless window that is the current renderer for
+/// the test's length.
 class HeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Director::shared().reset();
         window_ = eng::Window::open("render test", true, eng::SurfaceAttributes{});
         ASSERT_NE(window_, nullptr);
         eng::setCurrentRenderer(&window_->renderer());
     }
     void TearDown() override {
+        // The scenes go before the window they were drawn in.
         eng::Director::shared().reset();
-        eng::AutoreleasePool::shared().drain();
         eng::setCurrentRenderer(nullptr);
         window_.reset();
     }
 
     eng::Renderer& renderer() { return window_->renderer(); }
+
+    eng::EngineContext engine;
 
     /// Runs one frame of the director (draws the running scene).
     void drawFrame() {

@@ -17,6 +17,8 @@
 #include "play/DialogGame.h"
 #include "play/ObjectTime.h"
 #include "play/ScenePlay.h"
+#include "play/ScenePlayProbe.h"
+#include "play/board/Board.h"
 #include "services/AudioManager.h"
 #include "services/DesktopHost.h"
 #include "services/ResourceManager.h"
@@ -44,13 +46,15 @@ inline void runFrames(int n) {
 /// Where test output files go: the build folder.
 inline std::filesystem::path buildDir() { return std::filesystem::path(MIRRAPEL_BINARY).parent_path(); }
 
-constexpr int kColumns = ScenePlay::kColumns;
-constexpr int kRows = ScenePlay::kRows;
+constexpr int kColumns = board::kColumns;
+constexpr int kRows = board::kRows;
 constexpr int kBlocker = 47;
 
-inline Point2 cell(int column, int row) {
-    return {static_cast<float>(column), static_cast<float>(row)};
-}
+using board::Cell;
+using Point2 = eng::Vec2;
+using Status = ScenePlay::Status;
+
+inline Cell cell(int column, int row) { return {column, row}; }
 
 inline int kindOf(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -59,13 +63,37 @@ inline int kindOf(char c) {
     return -1;
 }
 
-inline char charOf(const eng::Sprite* s) {
-    if (!s->isVisible()) return '.';
-    const int k = s->tag();
+inline char charOf(const board::Board& b, Cell c) {
+    if (!b.hasTile(c)) return '.';
+    const int k = b.kind(c);
     if (k == kBlocker) return '#';
     if (k >= 0 && k < 26) return static_cast<char>('A' + k);
     if (k >= 26 && k < 48) return static_cast<char>('a' + (k - 26));
     return '?';
+}
+
+/// The board a picture shows (top row first); empty cells hold kind 0.
+inline board::Board boardOf(const std::vector<std::string>& picture) {
+    board::Board b;
+    for (int r = 0; r < kRows; ++r) {
+        const std::string& line = picture.at(static_cast<std::size_t>(kRows - 1 - r));
+        for (int c = 0; c < kColumns && c < static_cast<int>(line.size()); ++c) {
+            const int kind = kindOf(line[static_cast<std::size_t>(c)]);
+            if (kind >= 0) b.place({c, r}, kind);
+        }
+    }
+    return b;
+}
+
+/// The board as a picture, top row first.
+inline std::vector<std::string> pictureOf(const board::Board& b) {
+    std::vector<std::string> out;
+    for (int r = kRows - 1; r >= 0; --r) {
+        std::string line;
+        for (int c = 0; c < kColumns; ++c) line.push_back(charOf(b, {c, r}));
+        out.push_back(line);
+    }
+    return out;
 }
 
 /// The frame a sprite shows, without ".png"; empty when it has none.
@@ -101,7 +129,7 @@ protected:
 
     /// Runs frames until the level toast has ended and play has begun.
     static void waitForPlay(ScenePlay* scene) {
-        for (int i = 0; i < 600 && scene->status == ScenePlay::STATUS_START; ++i) runFrames(1);
+        for (int i = 0; i < 600 && scene->flow().status == Status::Intro; ++i) runFrames(1);
     }
 
     /// A play scene for `level` with a new deal from `seed`, running, with
@@ -117,29 +145,15 @@ protected:
         return play;
     }
 
-    eng::Sprite* at(int column, int row) const { return play->matrix[column][row]; }
+    eng::Sprite* at(int column, int row) const { return play->view().sprite({column, row}); }
+    const board::Board& board() const { return play->board(); }
+    ScenePlay::Flow& flow() const { return ScenePlayProbe::flow(*play); }
 
     /// Lays out `picture` (top row first); every tile shows its face at rest.
     void setBoard(const std::vector<std::string>& picture) {
         ASSERT_EQ(picture.size(), static_cast<std::size_t>(kRows));
-        for (int r = 0; r < kRows; ++r) {
-            const std::string& line = picture[static_cast<std::size_t>(kRows - 1 - r)];
-            ASSERT_EQ(line.size(), static_cast<std::size_t>(kColumns)) << line;
-            for (int c = 0; c < kColumns; ++c) {
-                eng::Sprite* s = at(c, r);
-                s->stopAllActions();
-                s->setScale(1);
-                s->setColor(eng::Color3B::WHITE);
-                s->setPosition(play->convertToPointGame(cell(c, r)));
-                const int kind = kindOf(line[static_cast<std::size_t>(c)]);
-                s->setVisible(kind >= 0);
-                s->setTag(kind >= 0 ? kind : 0);
-                if (kind >= 0) {
-                    s->setSpriteFrame(ResourceManager::getInstance()->getFrame(
-                        play->itemNames[static_cast<std::size_t>(kind)], "png"));
-                }
-            }
-        }
+        for (const std::string& line : picture) ASSERT_EQ(line.size(), static_cast<std::size_t>(kColumns)) << line;
+        ScenePlayProbe::setBoard(*play, boardOf(picture));
     }
 
     /// Every cell full; a kind per cell from `kindAt(column, row)`.
@@ -157,32 +171,20 @@ protected:
     }
 
     /// The board as a picture, top row first.
-    std::vector<std::string> picture() const {
-        std::vector<std::string> out;
-        for (int r = kRows - 1; r >= 0; --r) {
-            std::string line;
-            for (int c = 0; c < kColumns; ++c) line.push_back(charOf(at(c, r)));
-            out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> picture() const { return pictureOf(board()); }
 
-    /// Kinds of the visible tiles and how often each occurs.
+    /// Kinds of the tiles and how often each occurs.
     std::map<int, int> kindCounts() const {
         std::map<int, int> counts;
-        for (int c = 0; c < kColumns; ++c) {
-            for (int r = 0; r < kRows; ++r) {
-                if (at(c, r)->isVisible()) ++counts[at(c, r)->tag()];
-            }
+        for (int n = 0; n < board::kCells; ++n) {
+            if (board().hasTile(board::cellAt(n))) ++counts[board().kind(board::cellAt(n))];
         }
         return counts;
     }
 
     std::string occupancy() const {
         std::string out;
-        for (int c = 0; c < kColumns; ++c) {
-            for (int r = 0; r < kRows; ++r) out.push_back(at(c, r)->isVisible() ? '1' : '0');
-        }
+        for (int n = 0; n < board::kCells; ++n) out.push_back(board().hasTile(board::cellAt(n)) ? '1' : '0');
         return out;
     }
 
@@ -194,7 +196,7 @@ protected:
         runFrames(1);
     }
 
-    void tapCell(int column, int row) { tapAt(play->convertToPointGame(cell(column, row))); }
+    void tapCell(int column, int row) { tapAt(play->centreOf(cell(column, row))); }
 
     static void runSeconds(float seconds) { runFrames(static_cast<int>(seconds * 60.0f + 0.5f)); }
 

@@ -1,17 +1,23 @@
 // Cells to screen and back, and the grid bounds.
 
-#include "BoardFixture.h"
+#include "play/board/Board.h"
+#include "play/scene/BoardView.h"
+#include "play/scene/LinkEffect.h"
 
-namespace boardtest {
+#include <gtest/gtest.h>
+
 namespace {
 
-class CellMappingTest : public BoardTest {};
+using board::Cell;
+using Point2 = eng::Vec2;
 
-TEST_F(CellMappingTest, CellCentresSitOnTheBoardPitch) {
-    ASSERT_TRUE(startLevel(1));
+Cell cell(int column, int row) { return {column, row}; }
+
+TEST(CellMapping, CellCentresSitOnTheBoardPitch) {
+    BoardView view;
     struct Case {
         float boardY;
-        Point2 cell;
+        Cell cell;
         Point2 centre;
     };
     const Case cases[] = {
@@ -21,17 +27,17 @@ TEST_F(CellMappingTest, CellCentresSitOnTheBoardPitch) {
         {84, cell(3, -1), {296, 8}},
     };
     for (const Case& c : cases) {
-        play->boardY = c.boardY;
-        EXPECT_EQ(play->convertToPointGame(c.cell), c.centre) << c.cell.x << "," << c.cell.y;
+        view.setBoardY(c.boardY);
+        EXPECT_EQ(view.centreOf(c.cell), c.centre) << c.cell.column << "," << c.cell.row;
     }
 }
 
-TEST_F(CellMappingTest, TouchesMapToCellsByTruncationTowardZero) {
-    ASSERT_TRUE(startLevel(1));
+TEST(CellMapping, TouchesMapToCellsByTruncationTowardZero) {
+    BoardView view;
     struct Case {
         float boardY;
         Point2 touch;
-        Point2 cell;
+        Cell cell;
         bool inGrid;
     };
     const Case cases[] = {
@@ -48,16 +54,16 @@ TEST_F(CellMappingTest, TouchesMapToCellsByTruncationTowardZero) {
         {0, {600, -200}, cell(7, -2), false},
     };
     for (const Case& c : cases) {
-        play->boardY = c.boardY;
-        const Point2 got = play->referenceToMatrixPoint(c.touch);
+        view.setBoardY(c.boardY);
+        const Cell got = view.cellUnder(c.touch);
         EXPECT_EQ(got, c.cell) << "touch " << c.touch.x << "," << c.touch.y;
-        EXPECT_EQ(ScenePlay::isInMatrix(got), c.inGrid) << "touch " << c.touch.x << "," << c.touch.y;
+        EXPECT_EQ(board::onGrid(got), c.inGrid) << "touch " << c.touch.x << "," << c.touch.y;
     }
 }
 
 TEST(CellBounds, OnlyTheSixteenByEightGridIsInTheMatrix) {
     struct Case {
-        Point2 cell;
+        Cell cell;
         bool inGrid;
     };
     const Case cases[] = {
@@ -65,7 +71,7 @@ TEST(CellBounds, OnlyTheSixteenByEightGridIsInTheMatrix) {
         {cell(0, 0), true},   {cell(-1, -1), false}, {cell(7, -1), false}, {cell(8, 4), true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ScenePlay::isInMatrix(c.cell), c.inGrid) << c.cell.x << "," << c.cell.y;
+        EXPECT_EQ(board::onGrid(c.cell), c.inGrid) << c.cell.column << "," << c.cell.row;
     }
 }
 
@@ -81,9 +87,8 @@ TEST(BarAngle, UprightIsZeroAndTheAngleGrowsClockwise) {
         {{0, 0}, {1, 1}, 45}, {{0, 0}, {-1, -1}, -135},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(ScenePlay::getAngleRotateTowVector(c.from, c.to), c.degrees, 1e-3f);
+        EXPECT_NEAR(barRotation(c.from, c.to), c.degrees, 1e-3f);
     }
 }
 
 } // namespace
-} // namespace boardtest

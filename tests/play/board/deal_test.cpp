@@ -2,6 +2,11 @@
 
 #include "BoardFixture.h"
 
+#include "play/board/Deal.h"
+#include "play/board/Link.h"
+
+#include <cstdlib>
+
 namespace boardtest {
 namespace {
 
@@ -20,10 +25,11 @@ TEST_F(DealTest, LevelSetsKindsAndShiftMode) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         eng::Director::shared().reset();
         ASSERT_TRUE(startLevel(c.level));
-        EXPECT_EQ(play->kindCount, c.kinds);
+        EXPECT_EQ(play->flow().kindsDealt, c.kinds);
+        EXPECT_EQ(board::kindsForLevel(c.level), c.kinds);
         EXPECT_EQ(DataHolder::moveType, c.mode);
-        EXPECT_EQ(play->timer->getTimePresent(), 600);
-        EXPECT_EQ(play->timer->getTimeMax(), 600);
+        EXPECT_EQ(play->screen().timer->getTimePresent(), 600);
+        EXPECT_EQ(play->screen().timer->getTimeMax(), 600);
     }
 }
 
@@ -34,7 +40,7 @@ TEST_F(DealTest, EveryDealIsFullPairedAndHasAMove) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
         eng::Director::shared().reset();
         ASSERT_TRUE(startLevel(level, seed));
-        const int kinds = play->kindCount;
+        const int kinds = play->flow().kindsDealt;
 
         EXPECT_EQ(occupancy(), std::string(128, '1'));
         const std::map<int, int> counts = kindCounts();
@@ -51,15 +57,15 @@ TEST_F(DealTest, EveryDealIsFullPairedAndHasAMove) {
         EXPECT_EQ(static_cast<int>(counts.size()), kinds);
 
         // The hint pair is a real move on the dealt board.
-        const Point2 h1 = play->hintPoint1, h2 = play->hintPoint2;
+        const Cell h1 = play->flow().hintFirst, h2 = play->flow().hintSecond;
         EXPECT_NE(h1, h2);
-        EXPECT_EQ(play->cellSprite(h1)->tag(), play->cellSprite(h2)->tag());
-        EXPECT_TRUE(play->isExitsLines(h1, h2));
+        EXPECT_EQ(board().kind(h1), board().kind(h2));
+        EXPECT_TRUE(board::findLink(board(), h1, h2));
 
         // Every face matches its kind once the flips are over.
         for (int c = 0; c < kColumns; ++c) {
             for (int r = 0; r < kRows; ++r) {
-                EXPECT_EQ(faceOf(at(c, r)), play->itemNames[static_cast<std::size_t>(at(c, r)->tag())]);
+                EXPECT_EQ(faceOf(at(c, r)), faceName(board().kind(cell(c, r))));
                 EXPECT_EQ(at(c, r)->scaleX(), 1.0f);
                 EXPECT_EQ(at(c, r)->color(), eng::Color3B::WHITE);
             }
@@ -78,56 +84,65 @@ TEST_F(DealTest, TheSameSeedDealsTheSameBoard) {
     EXPECT_NE(picture(), first);
 }
 
-TEST_F(DealTest, CreateItemCountsFreeCellsColumnByColumn) {
-    ASSERT_TRUE(startLevel(1));
-    const auto freeAll = [&] {
-        for (int c = 0; c < kColumns; ++c) {
-            for (int r = 0; r < kRows; ++r) {
-                at(c, r)->stopAllActions();
-                at(c, r)->setVisible(true);
-                at(c, r)->setTag(-1);
-            }
-        }
-    };
+// A seed whose first rand() picks place `n` among `count`.
+unsigned seedPicking(int n, int count) {
+    for (unsigned seed = 1;; ++seed) {
+        std::srand(seed);
+        if (std::rand() % count == n) return seed;
+    }
+}
+
+TEST(Deal, EachKindGoesToTheNthUndealtCellCountedColumnByColumn) {
     struct Case {
         const char* name;
-        std::vector<Point2> taken; // cells given kind 0 before the call
-        std::vector<Point2> hidden; // empty cells, never free
+        std::vector<Cell> taken;  // cells already dealt kind 0
+        std::vector<Cell> hidden; // empty cells, never undealt
         int n;
-        Point2 expected; // (-1,-1): nothing changes
+        Cell expected; // kNoCell: nothing changes
     };
     const Case cases[] = {
-        {"first free cell", {}, {}, 0, cell(0, 0)},
-        {"last free cell", {}, {}, 127, cell(15, 7)},
+        {"first undealt cell", {}, {}, 0, cell(0, 0)},
+        {"last undealt cell", {}, {}, 127, cell(15, 7)},
         {"within a column upward", {}, {}, 5, cell(0, 5)},
         {"into the next column", {}, {}, 8, cell(1, 0)},
-        {"taken cells are skipped", {cell(0, 0), cell(0, 1)}, {}, 0, cell(0, 2)},
-        {"empty cells are not free", {}, {cell(0, 0), cell(1, 0)}, 7, cell(1, 1)},
-        {"no such free cell", {}, {cell(3, 3)}, 127, cell(-1, -1)},
+        {"dealt cells are skipped", {cell(0, 0), cell(0, 1)}, {}, 0, cell(0, 2)},
+        {"empty cells are not undealt", {}, {cell(0, 0), cell(1, 0)}, 7, cell(1, 1)},
+        {"no such undealt cell", {}, {cell(3, 3)}, 127, board::kNoCell},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        freeAll();
-        for (Point2 p : c.taken) play->cellSprite(p)->setTag(0);
-        for (Point2 p : c.hidden) play->cellSprite(p)->setVisible(false);
-        const std::string before = occupancy();
-        play->createItem(9, c.n);
-        int changed = 0;
-        for (int col = 0; col < kColumns; ++col) {
-            for (int r = 0; r < kRows; ++r) {
-                if (at(col, r)->tag() == 9) {
-                    ++changed;
-                    EXPECT_EQ(cell(col, r), c.expected);
-                    EXPECT_GT(at(col, r)->numberOfRunningActions(), 0u) << "the tile flips over";
-                }
-            }
+        board::Board b = board::undealtBoard();
+        for (Cell p : c.taken) b.setKind(p, 0);
+        for (Cell p : c.hidden) b.clear(p);
+        const board::Board before = b;
+        // The first of 128 kinds is drawn among 128 places, whatever is
+        // left; the rest deal "undealt", which leaves their cells undealt.
+        std::vector<int> kinds(128, board::kUndealt);
+        kinds[0] = 9;
+        std::srand(seedPicking(c.n, 128));
+        const std::vector<board::Dealt> dealt = board::deal(b, kinds);
+        if (c.expected == board::kNoCell) {
+            EXPECT_TRUE(dealt.empty() || dealt.front().kind != 9);
+            for (int n = 0; n < board::kCells; ++n) EXPECT_NE(b.kind(board::cellAt(n)), 9);
+        } else {
+            ASSERT_FALSE(dealt.empty());
+            EXPECT_EQ(dealt.front().cell, c.expected);
+            EXPECT_EQ(dealt.front().kind, 9);
+            EXPECT_EQ(b.kind(c.expected), 9);
         }
-        EXPECT_EQ(changed, c.expected == cell(-1, -1) ? 0 : 1);
-        EXPECT_EQ(occupancy(), before) << "a deal never shows or hides a cell";
+        for (int n = 0; n < board::kCells; ++n) {
+            EXPECT_EQ(b.hasTile(board::cellAt(n)), before.hasTile(board::cellAt(n))) << "a deal never adds or takes a tile";
+        }
     }
-    // The flip shows the kind's face at its end.
-    freeAll();
-    play->createItem(9, 0);
+}
+
+TEST_F(DealTest, ADealtTileFlipsOverToItsFace) {
+    ASSERT_TRUE(startLevel(1));
+    board::Board undealt = board::undealtBoard();
+    ScenePlayProbe::setBoard(*play, undealt);
+    ScenePlayProbe::dealKinds(*play, {9});
+    EXPECT_GT(at(0, 0)->numberOfRunningActions(), 0u) << "the tile flips over";
+    EXPECT_EQ(board().kind(cell(0, 0)), 9) << "the kind counts at once";
     runSeconds(0.6f);
     EXPECT_EQ(faceOf(at(0, 0)), "item-10");
     EXPECT_EQ(at(0, 0)->scaleX(), 1.0f);

@@ -10,13 +10,13 @@ class FrameStepTest : public BoardTest {};
 TEST_F(FrameStepTest, EachStateRunsOnlyItsClocks) {
     struct Case {
         const char* what;
-        ScenePlay::StatusGame status;
+        ScenePlay::Status status;
         bool dialogOpen;
         bool lose;
         bool comboRuns, timerRuns, settleRuns, lossDialog;
     };
-    const ScenePlay::StatusGame S = ScenePlay::STATUS_START, C1 = ScenePlay::STATUS_CHOOSE_1,
-                                C2 = ScenePlay::STATUS_CHOOSE_2, MV = ScenePlay::STATUS_MOVE;
+    const ScenePlay::Status S = ScenePlay::Status::Intro, C1 = ScenePlay::Status::ChooseFirst,
+                                C2 = ScenePlay::Status::ChooseSecond, MV = ScenePlay::Status::Settling;
     const Case cases[] = {
         {"level intro", S, false, false, false, false, false, false},
         {"dialog open", C1, true, false, false, false, false, false},
@@ -31,32 +31,32 @@ TEST_F(FrameStepTest, EachStateRunsOnlyItsClocks) {
         SCOPED_TRACE(c.what);
         eng::Director::shared().reset();
         ASSERT_TRUE(startLevel(1));
-        play->status = c.status;
-        play->dialogOpen = c.dialogOpen;
-        play->timer->lose = c.lose;
-        play->comboTime = 1.0f;
-        play->moveTime = c.status == MV ? 0.1f : -1.0f;
-        const float tick = play->timer->tickElapsed;
-        DataHolder::score = play->displayedScore + 5;
-        const int shown = play->displayedScore;
+        ScenePlayProbe::flow(*play).status = c.status;
+        ScenePlayProbe::flow(*play).dialogOpen = c.dialogOpen;
+        play->screen().timer->lose = c.lose;
+        ScenePlayProbe::flow(*play).sinceLastMatch = 1.0f;
+        ScenePlayProbe::flow(*play).settleClock = c.status == MV ? 0.1f : -1.0f;
+        const float tick = play->screen().timer->tickElapsed;
+        DataHolder::score = play->flow().shownScore + 5;
+        const int shown = play->flow().shownScore;
 
         runFrames(1);
         if (!c.lossDialog) { // the loss starts the game over and shows 0 at once
-            EXPECT_EQ(play->displayedScore, shown + 1) << "the shown score always counts up";
+            EXPECT_EQ(play->flow().shownScore, shown + 1) << "the shown score always counts up";
         }
-        EXPECT_EQ(play->comboTime != 1.0f, c.comboRuns);
-        EXPECT_EQ(play->timer->tickElapsed != tick, c.timerRuns);
-        EXPECT_EQ(play->moveTime > 0.1f, c.settleRuns);
-        EXPECT_EQ(play->dialog != nullptr && play->dialog->type() == 2, c.lossDialog);
+        EXPECT_EQ(play->flow().sinceLastMatch != 1.0f, c.comboRuns);
+        EXPECT_EQ(play->screen().timer->tickElapsed != tick, c.timerRuns);
+        EXPECT_EQ(play->flow().settleClock > 0.1f, c.settleRuns);
+        EXPECT_EQ(play->screen().dialog != nullptr && play->screen().dialog->type() == 2, c.lossDialog);
         if (c.lossDialog) {
             // From the next frame on the open dialog stops every clock.
-            const float combo = play->comboTime, timer = play->timer->tickElapsed, move = play->moveTime;
+            const float combo = play->flow().sinceLastMatch, timer = play->screen().timer->tickElapsed, move = play->flow().settleClock;
             runFrames(1);
-            EXPECT_EQ(play->comboTime, combo);
-            EXPECT_EQ(play->timer->tickElapsed, timer);
-            EXPECT_EQ(play->moveTime, move);
+            EXPECT_EQ(play->flow().sinceLastMatch, combo);
+            EXPECT_EQ(play->screen().timer->tickElapsed, timer);
+            EXPECT_EQ(play->flow().settleClock, move);
         }
-        play->timer->lose = false;
+        play->screen().timer->lose = false;
     }
 }
 

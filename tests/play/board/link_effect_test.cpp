@@ -28,7 +28,7 @@ protected:
     std::vector<eng::Node*> barNodes() const {
         std::vector<eng::Node*> out;
         for (eng::Node* child : play->children()) {
-            if (child->localZOrder() == 2 && child != play->toastNode && dynamic_cast<eng::NineSliceSprite*>(child))
+            if (child->localZOrder() == 2 && child != play->screen().toast && dynamic_cast<eng::NineSliceSprite*>(child))
                 out.push_back(child);
         }
         return out;
@@ -41,7 +41,7 @@ protected:
     // The spinning pair: children among the tiles that are no cells.
     std::vector<eng::Sprite*> spinners() const {
         std::set<const eng::Node*> cells;
-        for (const auto& column : play->matrix) cells.insert(column.begin(), column.end());
+        for (int n = 0; n < board::kCells; ++n) cells.insert(at(n / kRows, n % kRows));
         std::vector<eng::Sprite*> out;
         for (eng::Node* child : play->children()) {
             if (child->localZOrder() == 1 && !cells.count(child)) out.push_back(dynamic_cast<eng::Sprite*>(child));
@@ -53,9 +53,9 @@ protected:
         for (eng::Sprite* s : spinners()) out.push_back(s);
         return out;
     }
-    void match(Point2 a, Point2 b) {
-        tapCell(static_cast<int>(a.x), static_cast<int>(a.y));
-        eng::Director::shared().queueTouchBegan(play->convertToPointGame(b));
+    void match(Cell a, Cell b) {
+        tapCell(a.column, a.row);
+        eng::Director::shared().queueTouchBegan(play->centreOf(b));
         runFrames(1);
     }
 };
@@ -64,7 +64,7 @@ TEST_F(LinkEffectTest, BarsFollowThePathFromCentreToCentre) {
     struct Case {
         const char* what;
         std::vector<std::string> board;
-        Point2 a, b;
+        Cell a, b;
         std::vector<Bar> bars;
     };
     // Screen centres with the board at y 84: x = 68 + 76 c, y = 84 + 76 r.
@@ -96,7 +96,7 @@ TEST_F(LinkEffectTest, BarsFollowThePathFromCentreToCentre) {
         ASSERT_TRUE(startLevel(1));
         setBoard(c.board);
         match(c.a, c.b);
-        ASSERT_EQ(play->status, ScenePlay::STATUS_MOVE);
+        ASSERT_EQ(play->flow().status, ScenePlay::Status::Settling);
         const std::vector<Bar> got = bars();
         ASSERT_EQ(got.size(), c.bars.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
@@ -107,8 +107,8 @@ TEST_F(LinkEffectTest, BarsFollowThePathFromCentreToCentre) {
         }
         const std::vector<eng::Sprite*> spin = spinners();
         ASSERT_EQ(spin.size(), 2u);
-        EXPECT_EQ(spin[0]->position(), play->convertToPointGame(c.a));
-        EXPECT_EQ(spin[1]->position(), play->convertToPointGame(c.b));
+        EXPECT_EQ(spin[0]->position(), play->centreOf(c.a));
+        EXPECT_EQ(spin[1]->position(), play->centreOf(c.b));
         EXPECT_EQ(faceOf(spin[0]), "item-4") << "the pair's kind, though its cells are hidden";
         EXPECT_EQ(faceOf(spin[1]), "item-4");
 
@@ -133,8 +133,9 @@ TEST_F(LinkEffectTest, OffScreenFrameShowsTheBoardWithItsLinkBars) {
     board[6][2] = 'E';
     setBoard(board);
     match(cell(2, 0), cell(11, 0));
-    ASSERT_EQ(play->status, ScenePlay::STATUS_MOVE);
-    ASSERT_EQ(play->pointLinkCount, 4);
+    ASSERT_EQ(play->flow().status, ScenePlay::Status::Settling);
+    ASSERT_TRUE(play->flow().link);
+    ASSERT_EQ(play->flow().link->count, 4);
     runFrames(3); // the bars are drawn; the pair has begun to spin away
 
     eng::Window* window = GameEnvironment::window();
@@ -155,7 +156,7 @@ TEST_F(LinkEffectTest, ShotShowsEveryRingPathInsideTheScreen) {
     struct Case {
         const char* ring;
         std::vector<std::string> board;
-        Point2 a, b;
+        Cell a, b;
         std::vector<Probe> probes; // on the ring segment
     };
     const Case cases[] = {
@@ -184,7 +185,7 @@ TEST_F(LinkEffectTest, ShotShowsEveryRingPathInsideTheScreen) {
         ASSERT_TRUE(startLevel(1));
         setBoard(c.board);
         match(c.a, c.b);
-        ASSERT_EQ(play->status, ScenePlay::STATUS_MOVE);
+        ASSERT_EQ(play->flow().status, ScenePlay::Status::Settling);
         runFrames(2);
         eng::Director::shared().runFrame(kFrame, &window->renderer());
         const std::filesystem::path shot = buildDir() / (std::string("ring-link-") + c.ring + ".png");

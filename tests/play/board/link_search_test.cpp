@@ -16,30 +16,26 @@ namespace {
 const std::vector<std::string> kFull(kRows, std::string(kColumns, '#'));
 const std::vector<std::string> kEmpty(kRows, std::string(kColumns, '.'));
 
-std::string pathText(const ScenePlay& p) {
+std::string pathText(const std::optional<board::LinkPath>& path) {
     std::ostringstream out;
-    for (int i = 0; i < p.pointLinkCount; ++i) {
-        const Point2 q = p.pointLink[static_cast<std::size_t>(i)];
-        out << "(" << q.x << "," << q.y << ")";
+    if (path) {
+        for (Cell q : *path) out << "(" << q.column << "," << q.row << ")";
     }
     return out.str();
 }
 
-std::string pathText(const std::vector<Point2>& path) {
+std::string pathText(const std::vector<Cell>& path) {
     std::ostringstream out;
-    for (const Point2& q : path) out << "(" << q.x << "," << q.y << ")";
+    for (Cell q : path) out << "(" << q.column << "," << q.row << ")";
     return out.str();
 }
 
-class LinkSearchTest : public BoardTest {};
-
-TEST_F(LinkSearchTest, ReportsTheFirstOpenRouteInTheGamesOrder) {
-    ASSERT_TRUE(startLevel(1));
+TEST(LinkSearch, ReportsTheFirstOpenRouteInTheGamesOrder) {
     struct Case {
         const char* name;
         std::vector<std::string> board;
-        Point2 a, b;
-        std::vector<Point2> path; // empty: no link
+        Cell a, b;
+        std::vector<Cell> path; // empty: no link
     };
     const Case cases[] = {
         {"neighbours are straight", kFull, cell(3, 2), cell(4, 2), {cell(3, 2), cell(4, 2)}},
@@ -89,34 +85,18 @@ TEST_F(LinkSearchTest, ReportsTheFirstOpenRouteInTheGamesOrder) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> board = c.board;
         // The two ends are tiles whatever the picture says.
-        board[static_cast<std::size_t>(kRows - 1 - static_cast<int>(c.a.y))][static_cast<std::size_t>(c.a.x)] = 'A';
-        board[static_cast<std::size_t>(kRows - 1 - static_cast<int>(c.b.y))][static_cast<std::size_t>(c.b.x)] = 'A';
-        setBoard(board);
-        const bool linked = play->isExitsLines(c.a, c.b);
-        EXPECT_EQ(linked, !c.path.empty());
-        EXPECT_EQ(pathText(*play), pathText(c.path));
+        board[static_cast<std::size_t>(kRows - 1 - c.a.row)][static_cast<std::size_t>(c.a.column)] = 'A';
+        board[static_cast<std::size_t>(kRows - 1 - c.b.row)][static_cast<std::size_t>(c.b.column)] = 'A';
+        const std::optional<board::LinkPath> link = board::findLink(boardOf(board), c.a, c.b);
+        EXPECT_EQ(link.has_value(), !c.path.empty());
+        EXPECT_EQ(pathText(link), pathText(c.path));
     }
 }
 
-TEST_F(LinkSearchTest, EndsBecomePassableOnlyAfterTheStraightTest) {
-    ASSERT_TRUE(startLevel(1));
-    setBoard(kFull);
-    play->linkFrom = cell(9, 9);
-    play->linkTo = cell(9, 9);
-    ASSERT_TRUE(play->isExitsLines(cell(3, 2), cell(4, 2)));
-    EXPECT_EQ(play->linkFrom, cell(9, 9)) << "a straight link leaves the ends as they were";
-    EXPECT_EQ(play->linkTo, cell(9, 9));
-    EXPECT_FALSE(play->isExitsLines(cell(3, 3), cell(5, 3)));
-    EXPECT_EQ(play->linkFrom, cell(3, 3));
-    EXPECT_EQ(play->linkTo, cell(5, 3));
-    EXPECT_EQ(play->pointLinkCount, 0);
-}
-
-TEST_F(LinkSearchTest, StraightSegmentsIgnoreTheirEndsAndTheRing) {
-    ASSERT_TRUE(startLevel(1));
-    setBoard(kFull);
+TEST(LinkSearch, StraightSegmentsIgnoreTheirEndsAndTheRing) {
+    const board::Board full = boardOf(kFull);
     struct Case {
-        Point2 a, b;
+        Cell a, b;
         bool open;
     };
     const Case cases[] = {
@@ -130,74 +110,65 @@ TEST_F(LinkSearchTest, StraightSegmentsIgnoreTheirEndsAndTheRing) {
         {cell(2, 2), cell(3, 3), false},   // not on one line
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(play->isExitsLine(c.a, c.b), c.open) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
+        EXPECT_EQ(board::clearBetween(full, c.a, c.b), c.open)
+            << c.a.column << "," << c.a.row << " " << c.b.column << "," << c.b.row;
     }
 }
 
 // The board's occupancy as the reference search reads it.
-reference::Occupancy occupancyOf(const ScenePlay& p) {
+reference::Occupancy occupancyOf(const board::Board& b) {
     reference::Occupancy occ{};
-    for (int c = 0; c < kColumns; ++c) {
-        for (int r = 0; r < kRows; ++r) occ[static_cast<std::size_t>(c * kRows + r)] = p.matrix[c][r]->isVisible();
-    }
+    for (int n = 0; n < board::kCells; ++n) occ[static_cast<std::size_t>(n)] = b.hasTile(board::cellAt(n));
     return occ;
 }
 
 // A reported path must start at a, end at b, have at most two turns, make
 // a real turn at every corner and run only through empty cells or the ring.
-::testing::AssertionResult pathIsSound(const ScenePlay& p, Point2 a, Point2 b) {
-    const int n = p.pointLinkCount;
+::testing::AssertionResult pathIsSound(const board::Board& b, const board::LinkPath& path, Cell from, Cell to) {
+    const int n = path.count;
     if (n < 2 || n > 4) return ::testing::AssertionFailure() << n << " points";
-    const auto pt = [&](int i) { return p.pointLink[static_cast<std::size_t>(i)]; };
-    if (pt(0) != a || pt(n - 1) != b) return ::testing::AssertionFailure() << "ends " << pathText(p);
-    const auto passable = [&](Point2 q) {
-        if (q.x < -1 || q.x > kColumns || q.y < -1 || q.y > kRows) return false;
-        return !ScenePlay::isInMatrix(q) || !p.cellSprite(q)->isVisible();
+    const auto pt = [&](int i) { return path.points[static_cast<std::size_t>(i)]; };
+    if (pt(0) != from || pt(n - 1) != to) return ::testing::AssertionFailure() << "ends " << pathText(path);
+    const auto passable = [&](Cell q) {
+        if (q.column < -1 || q.column > kColumns || q.row < -1 || q.row > kRows) return false;
+        return !b.hasTile(q);
     };
     for (int i = 1; i < n - 1; ++i) {
-        if (!passable(pt(i))) return ::testing::AssertionFailure() << "corner on a tile " << pathText(p);
+        if (!passable(pt(i))) return ::testing::AssertionFailure() << "corner on a tile " << pathText(path);
     }
     for (int i = 0; i + 1 < n; ++i) {
-        const Point2 from = pt(i), to = pt(i + 1);
-        if (from.x != to.x && from.y != to.y) return ::testing::AssertionFailure() << "diagonal " << pathText(p);
-        if (from == to) return ::testing::AssertionFailure() << "repeated point " << pathText(p);
-        const float dx = to.x > from.x ? 1.0f : (to.x < from.x ? -1.0f : 0.0f);
-        const float dy = to.y > from.y ? 1.0f : (to.y < from.y ? -1.0f : 0.0f);
-        for (Point2 q{from.x + dx, from.y + dy}; q != to; q = Point2{q.x + dx, q.y + dy}) {
-            if (!passable(q)) return ::testing::AssertionFailure() << "runs over a tile " << pathText(p);
+        const Cell p = pt(i), q = pt(i + 1);
+        if (p.column != q.column && p.row != q.row) return ::testing::AssertionFailure() << "diagonal " << pathText(path);
+        if (p == q) return ::testing::AssertionFailure() << "repeated point " << pathText(path);
+        const int dx = q.column > p.column ? 1 : (q.column < p.column ? -1 : 0);
+        const int dy = q.row > p.row ? 1 : (q.row < p.row ? -1 : 0);
+        for (Cell r{p.column + dx, p.row + dy}; r != q; r = Cell{r.column + dx, r.row + dy}) {
+            if (!passable(r)) return ::testing::AssertionFailure() << "runs over a tile " << pathText(path);
         }
         if (i > 0) {
-            const Point2 before = pt(i - 1);
-            const bool wasHorizontal = before.y == from.y;
-            const bool isHorizontal = from.y == to.y;
-            if (wasHorizontal == isHorizontal) return ::testing::AssertionFailure() << "no turn " << pathText(p);
+            const Cell before = pt(i - 1);
+            const bool wasHorizontal = before.row == p.row;
+            const bool isHorizontal = p.row == q.row;
+            if (wasHorizontal == isHorizontal) return ::testing::AssertionFailure() << "no turn " << pathText(path);
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-// The route table written out literally over the scene's own segment and
-// corner tests: the path the game must report, or none.
-std::vector<Point2> literalRoute(ScenePlay& p, Point2 a, Point2 b) {
-    if (p.isExitsLine(a, b)) return {a, b};
-    p.linkFrom = a;
-    p.linkTo = b;
-    const auto open = [&](Point2 c1, Point2 c2) {
-        return p.isExitsLineFromPoint(c1) && p.isExitsLineFromPoint(c2) && p.isExitsLine(c1, a) &&
-               p.isExitsLine(c1, c2) && p.isExitsLine(c2, b);
+// Every route of the game's order tried in full, without the search's
+// shortcuts: the path the game must report, or none.
+std::vector<Cell> literalRoute(const board::Board& b, Cell from, Cell to) {
+    if (board::clearBetween(b, from, to)) return {from, to};
+    const auto passable = [&](Cell c) { return !b.hasTile(c) || c == from || c == to; };
+    const auto open = [&](Cell c1, Cell c2) {
+        return passable(c1) && passable(c2) && board::clearBetween(b, c1, from) && board::clearBetween(b, c1, c2) &&
+               board::clearBetween(b, c2, to);
     };
-    const auto path = [&](Point2 c1, Point2 c2) {
-        std::vector<Point2> out;
-        for (Point2 q : {a, c1, c2, b}) {
-            if (std::find(out.begin(), out.end(), q) == out.end()) out.push_back(q);
-        }
-        return out;
-    };
-    const int minX = static_cast<int>(std::min(a.x, b.x)), maxX = static_cast<int>(std::max(a.x, b.x));
-    const int minY = static_cast<int>(std::min(a.y, b.y)), maxY = static_cast<int>(std::max(a.y, b.y));
-    std::vector<std::pair<Point2, Point2>> routes;
-    const auto column = [&](int c) { routes.emplace_back(cell(c, static_cast<int>(a.y)), cell(c, static_cast<int>(b.y))); };
-    const auto row = [&](int r) { routes.emplace_back(cell(static_cast<int>(a.x), r), cell(static_cast<int>(b.x), r)); };
+    const int minX = std::min(from.column, to.column), maxX = std::max(from.column, to.column);
+    const int minY = std::min(from.row, to.row), maxY = std::max(from.row, to.row);
+    std::vector<std::pair<Cell, Cell>> routes;
+    const auto column = [&](int c) { routes.emplace_back(cell(c, from.row), cell(c, to.row)); };
+    const auto row = [&](int r) { routes.emplace_back(cell(from.column, r), cell(to.column, r)); };
     for (int c = minX; c < maxX; ++c) column(c);
     for (int r = minY; r < maxY; ++r) row(r);
     for (int c = minX; c >= -1; --c) column(c);
@@ -205,13 +176,17 @@ std::vector<Point2> literalRoute(ScenePlay& p, Point2 a, Point2 b) {
     for (int r = minY; r >= -1; --r) row(r);
     for (int r = maxY; r <= 8; ++r) row(r);
     for (const auto& [c1, c2] : routes) {
-        if (open(c1, c2)) return path(c1, c2);
+        if (!open(c1, c2)) continue;
+        std::vector<Cell> out;
+        for (Cell q : {from, c1, c2, to}) {
+            if (std::find(out.begin(), out.end(), q) == out.end()) out.push_back(q);
+        }
+        return out;
     }
     return {};
 }
 
-TEST_F(LinkSearchTest, AgreesWithABreadthFirstSearchOnRandomBoards) {
-    ASSERT_TRUE(startLevel(1));
+TEST(LinkSearch, AgreesWithABreadthFirstSearchOnRandomBoards) {
     std::mt19937 rng(20240611);
     auto flood = std::make_unique<reference::TurnFlood>();
     int linkedPairs = 0, unlinkedPairs = 0;
@@ -222,9 +197,9 @@ TEST_F(LinkSearchTest, AgreesWithABreadthFirstSearchOnRandomBoards) {
         for (auto& line : picture) {
             for (char& ch : line) ch = static_cast<int>(rng() % 100) < density ? '#' : '.';
         }
-        setBoard(picture);
-        const reference::Occupancy occ = occupancyOf(*play);
-        std::vector<Point2> tiles;
+        const board::Board b = boardOf(picture);
+        const reference::Occupancy occ = occupancyOf(b);
+        std::vector<Cell> tiles;
         for (int c = 0; c < kColumns; ++c) {
             for (int r = 0; r < kRows; ++r) {
                 if (occ[static_cast<std::size_t>(c * kRows + r)]) tiles.push_back(cell(c, r));
@@ -232,22 +207,19 @@ TEST_F(LinkSearchTest, AgreesWithABreadthFirstSearchOnRandomBoards) {
         }
         if (tiles.size() < 2) continue;
         for (int pair = 0; pair < 40; ++pair) {
-            const Point2 a = tiles[rng() % tiles.size()];
-            const Point2 b = tiles[rng() % tiles.size()];
-            if (a == b) continue;
-            const bool expected = reference::linked(*flood, occ, {static_cast<int>(a.x), static_cast<int>(a.y)},
-                                                    {static_cast<int>(b.x), static_cast<int>(b.y)});
-            const std::vector<Point2> literal = literalRoute(*play, a, b);
-            const bool got = play->isExitsLines(a, b);
-            ASSERT_EQ(pathText(*play), pathText(literal)) << "board " << board << ": the route of the table";
-            ASSERT_EQ(got, expected) << "board " << board << " pair (" << a.x << "," << a.y << ")-(" << b.x
-                                     << "," << b.y << ")";
+            const Cell from = tiles[rng() % tiles.size()];
+            const Cell to = tiles[rng() % tiles.size()];
+            if (from == to) continue;
+            const bool expected = reference::linked(*flood, occ, {from.column, from.row}, {to.column, to.row});
+            const std::optional<board::LinkPath> got = board::findLink(b, from, to);
+            ASSERT_EQ(pathText(got), pathText(literalRoute(b, from, to))) << "board " << board << ": the route of the table";
+            ASSERT_EQ(got.has_value(), expected) << "board " << board << " pair (" << from.column << "," << from.row
+                                                 << ")-(" << to.column << "," << to.row << ")";
             if (got) {
                 ++linkedPairs;
-                ASSERT_TRUE(pathIsSound(*play, a, b)) << "board " << board;
+                ASSERT_TRUE(pathIsSound(b, *got, from, to)) << "board " << board;
             } else {
                 ++unlinkedPairs;
-                ASSERT_EQ(play->pointLinkCount, 0);
             }
         }
     }

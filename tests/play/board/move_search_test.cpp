@@ -3,6 +3,8 @@
 #include "BoardFixture.h"
 #include "ReferenceSearch.h"
 
+#include "play/board/Moves.h"
+
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -18,7 +20,7 @@ TEST_F(MoveSearchTest, HintPairFollowsTheSearchOrder) {
         const char* what;
         std::vector<std::string> board;
         bool found;
-        Point2 hint1, hint2;
+        Cell hint1, hint2;
     };
     const Case cases[] = {
         {"neighbours in the bottom row, whatever else links",
@@ -53,31 +55,38 @@ TEST_F(MoveSearchTest, HintPairFollowsTheSearchOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setBoard(c.board);
-        play->hintPoint1 = cell(-1, -1);
-        play->hintPoint2 = cell(-1, -1);
-        EXPECT_EQ(play->isExitsLineFromItemSame(), c.found);
-        EXPECT_EQ(play->hintPoint1, c.hint1);
-        EXPECT_EQ(play->hintPoint2, c.hint2);
+        ScenePlayProbe::flow(*play).hintFirst = cell(-1, -1);
+        ScenePlayProbe::flow(*play).hintSecond = cell(-1, -1);
+        EXPECT_EQ(ScenePlayProbe::searchMove(*play), c.found);
+        EXPECT_EQ(play->flow().hintFirst, c.hint1);
+        EXPECT_EQ(play->flow().hintSecond, c.hint2);
         if (c.found) {
-            // pointLink is left holding the hint pair's path.
-            ASSERT_GE(play->pointLinkCount, 2);
-            EXPECT_EQ(play->pointLink[0], c.hint1);
-            EXPECT_EQ(play->pointLink[static_cast<std::size_t>(play->pointLinkCount - 1)], c.hint2);
+            // The link shown is the hint pair's path.
+            ASSERT_TRUE(play->flow().link);
+            ASSERT_GE(play->flow().link->count, 2);
+            EXPECT_EQ(play->flow().link->points[0], c.hint1);
+            EXPECT_EQ(play->flow().link->points[static_cast<std::size_t>(play->flow().link->count - 1)], c.hint2);
+            const std::optional<board::Move> move = board::findMove(play->board());
+            ASSERT_TRUE(move);
+            EXPECT_EQ(move->first, c.hint1);
+            EXPECT_EQ(move->second, c.hint2);
+        } else {
+            EXPECT_FALSE(board::findMove(play->board()));
         }
     }
 }
 
 // The move search written as the plain walk over every cell pair.
-bool literalMoveSearch(ScenePlay& p, Point2& h1, Point2& h2) {
+bool literalMoveSearch(const board::Board& b, Cell& h1, Cell& h2) {
     for (int row1 = 0; row1 < kRows; ++row1) {
         for (int column1 = 0; column1 < kColumns; ++column1) {
-            const eng::Sprite* first = p.matrix[column1][row1];
-            if (!first->isVisible()) continue;
+            const Cell first = cell(column1, row1);
+            if (!b.hasTile(first)) continue;
             for (int column2 = 0; column2 < kColumns; ++column2) {
                 for (int row2 = row1; row2 < kRows; ++row2) {
-                    const eng::Sprite* second = p.matrix[column2][row2];
-                    if (second == first || !second->isVisible() || second->tag() != first->tag()) continue;
-                    if (p.isExitsLines(cell(column1, row1), cell(column2, row2))) {
+                    const Cell second = cell(column2, row2);
+                    if (second == first || !b.hasTile(second) || b.kind(second) != b.kind(first)) continue;
+                    if (board::findLink(b, first, second)) {
                         h1 = cell(column1, row1);
                         h2 = cell(column2, row2);
                         return true;
@@ -107,27 +116,21 @@ TEST_F(MoveSearchTest, FindsThePairThePlainWalkFinds) {
             });
         }
         if (oddTags) {
-            at(3, 3)->setVisible(true);
-            at(3, 3)->setTag(-1);
-            at(9, 6)->setVisible(true);
-            at(9, 6)->setTag(-1);
+            ScenePlayProbe::board(*play).place(cell(3, 3), board::kUndealt);
+            ScenePlayProbe::board(*play).place(cell(9, 6), board::kUndealt);
         }
-        Point2 e1{-5, -5}, e2{-5, -5};
-        const bool expected = literalMoveSearch(*play, e1, e2);
-        const int expectedCount = play->pointLinkCount;
-        const auto expectedLink = play->pointLink;
-        const Point2 expectedFrom = play->linkFrom, expectedTo = play->linkTo;
-        play->hintPoint1 = play->hintPoint2 = cell(-5, -5);
-        ASSERT_EQ(play->isExitsLineFromItemSame(), expected) << "board " << board;
+        Cell e1{-5, -5}, e2{-5, -5};
+        const bool expected = literalMoveSearch(play->board(), e1, e2);
+        ScenePlayProbe::flow(*play).hintFirst = ScenePlayProbe::flow(*play).hintSecond = cell(-5, -5);
+        ASSERT_EQ(ScenePlayProbe::searchMove(*play), expected) << "board " << board;
         found += expected ? 1 : 0;
-        EXPECT_EQ(play->hintPoint1, e1) << "board " << board;
-        EXPECT_EQ(play->hintPoint2, e2) << "board " << board;
-        ASSERT_EQ(play->pointLinkCount, expectedCount) << "board " << board;
-        for (int i = 0; i < expectedCount; ++i) {
-            EXPECT_EQ(play->pointLink[static_cast<std::size_t>(i)], expectedLink[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(play->flow().hintFirst, e1) << "board " << board;
+        EXPECT_EQ(play->flow().hintSecond, e2) << "board " << board;
+        if (expected) {
+            EXPECT_EQ(play->flow().link, board::findLink(play->board(), e1, e2)) << "board " << board;
+        } else {
+            EXPECT_FALSE(play->flow().link) << "board " << board;
         }
-        EXPECT_EQ(play->linkFrom, expectedFrom) << "board " << board;
-        EXPECT_EQ(play->linkTo, expectedTo) << "board " << board;
     }
     EXPECT_GT(found, 100);
     EXPECT_LT(found, 290) << "some boards must have no move";
@@ -144,8 +147,9 @@ TEST_F(MoveSearchTest, TwoTilesLeftAlwaysMakeAMove) {
         board[static_cast<std::size_t>(kRows - 1 - a % kRows)][static_cast<std::size_t>(a / kRows)] = 'Q';
         board[static_cast<std::size_t>(kRows - 1 - b % kRows)][static_cast<std::size_t>(b / kRows)] = 'Q';
         setBoard(board);
-        ASSERT_TRUE(play->isExitsLineFromItemSame()) << a << " " << b;
-        EXPECT_LE(play->pointLinkCount, 3) << "at most one turn on an empty board";
+        ASSERT_TRUE(ScenePlayProbe::searchMove(*play)) << a << " " << b;
+        ASSERT_TRUE(play->flow().link);
+        EXPECT_LE(play->flow().link->count, 3) << "at most one turn on an empty board";
     }
 }
 
@@ -190,24 +194,24 @@ TEST_F(MoveSearchTest, ReshuffleKeepsCellsAndKindsAndEndsWithAMove) {
         const auto snapshot = [&] {
             for (int c = 0; c < kColumns; ++c) {
                 for (int r = 0; r < kRows; ++r) {
-                    occ[static_cast<std::size_t>(c * kRows + r)] = at(c, r)->isVisible();
-                    kinds[static_cast<std::size_t>(c * kRows + r)] = at(c, r)->tag();
+                    occ[static_cast<std::size_t>(c * kRows + r)] = board().hasTile(cell(c, r));
+                    kinds[static_cast<std::size_t>(c * kRows + r)] = board().kind(cell(c, r));
                 }
             }
         };
         snapshot();
         if (round == 0) {
             ASSERT_FALSE(reference::anyMove(*flood, occ, kinds)) << "the fixture board has no move";
-            ASSERT_FALSE(play->isExitsLineFromItemSame());
+            ASSERT_FALSE(ScenePlayProbe::searchMove(*play));
         }
 
-        play->fixNoMove();
+        ScenePlayProbe::reshuffle(*play);
         EXPECT_EQ(occupancy(), occupied);
         EXPECT_EQ(kindCounts(), before);
         snapshot();
         EXPECT_TRUE(reference::anyMove(*flood, occ, kinds));
-        ASSERT_TRUE(play->isExitsLineFromItemSame());
-        EXPECT_EQ(play->cellSprite(play->hintPoint1)->tag(), play->cellSprite(play->hintPoint2)->tag());
+        ASSERT_TRUE(ScenePlayProbe::searchMove(*play));
+        EXPECT_EQ(board().kind(play->flow().hintFirst), board().kind(play->flow().hintSecond));
         for (int c = 0; c < kColumns; ++c) {
             for (int r = 0; r < kRows; ++r) {
                 if (at(c, r)->isVisible()) {
@@ -219,7 +223,7 @@ TEST_F(MoveSearchTest, ReshuffleKeepsCellsAndKindsAndEndsWithAMove) {
         for (int c = 0; c < kColumns; ++c) {
             for (int r = 0; r < kRows; ++r) {
                 if (!at(c, r)->isVisible()) continue;
-                EXPECT_EQ(faceOf(at(c, r)), play->itemNames[static_cast<std::size_t>(at(c, r)->tag())]);
+                EXPECT_EQ(faceOf(at(c, r)), faceName(board().kind(cell(c, r))));
             }
         }
     }

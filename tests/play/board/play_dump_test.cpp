@@ -24,8 +24,9 @@ rapidjson::Document roundTrip(const ScenePlay& scene) {
     return back;
 }
 
-Point2 pointOf(const rapidjson::Value& v) {
-    return {static_cast<float>(v[0].GetDouble()), static_cast<float>(v[1].GetDouble())};
+Cell pointOf(const rapidjson::Value& v) {
+    // Cells are written as whole numbers.
+    return {v[0].GetInt(), v[1].GetInt()};
 }
 
 class PlayDumpTest : public BoardTest {};
@@ -66,10 +67,10 @@ TEST_F(PlayDumpTest, EveryMemberIsThereWithTheScenesValues) {
     EXPECT_FALSE(d["dialogOpen"].GetBool());
     EXPECT_TRUE(d["header_enabled"].GetBool());
     EXPECT_STREQ(d["level_label"].GetString(), "1");
-    EXPECT_STREQ(d["change_label"].GetString(), play->changeLabel->string().c_str());
+    EXPECT_STREQ(d["change_label"].GetString(), play->screen().changeLabel->string().c_str());
     EXPECT_STREQ(d["toast_text"].GetString(), "LEVEL : 1");
     EXPECT_EQ(d["timer"]["timeMax"].GetDouble(), 600.0);
-    EXPECT_EQ(d["timer"]["bar_width"].GetDouble(), static_cast<double>(play->timer->barWidth()));
+    EXPECT_EQ(d["timer"]["bar_width"].GetDouble(), static_cast<double>(play->screen().timer->barWidth()));
     EXPECT_EQ(d["timer"]["lose"].GetBool(), false);
 
     // A match: the path is listed point by point.
@@ -87,15 +88,15 @@ TEST_F(PlayDumpTest, FloatsReadBackAsTheSameFloat) {
     ASSERT_TRUE(startLevel(1));
     const float samples[] = {-1.0f, 0.0f, 1.0f / 60.0f, 0.6000001f, 2.9999998f, 84.0f, 1e-7f, 123456.79f};
     for (float f : samples) {
-        play->comboTime = f;
-        play->moveTime = -f;
-        play->timer->tickElapsed = f;
+        ScenePlayProbe::flow(*play).sinceLastMatch = f;
+        ScenePlayProbe::flow(*play).settleClock = -f;
+        play->screen().timer->tickElapsed = f;
         const rapidjson::Document d = roundTrip(*play);
         EXPECT_EQ(static_cast<float>(d["comboTime"].GetDouble()), f);
         EXPECT_EQ(static_cast<float>(d["moveTime"].GetDouble()), -f);
         EXPECT_EQ(static_cast<float>(d["timer"]["tickElapsed"].GetDouble()), f);
     }
-    play->comboTime = -1;
+    ScenePlayProbe::flow(*play).sinceLastMatch = -1;
     EXPECT_TRUE(roundTrip(*play)["comboTime"].IsInt()) << "whole values read as integers";
 }
 

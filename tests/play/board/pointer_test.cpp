@@ -21,12 +21,12 @@ TEST_F(PointerTest, HandOverATileThatATouchWouldTake) {
     ASSERT_TRUE(startLevel(1));
     setBoard({"................", "................", "................", "................",
               "................", "...DD...........", "................", "................"});
-    const Point2 tile = play->convertToPointGame(cell(3, 2));
+    const Point2 tile = play->centreOf(cell(3, 2));
     EXPECT_TRUE(handAt(tile)) << "a tile";
-    EXPECT_FALSE(handAt(play->convertToPointGame(cell(8, 2)))) << "an empty cell";
-    EXPECT_FALSE(handAt(play->convertToPointGame(cell(-1, 2)))) << "the ring";
+    EXPECT_FALSE(handAt(play->centreOf(cell(8, 2)))) << "an empty cell";
+    EXPECT_FALSE(handAt(play->centreOf(cell(-1, 2)))) << "the ring";
     EXPECT_TRUE(handAt({1220, 710})) << "the pause button";
-    play->createDialog(0);
+    play->createDialog(ScenePlay::DialogType::Pause);
     EXPECT_FALSE(handAt(tile)) << "a tile under the pause dialog";
 }
 
@@ -36,18 +36,18 @@ TEST_F(PointerTest, TheKeyboardCursorStepsAsideWhenTheMouseMoves) {
     runFrames(1);
     eng::Director::shared().queueKey(eng::KeyCode::Right, true);
     runFrames(1);
-    ASSERT_NE(play->keyCursor, nullptr);
-    EXPECT_TRUE(play->keyCursor->isVisible());
+    ASSERT_NE(play->screen().keyCursor, nullptr);
+    EXPECT_TRUE(play->screen().keyCursor->isVisible());
     runFrames(5);
-    EXPECT_TRUE(play->keyCursor->isVisible()) << "a pointer that stays where it was is no mouse use";
+    EXPECT_TRUE(play->screen().keyCursor->isVisible()) << "a pointer that stays where it was is no mouse use";
     eng::Director::shared().queuePointer({650, 300});
     runFrames(1);
-    EXPECT_FALSE(play->keyCursor->isVisible());
+    EXPECT_FALSE(play->screen().keyCursor->isVisible());
     eng::Director::shared().queueKey(eng::KeyCode::Right, true);
     runFrames(1);
-    EXPECT_TRUE(play->keyCursor->isVisible());
+    EXPECT_TRUE(play->screen().keyCursor->isVisible());
     tapCell(3, 3);
-    EXPECT_FALSE(play->keyCursor->isVisible()) << "a click";
+    EXPECT_FALSE(play->screen().keyCursor->isVisible()) << "a click";
 }
 
 } // namespace

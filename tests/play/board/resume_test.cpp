@@ -101,19 +101,21 @@ TEST_F(ResumeTest, AValidSaveComesBackAndABrokenOneIsDealtAnew) {
         if (c.resumed) {
             for (int n = 0; n < 128; ++n) {
                 const eng::Sprite* s = at(n / 8, n % 8);
-                EXPECT_EQ(s->tag(), save.kinds[static_cast<std::size_t>(n)]) << "cell " << n;
+                EXPECT_EQ(board().kind(board::cellAt(n)), save.kinds[static_cast<std::size_t>(n)]) << "cell " << n;
+                EXPECT_EQ(board().hasTile(board::cellAt(n)), save.visible[static_cast<std::size_t>(n)] == '1')
+                    << "cell " << n;
                 EXPECT_EQ(s->isVisible(), save.visible[static_cast<std::size_t>(n)] == '1') << "cell " << n;
             }
-            EXPECT_EQ(play->kindCount, 0);
+            EXPECT_EQ(play->flow().kindsDealt, 0);
             EXPECT_EQ(DataHolder::moveType, 5) << "a resumed board keeps its stored mode";
-            EXPECT_EQ(play->timer->getTimePresent(), 42);
-            EXPECT_EQ(play->levelLabel->string(), "3");
-            EXPECT_EQ(play->changeLabel->string(), "7");
+            EXPECT_EQ(play->screen().timer->getTimePresent(), 42);
+            EXPECT_EQ(play->screen().levelLabel->string(), "3");
+            EXPECT_EQ(play->screen().changeLabel->string(), "7");
         } else {
             EXPECT_EQ(occupancy(), std::string(128, '1'));
-            EXPECT_EQ(play->kindCount, 30);
+            EXPECT_EQ(play->flow().kindsDealt, 30);
             EXPECT_EQ(DataHolder::moveType, 3) << "a new deal takes the level's mode";
-            EXPECT_EQ(play->timer->getTimePresent(), 600);
+            EXPECT_EQ(play->screen().timer->getTimePresent(), 600);
         }
     }
 }
@@ -129,7 +131,7 @@ TEST_F(ResumeTest, AStoredTimeOutsideTheLevelsSecondsIsClamped) {
         DataHolder::save_bool = pairedSave().visible;
         play = startPlay();
         ASSERT_TRUE(play);
-        EXPECT_EQ(play->timer->getTimePresent(), shown);
+        EXPECT_EQ(play->screen().timer->getTimePresent(), shown);
         play->saveData();
         EXPECT_EQ(DataHolder::time, shown);
     }
@@ -146,7 +148,7 @@ TEST_F(ResumeTest, TilesTurnOverToTheirSavedFacesAfterHalfASecond) {
     runSeconds(0.6f);
     for (int n = 0; n < 128; ++n) {
         const eng::Sprite* s = at(n / 8, n % 8);
-        EXPECT_EQ(faceOf(s), play->itemNames[static_cast<std::size_t>(save.kinds[static_cast<std::size_t>(n)])]);
+        EXPECT_EQ(faceOf(s), faceName(save.kinds[static_cast<std::size_t>(n)]));
         EXPECT_EQ(s->scaleX(), 1.0f);
         if (s->isVisible()) {
             EXPECT_EQ(s->color(), eng::Color3B::WHITE);
@@ -164,13 +166,13 @@ TEST_F(ResumeTest, ABoardWithoutAMoveIsReshuffledAndTakesTouchesAtOnce) {
     std::map<int, int> expected;
     for (int k : save.kinds) ++expected[k];
     EXPECT_EQ(kindCounts(), expected);
-    EXPECT_TRUE(play->isExitsLineFromItemSame());
-    EXPECT_EQ(play->toastText.rfind("LEVEL", 0), 0u) << "the level toast replaces the NOT MOVE toast";
-    // The reshuffle ends in STATUS_CHOOSE_1 during set-up, so the level
+    EXPECT_TRUE(ScenePlayProbe::searchMove(*play));
+    EXPECT_EQ(play->toastText().rfind("LEVEL", 0), 0u) << "the level toast replaces the NOT MOVE toast";
+    // The reshuffle ends waiting for a first tile during set-up, so the level
     // intro takes touches.
-    EXPECT_EQ(play->status, ScenePlay::STATUS_CHOOSE_1);
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::ChooseFirst);
     tapCell(4, 4);
-    EXPECT_EQ(play->status, ScenePlay::STATUS_CHOOSE_2);
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::ChooseSecond);
 }
 
 TEST_F(ResumeTest, AnEmptySavedBoardIsAWonLevel) {
@@ -178,8 +180,8 @@ TEST_F(ResumeTest, AnEmptySavedBoardIsAWonLevel) {
     save.visible.assign(128, '0');
     resume(save);
     ASSERT_TRUE(play);
-    ASSERT_NE(play->dialog, nullptr);
-    EXPECT_EQ(play->dialog->type(), 1);
+    ASSERT_NE(play->screen().dialog, nullptr);
+    EXPECT_EQ(play->screen().dialog->type(), 1);
     EXPECT_EQ(occupancy(), std::string(128, '0'));
 }
 

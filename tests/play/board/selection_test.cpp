@@ -31,20 +31,20 @@ TEST_F(SelectionTest, TouchesWalkTheStatesAsTheTableSays) {
     ASSERT_TRUE(startLevel(1));
     setBoard(kBoard);
     played();
-    const Point2 none{-1, -1};
+    const Cell none{-1, -1};
     struct Step {
         const char* what;
-        Point2 target;   // a cell, or a screen point when `screen`
+        Cell target;   // a cell, or a screen point when `screen`
         bool screen;
-        ScenePlay::StatusGame status;
-        Point2 choice1;
+        ScenePlay::Status status;
+        Cell choice1;
         bool marker;
         std::vector<std::string> sounds;
         int comboBefore; // -1: leave as it is
         int comboAfter;  // -1: not checked
     };
-    const ScenePlay::StatusGame C1 = ScenePlay::STATUS_CHOOSE_1, C2 = ScenePlay::STATUS_CHOOSE_2,
-                                MV = ScenePlay::STATUS_MOVE;
+    const ScenePlay::Status C1 = ScenePlay::Status::ChooseFirst, C2 = ScenePlay::Status::ChooseSecond,
+                                MV = ScenePlay::Status::Settling;
     const Step steps[] = {
         {"empty cell", cell(10, 4), false, C1, none, false, {}, -1, -1},
         {"outside the grid", {1262, 300}, true, C1, none, false, {}, -1, -1},
@@ -64,79 +64,79 @@ TEST_F(SelectionTest, TouchesWalkTheStatesAsTheTableSays) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        if (s.comboBefore >= 0) play->comboCount = s.comboBefore;
+        if (s.comboBefore >= 0) ScenePlayProbe::flow(*play).comboLength = s.comboBefore;
         const int scoreBefore = DataHolder::score;
-        tapAt(s.screen ? s.target : play->convertToPointGame(s.target));
-        EXPECT_EQ(play->status, s.status);
-        EXPECT_EQ(play->choosePoint1, s.choice1);
-        EXPECT_EQ(play->chooseMarker->isVisible(), s.marker);
+        tapAt(s.screen ? eng::Vec2{static_cast<float>(s.target.column), static_cast<float>(s.target.row)} : play->centreOf(s.target));
+        EXPECT_EQ(play->flow().status, s.status);
+        EXPECT_EQ(play->flow().firstChoice, s.choice1);
+        EXPECT_EQ(play->screen().chooseMarker->isVisible(), s.marker);
         if (s.marker) {
-            EXPECT_EQ(play->chooseMarker->position(), play->cellSprite(s.choice1)->position());
+            EXPECT_EQ(play->screen().chooseMarker->position(), play->view().sprite(s.choice1)->position());
         }
         EXPECT_EQ(played(), s.sounds);
         if (s.comboAfter >= 0) {
-            EXPECT_EQ(play->comboCount, s.comboAfter);
+            EXPECT_EQ(play->flow().comboLength, s.comboAfter);
         }
         EXPECT_EQ(DataHolder::score - scoreBefore, s.status == MV && !s.sounds.empty() ? 10 : 0);
     }
     EXPECT_FALSE(at(0, 0)->isVisible());
     EXPECT_FALSE(at(1, 0)->isVisible());
-    EXPECT_EQ(play->choosePoint2, cell(1, 0));
+    EXPECT_EQ(play->flow().secondChoice, cell(1, 0));
     runSeconds(0.7f);
-    EXPECT_EQ(play->status, ScenePlay::STATUS_CHOOSE_1);
-    EXPECT_EQ(play->choosePoint1, none);
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::ChooseFirst);
+    EXPECT_EQ(play->flow().firstChoice, none);
 }
 
 TEST_F(SelectionTest, TouchesAreTakenExceptAfterAMatchOrWhenIgnored) {
     ASSERT_TRUE(startLevel(1));
     struct Case {
         const char* what;
-        ScenePlay::StatusGame status;
+        ScenePlay::Status status;
         bool dialogOpen;
-        Point2 first; // chosen before the touch when status is CHOOSE_2
-        Point2 touched;
+        Cell first; // chosen before the touch when status is CHOOSE_2
+        Cell touched;
         bool taken;
-        ScenePlay::StatusGame after;
+        ScenePlay::Status after;
     };
     const Case cases[] = {
-        {"dialog open", ScenePlay::STATUS_CHOOSE_1, true, {}, cell(0, 0), false, ScenePlay::STATUS_CHOOSE_1},
-        {"level intro", ScenePlay::STATUS_START, false, {}, cell(0, 0), false, ScenePlay::STATUS_START},
-        {"empty cell", ScenePlay::STATUS_CHOOSE_1, false, {}, cell(9, 5), true, ScenePlay::STATUS_CHOOSE_1},
-        {"outside", ScenePlay::STATUS_CHOOSE_1, false, {}, cell(16, 2), true, ScenePlay::STATUS_CHOOSE_1},
-        {"first tile", ScenePlay::STATUS_CHOOSE_1, false, {}, cell(0, 0), true, ScenePlay::STATUS_CHOOSE_2},
-        {"refused second", ScenePlay::STATUS_CHOOSE_2, false, cell(0, 0), cell(5, 1), true, ScenePlay::STATUS_CHOOSE_1},
-        {"match", ScenePlay::STATUS_CHOOSE_2, false, cell(0, 0), cell(1, 0), false, ScenePlay::STATUS_MOVE},
-        {"settling", ScenePlay::STATUS_MOVE, false, {}, cell(5, 1), true, ScenePlay::STATUS_MOVE},
+        {"dialog open", ScenePlay::Status::ChooseFirst, true, {}, cell(0, 0), false, ScenePlay::Status::ChooseFirst},
+        {"level intro", ScenePlay::Status::Intro, false, {}, cell(0, 0), false, ScenePlay::Status::Intro},
+        {"empty cell", ScenePlay::Status::ChooseFirst, false, {}, cell(9, 5), true, ScenePlay::Status::ChooseFirst},
+        {"outside", ScenePlay::Status::ChooseFirst, false, {}, cell(16, 2), true, ScenePlay::Status::ChooseFirst},
+        {"first tile", ScenePlay::Status::ChooseFirst, false, {}, cell(0, 0), true, ScenePlay::Status::ChooseSecond},
+        {"refused second", ScenePlay::Status::ChooseSecond, false, cell(0, 0), cell(5, 1), true, ScenePlay::Status::ChooseFirst},
+        {"match", ScenePlay::Status::ChooseSecond, false, cell(0, 0), cell(1, 0), false, ScenePlay::Status::Settling},
+        {"settling", ScenePlay::Status::Settling, false, {}, cell(5, 1), true, ScenePlay::Status::Settling},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setBoard(kBoard);
-        play->dialogOpen = false;
-        play->sendChoosePoint1();
-        if (c.status == ScenePlay::STATUS_CHOOSE_2) {
-            play->choosePoint1 = c.first;
-            play->sendChoosePoint2();
+        ScenePlayProbe::flow(*play).dialogOpen = false;
+        ScenePlayProbe::waitForFirstTile(*play);
+        if (c.status == ScenePlay::Status::ChooseSecond) {
+            ScenePlayProbe::flow(*play).firstChoice = c.first;
+            ScenePlayProbe::takeFirstTile(*play);
         }
-        play->status = c.status;
-        play->dialogOpen = c.dialogOpen;
+        ScenePlayProbe::flow(*play).status = c.status;
+        ScenePlayProbe::flow(*play).dialogOpen = c.dialogOpen;
         eng::Touch touch;
-        touch.location = play->convertToPointGame(c.touched);
+        touch.location = play->centreOf(c.touched);
         touch.startLocation = touch.location;
         EXPECT_EQ(play->onTouchBegan(touch), c.taken);
-        EXPECT_EQ(play->status, c.after);
+        EXPECT_EQ(play->flow().status, c.after);
     }
-    play->dialogOpen = false;
+    ScenePlayProbe::flow(*play).dialogOpen = false;
 }
 
 TEST_F(SelectionTest, NothingIsTakenDuringTheLevelIntro) {
     DataHolder::level = 1;
     play = startPlay();
     ASSERT_TRUE(play);
-    ASSERT_EQ(play->status, ScenePlay::STATUS_START);
+    ASSERT_EQ(play->flow().status, ScenePlay::Status::Intro);
     played();
     tapCell(0, 0);
-    EXPECT_EQ(play->status, ScenePlay::STATUS_START);
-    EXPECT_EQ(play->choosePoint1, Point2(0, 0)) << "the constructor's value stays";
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::Intro);
+    EXPECT_EQ(play->flow().firstChoice, Cell(0, 0)) << "the constructor's value stays";
     EXPECT_TRUE(played().empty());
 }
 
@@ -162,16 +162,16 @@ TEST_F(SelectionTest, TheBannerIsAskedForOnceWhenTheTwoBottomRowsAreClear) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setBoard(c.board);
-        play->bannerShown = c.bannerBefore;
+        ScenePlayProbe::flow(*play).bannerShown = c.bannerBefore;
         host::takeCalls();
-        play->sendChoosePoint1();
-        play->sendChoosePoint1();
+        ScenePlayProbe::waitForFirstTile(*play);
+        ScenePlayProbe::waitForFirstTile(*play);
         const std::vector<std::string> calls = hostCalls("showAdmob");
         EXPECT_EQ(static_cast<int>(calls.size()), c.calls);
         if (!calls.empty()) {
             EXPECT_EQ(calls.front(), "[true]");
         }
-        EXPECT_EQ(play->bannerShown, c.bannerBefore || c.calls > 0);
+        EXPECT_EQ(play->flow().bannerShown, c.bannerBefore || c.calls > 0);
     }
 }
 
@@ -179,50 +179,50 @@ TEST_F(SelectionTest, TheHintButtonSpendsAHintOnlyWhenPlayWaitsForATile) {
     ASSERT_TRUE(startLevel(1));
     struct Case {
         const char* what;
-        ScenePlay::StatusGame status;
+        ScenePlay::Status status;
         int change;
         bool hintAlreadyShown;
         bool shows;
     };
     const Case cases[] = {
-        {"waiting for a first tile", ScenePlay::STATUS_CHOOSE_1, 1, false, true},
-        {"a first tile is chosen", ScenePlay::STATUS_CHOOSE_2, 3, false, true},
-        {"no hints left", ScenePlay::STATUS_CHOOSE_1, 0, false, false},
-        {"during the level intro", ScenePlay::STATUS_START, 5, false, false},
-        {"while the board settles", ScenePlay::STATUS_MOVE, 5, false, false},
-        {"while a hint blinks", ScenePlay::STATUS_CHOOSE_1, 5, true, false},
+        {"waiting for a first tile", ScenePlay::Status::ChooseFirst, 1, false, true},
+        {"a first tile is chosen", ScenePlay::Status::ChooseSecond, 3, false, true},
+        {"no hints left", ScenePlay::Status::ChooseFirst, 0, false, false},
+        {"during the level intro", ScenePlay::Status::Intro, 5, false, false},
+        {"while the board settles", ScenePlay::Status::Settling, 5, false, false},
+        {"while a hint blinks", ScenePlay::Status::ChooseFirst, 5, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setBoard(kBoard);
-        play->hintShown = false;
-        play->sendChoosePoint1();
-        ASSERT_TRUE(play->isExitsLineFromItemSame());
-        ASSERT_EQ(play->hintPoint1, cell(0, 0));
-        ASSERT_EQ(play->hintPoint2, cell(1, 0));
-        if (c.status == ScenePlay::STATUS_CHOOSE_2) tapCell(5, 1);
-        play->status = c.status;
-        play->hintShown = c.hintAlreadyShown;
+        ScenePlayProbe::flow(*play).hintBlinking = false;
+        ScenePlayProbe::waitForFirstTile(*play);
+        ASSERT_TRUE(ScenePlayProbe::searchMove(*play));
+        ASSERT_EQ(play->flow().hintFirst, cell(0, 0));
+        ASSERT_EQ(play->flow().hintSecond, cell(1, 0));
+        if (c.status == ScenePlay::Status::ChooseSecond) tapCell(5, 1);
+        ScenePlayProbe::flow(*play).status = c.status;
+        ScenePlayProbe::flow(*play).hintBlinking = c.hintAlreadyShown;
         DataHolder::change = c.change;
-        play->changeLabel->setString(std::to_string(c.change));
+        play->screen().changeLabel->setString(std::to_string(c.change));
         played();
 
-        play->findItem();
+        play->showHint();
         EXPECT_EQ(played(), std::vector<std::string>{kButton});
-        EXPECT_EQ(play->hintShown, c.shows || c.hintAlreadyShown);
+        EXPECT_EQ(play->flow().hintBlinking, c.shows || c.hintAlreadyShown);
         EXPECT_EQ(DataHolder::change, c.shows ? c.change - 1 : c.change);
-        EXPECT_EQ(play->changeLabel->string(), std::to_string(DataHolder::change));
+        EXPECT_EQ(play->screen().changeLabel->string(), std::to_string(DataHolder::change));
         EXPECT_EQ(at(0, 0)->numberOfRunningActions() > 0, c.shows);
         EXPECT_EQ(at(1, 0)->numberOfRunningActions() > 0, c.shows);
         if (c.shows) {
-            EXPECT_EQ(play->status, ScenePlay::STATUS_CHOOSE_1) << "any first tile is dropped";
-            EXPECT_EQ(play->choosePoint1, Point2(-1, -1));
-            EXPECT_FALSE(play->chooseMarker->isVisible());
+            EXPECT_EQ(play->flow().status, ScenePlay::Status::ChooseFirst) << "any first tile is dropped";
+            EXPECT_EQ(play->flow().firstChoice, Cell(-1, -1));
+            EXPECT_FALSE(play->screen().chooseMarker->isVisible());
             runSeconds(0.75f); // inside the blink's one-second hold on grey
             EXPECT_EQ(at(0, 0)->color(), (eng::Color3B{166, 166, 166}));
             EXPECT_EQ(at(1, 0)->color(), (eng::Color3B{166, 166, 166}));
         } else {
-            EXPECT_EQ(play->status, c.status);
+            EXPECT_EQ(play->flow().status, c.status);
         }
         for (int col = 0; col < 2; ++col) at(col, 0)->stopAllActions();
     }
@@ -231,29 +231,29 @@ TEST_F(SelectionTest, TheHintButtonSpendsAHintOnlyWhenPlayWaitsForATile) {
 TEST_F(SelectionTest, ChoosingATileStopsTheBlinkButLetsAReshuffleFlipFinish) {
     ASSERT_TRUE(startLevel(1));
     fillBoard(noMoveKind);
-    play->fixNoMove(); // every tile starts to flip to its new kind
-    play->sendChoosePoint1();
+    ScenePlayProbe::reshuffle(*play); // every tile starts to flip to its new kind
+    ScenePlayProbe::waitForFirstTile(*play);
     DataHolder::change = 2;
-    play->findItem();
-    ASSERT_TRUE(play->hintShown);
+    play->showHint();
+    ASSERT_TRUE(play->flow().hintBlinking);
     runFrames(6); // the flips are a few frames in, the blink has begun to darken
-    const Point2 h1 = play->hintPoint1, h2 = play->hintPoint2;
+    const Cell h1 = play->flow().hintFirst, h2 = play->flow().hintSecond;
 
     // The first tile chosen is neither hint tile.
-    Point2 other = cell(0, 0);
-    while (other == h1 || other == h2) other.x += 1;
-    tapCell(static_cast<int>(other.x), static_cast<int>(other.y));
-    EXPECT_FALSE(play->hintShown);
-    for (Point2 h : {h1, h2}) {
-        eng::Sprite* tile = play->cellSprite(h);
+    Cell other = cell(0, 0);
+    while (other == h1 || other == h2) other.column += 1;
+    tapCell(other.column, other.row);
+    EXPECT_FALSE(play->flow().hintBlinking);
+    for (Cell h : {h1, h2}) {
+        eng::Sprite* tile = play->view().sprite(h);
         EXPECT_EQ(tile->color(), eng::Color3B::WHITE);
         EXPECT_GT(tile->numberOfRunningActions(), 0u) << "the flip runs on";
     }
     runSeconds(0.6f);
-    for (Point2 h : {h1, h2}) {
-        eng::Sprite* tile = play->cellSprite(h);
+    for (Cell h : {h1, h2}) {
+        eng::Sprite* tile = play->view().sprite(h);
         EXPECT_EQ(tile->scaleX(), 1.0f) << "the tile is full width again";
-        EXPECT_EQ(faceOf(tile), play->itemNames[static_cast<std::size_t>(tile->tag())]);
+        EXPECT_EQ(faceOf(tile), faceName(board().kind(h)));
         EXPECT_EQ(tile->color(), eng::Color3B::WHITE);
         EXPECT_EQ(tile->numberOfRunningActions(), 0u);
     }

@@ -43,17 +43,17 @@ TEST_F(ShiftTest, EachModeClosesGapsTowardItsEndsKeepingTheOrder) {
         const auto cellOf = [&](int i) { return c.column ? cell(c.index, i) : cell(i, c.index); };
         std::vector<std::string> board(kRows, std::string(kColumns, '.'));
         for (int i = 0; i < length; ++i) {
-            const Point2 p = cellOf(i);
-            board[static_cast<std::size_t>(kRows - 1 - static_cast<int>(p.y))][static_cast<std::size_t>(p.x)] = c.before[i];
+            const Cell p = cellOf(i);
+            board[static_cast<std::size_t>(kRows - 1 - p.row)][static_cast<std::size_t>(p.column)] = c.before[i];
         }
         setBoard(board);
         DataHolder::moveType = c.mode;
-        play->sendStatusMove();
-        EXPECT_EQ(play->status, ScenePlay::STATUS_MOVE);
-        EXPECT_EQ(play->moveTime, 0.0f);
+        ScenePlayProbe::startShift(*play);
+        EXPECT_EQ(play->flow().status, ScenePlay::Status::Settling);
+        EXPECT_EQ(play->flow().settleClock, 0.0f);
 
         std::string line;
-        for (int i = 0; i < length; ++i) line.push_back(charOf(play->cellSprite(cellOf(i))));
+        for (int i = 0; i < length; ++i) line.push_back(charOf(play->board(), cellOf(i)));
         EXPECT_EQ(line, c.after);
         int tiles = 0;
         for (const auto& [kind, count] : kindCounts()) tiles += count;
@@ -68,18 +68,18 @@ TEST_F(ShiftTest, ATileSlidesFromItsOldCellShowingItsKind) {
     setBoard({"................", "................", "................", "................",
               "................", "................", "................", ".....C.........."});
     DataHolder::moveType = 5; // left
-    play->sendStatusMove();
+    ScenePlayProbe::startShift(*play);
     eng::Sprite* moved = at(0, 0);
     EXPECT_TRUE(moved->isVisible());
     EXPECT_FALSE(at(5, 0)->isVisible());
-    EXPECT_EQ(moved->tag(), 2);
-    EXPECT_EQ(at(5, 0)->tag(), 2) << "the emptied cell keeps its tag";
+    EXPECT_EQ(board().kind(cell(0, 0)), 2);
+    EXPECT_EQ(board().kind(cell(5, 0)), 2) << "the emptied cell keeps its kind";
     EXPECT_EQ(faceOf(moved), "item-3") << "the face is the new kind's at once";
-    EXPECT_EQ(moved->position(), play->convertToPointGame(cell(5, 0)));
+    EXPECT_EQ(moved->position(), play->centreOf(cell(5, 0)));
     runSeconds(0.25f); // still waiting
-    EXPECT_EQ(moved->position(), play->convertToPointGame(cell(5, 0)));
+    EXPECT_EQ(moved->position(), play->centreOf(cell(5, 0)));
     runSeconds(0.3f);
-    EXPECT_EQ(moved->position(), play->convertToPointGame(cell(0, 0)));
+    EXPECT_EQ(moved->position(), play->centreOf(cell(0, 0)));
 }
 
 TEST_F(ShiftTest, SettleStepRunsOnceMoreThanPointSixSecondsHavePassed) {
@@ -87,7 +87,7 @@ TEST_F(ShiftTest, SettleStepRunsOnceMoreThanPointSixSecondsHavePassed) {
     struct Case {
         const char* name;
         std::vector<std::string> board;
-        ScenePlay::StatusGame status; // after the settle step
+        ScenePlay::Status status; // after the settle step
         bool winDialog;
         bool reshuffled;
     };
@@ -95,15 +95,15 @@ TEST_F(ShiftTest, SettleStepRunsOnceMoreThanPointSixSecondsHavePassed) {
         {"a move is left",
          {"................", "................", "................", "................",
           "................", "................", "................", "AA.............."},
-         ScenePlay::STATUS_CHOOSE_1, false, false},
+         ScenePlay::Status::ChooseFirst, false, false},
         {"the board is empty",
          {"................", "................", "................", "................",
           "................", "................", "................", "................"},
-         ScenePlay::STATUS_MOVE, true, false},
+         ScenePlay::Status::Settling, true, false},
         {"no move is left",
          {"................", "................", "................", "................",
           "................", "................", "................", "................"},
-         ScenePlay::STATUS_CHOOSE_1, false, true},
+         ScenePlay::Status::ChooseFirst, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,24 +117,24 @@ TEST_F(ShiftTest, SettleStepRunsOnceMoreThanPointSixSecondsHavePassed) {
         const std::string occupied = occupancy();
         const std::map<int, int> kinds = kindCounts();
         DataHolder::moveType = 1;
-        play->sendStatusMove();
+        ScenePlayProbe::startShift(*play);
         // 36 frames of 1/60 s leave the clock at 0.6 or just below it; the
         // settle step needs more than 0.6.
         runFrames(36);
-        EXPECT_EQ(play->status, ScenePlay::STATUS_MOVE);
-        EXPECT_NE(play->moveTime, -1.0f);
+        EXPECT_EQ(play->flow().status, ScenePlay::Status::Settling);
+        EXPECT_NE(play->flow().settleClock, -1.0f);
         runFrames(1);
-        EXPECT_EQ(play->moveTime, -1.0f);
-        EXPECT_EQ(play->status, c.status);
-        EXPECT_EQ(play->dialog != nullptr, c.winDialog);
+        EXPECT_EQ(play->flow().settleClock, -1.0f);
+        EXPECT_EQ(play->flow().status, c.status);
+        EXPECT_EQ(play->screen().dialog != nullptr, c.winDialog);
         if (c.winDialog) {
-            EXPECT_EQ(play->dialog->type(), 1);
+            EXPECT_EQ(play->screen().dialog->type(), 1);
         }
-        EXPECT_EQ(play->toastText == "NOT MOVE", c.reshuffled);
+        EXPECT_EQ(play->toastText() == "NOT MOVE", c.reshuffled);
         EXPECT_EQ(occupancy(), occupied);
         EXPECT_EQ(kindCounts(), kinds);
         if (!c.winDialog) {
-            EXPECT_TRUE(play->isExitsLineFromItemSame());
+            EXPECT_TRUE(ScenePlayProbe::searchMove(*play));
         }
     }
 }
@@ -146,14 +146,14 @@ TEST_F(ShiftTest, TouchesWaitForTheSettleStepEvenWithoutAShift) {
     DataHolder::moveType = 1;
     tapCell(0, 0);
     tapCell(1, 0);
-    ASSERT_EQ(play->status, ScenePlay::STATUS_MOVE);
+    ASSERT_EQ(play->flow().status, ScenePlay::Status::Settling);
     tapCell(4, 1);
-    EXPECT_EQ(play->status, ScenePlay::STATUS_MOVE);
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::Settling);
     EXPECT_TRUE(at(4, 1)->isVisible());
     runSeconds(0.6f);
-    EXPECT_EQ(play->status, ScenePlay::STATUS_CHOOSE_1);
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::ChooseFirst);
     tapCell(4, 1);
-    EXPECT_EQ(play->status, ScenePlay::STATUS_CHOOSE_2);
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::ChooseSecond);
 }
 
 } // namespace

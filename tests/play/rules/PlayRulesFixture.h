@@ -10,6 +10,7 @@
 #include "engine/platform/Settings.h"
 #include "play/ObjectTime.h"
 #include "play/ScenePlay.h"
+#include "play/ScenePlayProbe.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
 #include "services/DesktopHost.h"
@@ -58,24 +59,20 @@ protected:
 
     /// Runs frames until the level toast has ended and play has begun.
     static void waitForPlay(ScenePlay* play) {
-        for (int i = 0; i < 600 && play->status == ScenePlay::STATUS_START; ++i) runFrames(1);
-        ASSERT_NE(play->status, ScenePlay::STATUS_START) << "the level intro never ended";
+        for (int i = 0; i < 600 && play->flow().status == ScenePlay::Status::Intro; ++i) runFrames(1);
+        ASSERT_NE(play->flow().status, ScenePlay::Status::Intro) << "the level intro never ended";
     }
 };
 
-/// A bare play layer whose 16 x 8 cells are plain sprites (tag 0, visible)
-/// and which holds a timer: enough for saving and ending a level.
+/// A bare play layer whose 16 x 8 cells all hold a tile of kind 0, and
+/// which holds a timer: enough for saving and ending a level.
 inline eng::RefPtr<ScenePlay> layerWithPlainBoard() {
     eng::RefPtr<ScenePlay> layer = eng::makeAutoreleased<ScenePlay>();
-    for (int c = 0; c < ScenePlay::kColumns; ++c) {
-        for (int r = 0; r < ScenePlay::kRows; ++r) {
-            eng::Sprite* cell = eng::Sprite::create();
-            layer->addChild(cell, 1);
-            layer->matrix[c][r] = cell;
-        }
-    }
-    layer->timer = ObjectTime::create();
-    layer->addChild(layer->timer);
+    board::Board full;
+    for (int n = 0; n < board::kCells; ++n) full.place(board::cellAt(n), 0);
+    ScenePlayProbe::buildBoard(*layer, full);
+    ScenePlayProbe::screen(*layer).timer = ObjectTime::create();
+    layer->addChild(layer->screen().timer);
     return layer;
 }
 

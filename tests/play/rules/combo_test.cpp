@@ -34,16 +34,16 @@ TEST_P(ComboTable, AMatchAddsItsBonusSoundAndPicture) {
     const ComboCase& c = GetParam();
     AudioManager::SOUND_ENABLE = true;
     eng::RefPtr<ScenePlay> layer = bareLayer();
-    layer->winSize = eng::Size(1280, 768);
-    layer->comboCount = c.count - 1;
-    layer->comboTime = 1.5f;
+    ScenePlayProbe::setWinSize(*layer, eng::Size(1280, 768));
+    ScenePlayProbe::flow(*layer).comboLength = c.count - 1;
+    ScenePlayProbe::flow(*layer).sinceLastMatch = 1.5f;
     DataHolder::score = 1000;
     eng::Audio::shared().takePlayed();
 
-    layer->addCombo();
+    ScenePlayProbe::addCombo(*layer);
 
-    EXPECT_EQ(layer->comboCount, c.count);
-    EXPECT_EQ(layer->comboTime, 0);
+    EXPECT_EQ(layer->flow().comboLength, c.count);
+    EXPECT_EQ(layer->flow().sinceLastMatch, 0);
     EXPECT_EQ(DataHolder::score, 1000 + c.bonus);
     const std::vector<std::string> played = eng::Audio::shared().takePlayed();
     if (c.sound) {
@@ -76,8 +76,8 @@ TEST_F(ScoreTest, ComboPictureLeavesAfterOnePointSevenSeconds) {
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
     const std::size_t before = play->children().size();
-    play->comboCount = 1;
-    play->addCombo();
+    ScenePlayProbe::flow(*play).comboLength = 1;
+    ScenePlayProbe::addCombo(*play);
     EXPECT_EQ(play->children().size(), before + 1);
     runFrames(100); // 1.67 s
     EXPECT_EQ(play->children().size(), before + 1);
@@ -101,12 +101,12 @@ class ComboChainTable : public rulestest::PlayRulesTest,
 TEST_P(ComboChainTable, TheClockBreaksAChainAfterThreeSeconds) {
     eng::RefPtr<ScenePlay> layer = bareLayer();
     std::vector<int> counts;
-    layer->addCombo();
-    counts.push_back(layer->comboCount);
+    ScenePlayProbe::addCombo(*layer);
+    counts.push_back(layer->flow().comboLength);
     for (int gap : GetParam().gaps) {
-        for (int i = 0; i < gap; ++i) layer->updateCombo(kFrame);
-        layer->addCombo();
-        counts.push_back(layer->comboCount);
+        for (int i = 0; i < gap; ++i) ScenePlayProbe::updateCombo(*layer, kFrame);
+        ScenePlayProbe::addCombo(*layer);
+        counts.push_back(layer->flow().comboLength);
     }
     EXPECT_EQ(counts, GetParam().counts);
 }
@@ -134,80 +134,80 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScoreTest, TheClockStopsWhenTheChainBreaks) {
     eng::RefPtr<ScenePlay> layer = bareLayer();
-    layer->updateCombo(kFrame);
-    EXPECT_EQ(layer->comboTime, -1); // stopped: nothing gathers
-    layer->addCombo();
-    for (int i = 0; i < 400; ++i) layer->updateCombo(kFrame);
-    EXPECT_EQ(layer->comboTime, -1);
-    EXPECT_EQ(layer->comboCount, 0);
+    ScenePlayProbe::updateCombo(*layer, kFrame);
+    EXPECT_EQ(layer->flow().sinceLastMatch, -1); // stopped: nothing gathers
+    ScenePlayProbe::addCombo(*layer);
+    for (int i = 0; i < 400; ++i) ScenePlayProbe::updateCombo(*layer, kFrame);
+    EXPECT_EQ(layer->flow().sinceLastMatch, -1);
+    EXPECT_EQ(layer->flow().comboLength, 0);
 }
 
 TEST_F(ScoreTest, ShownScoreRisesOnePointPerFrameAndNeverFalls) {
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
-    play->displayedScore = 100;
+    ScenePlayProbe::flow(*play).shownScore = 100;
     DataHolder::score = 160;
-    for (int i = 0; i < 59; ++i) play->updateScore(kFrame);
-    EXPECT_EQ(play->displayedScore, 159);
-    play->updateScore(kFrame);
-    EXPECT_EQ(play->displayedScore, 160);
-    EXPECT_EQ(play->scoreLabel->string(), "160");
-    play->updateScore(kFrame);
-    EXPECT_EQ(play->displayedScore, 160);
+    for (int i = 0; i < 59; ++i) ScenePlayProbe::updateScore(*play, kFrame);
+    EXPECT_EQ(play->flow().shownScore, 159);
+    ScenePlayProbe::updateScore(*play, kFrame);
+    EXPECT_EQ(play->flow().shownScore, 160);
+    EXPECT_EQ(play->screen().scoreLabel->string(), "160");
+    ScenePlayProbe::updateScore(*play, kFrame);
+    EXPECT_EQ(play->flow().shownScore, 160);
     DataHolder::score = 20;
-    play->updateScore(kFrame);
-    EXPECT_EQ(play->displayedScore, 160);
+    ScenePlayProbe::updateScore(*play, kFrame);
+    EXPECT_EQ(play->flow().shownScore, 160);
 }
 
 TEST_F(ScoreTest, ShownScoreKeepsCountingBehindThePauseDialog) {
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
     waitForPlay(play);
-    play->createDialog(0);
-    play->displayedScore = 0;
+    play->createDialog(ScenePlay::DialogType::Pause);
+    ScenePlayProbe::flow(*play).shownScore = 0;
     DataHolder::score = 60;
     runFrames(60);
-    EXPECT_EQ(play->displayedScore, 60);
-    EXPECT_EQ(play->scoreLabel->string(), "60");
+    EXPECT_EQ(play->flow().shownScore, 60);
+    EXPECT_EQ(play->screen().scoreLabel->string(), "60");
 }
 
 TEST_F(ScoreTest, LevelToastShowsTheLevelAndEndsTheIntroAfterTwoAndAHalfSeconds) {
     DataHolder::level = 12;
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
-    EXPECT_EQ(play->toastText, "LEVEL : 12");
-    EXPECT_TRUE(play->toastNode->isVisible());
-    EXPECT_EQ(play->status, ScenePlay::STATUS_START);
+    EXPECT_EQ(play->toastText(), "LEVEL : 12");
+    EXPECT_TRUE(play->screen().toast->isVisible());
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::Intro);
     // The scene was set up one frame ago; the call-back comes 2.5 s after it.
     runFrames(144);
-    EXPECT_EQ(play->status, ScenePlay::STATUS_START);
-    EXPECT_TRUE(play->toastNode->isVisible());
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::Intro);
+    EXPECT_TRUE(play->screen().toast->isVisible());
     runFrames(10);
-    EXPECT_EQ(play->status, ScenePlay::STATUS_CHOOSE_1);
-    EXPECT_FALSE(play->toastNode->isVisible());
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::ChooseFirst);
+    EXPECT_FALSE(play->screen().toast->isVisible());
 }
 
 /// The first linkable pair of the board, as the move search left it.
 void chooseHintPair(ScenePlay* play) {
-    ASSERT_TRUE(play->isExitsLineFromItemSame());
-    play->choosePoint1 = play->hintPoint1;
-    play->sendChoosePoint2();
+    ASSERT_TRUE(ScenePlayProbe::searchMove(*play));
+    ScenePlayProbe::flow(*play).firstChoice = play->flow().hintFirst;
+    ScenePlayProbe::takeFirstTile(*play);
 }
 
 TEST_F(ScoreTest, NotMoveToastLeavesAChosenTileChosen) {
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
     waitForPlay(play);
-    play->showToast(1);
-    EXPECT_EQ(play->toastText, "NOT MOVE");
+    ScenePlayProbe::showToast(*play, ScenePlay::Toast::NotMove);
+    EXPECT_EQ(play->toastText(), "NOT MOVE");
     chooseHintPair(play);
-    ASSERT_EQ(play->status, ScenePlay::STATUS_CHOOSE_2);
-    const Point2 chosen = play->choosePoint1;
+    ASSERT_EQ(play->flow().status, ScenePlay::Status::ChooseSecond);
+    const board::Cell chosen = play->flow().firstChoice;
     runFrames(160);
-    EXPECT_FALSE(play->toastNode->isVisible());
-    EXPECT_EQ(play->status, ScenePlay::STATUS_CHOOSE_2);
-    EXPECT_EQ(play->choosePoint1, chosen);
-    EXPECT_TRUE(play->chooseMarker->isVisible());
+    EXPECT_FALSE(play->screen().toast->isVisible());
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::ChooseSecond);
+    EXPECT_EQ(play->flow().firstChoice, chosen);
+    EXPECT_TRUE(play->screen().chooseMarker->isVisible());
 }
 
 TEST_F(ScoreTest, NotMoveToastLetsARunningShiftSettle) {
@@ -216,18 +216,18 @@ TEST_F(ScoreTest, NotMoveToastLetsARunningShiftSettle) {
     waitForPlay(play);
     // Remove a pair 2.3 s into the toast: its call-back comes while the
     // board still shifts, and the settle step must still run after it.
-    play->showToast(1);
+    ScenePlayProbe::showToast(*play, ScenePlay::Toast::NotMove);
     runFrames(138);
     chooseHintPair(play);
-    const Point2 second = play->hintPoint2;
-    play->onTouchBegan(eng::Touch{0, play->convertToPointGame(second), {}});
-    ASSERT_EQ(play->status, ScenePlay::STATUS_MOVE);
+    const board::Cell second = play->flow().hintSecond;
+    play->onTouchBegan(eng::Touch{0, play->centreOf(second), {}});
+    ASSERT_EQ(play->flow().status, ScenePlay::Status::Settling);
     runFrames(14); // the toast has ended, the shift has not
-    EXPECT_FALSE(play->toastNode->isVisible());
-    EXPECT_EQ(play->status, ScenePlay::STATUS_MOVE);
+    EXPECT_FALSE(play->screen().toast->isVisible());
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::Settling);
     runFrames(40);
-    EXPECT_EQ(play->status, ScenePlay::STATUS_CHOOSE_1);
-    EXPECT_EQ(play->moveTime, -1);
+    EXPECT_EQ(play->flow().status, ScenePlay::Status::ChooseFirst);
+    EXPECT_EQ(play->flow().settleClock, -1);
 }
 
 } // namespace

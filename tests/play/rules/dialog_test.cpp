@@ -176,13 +176,13 @@ TEST_P(DialogScoreTable, FinishFormsRecordBestAndLast) {
     DataHolder::score = c.score;
     DataHolder::highscore = c.best;
     eng::RefPtr<ScenePlay> layer = rulestest::layerWithPlainBoard();
-    layer->createDialog(c.type);
-    ASSERT_NE(layer->dialog, nullptr);
+    layer->createDialog(static_cast<ScenePlay::DialogType>(c.type));
+    ASSERT_NE(layer->screen().dialog, nullptr);
     const eng::Settings& store = eng::Settings::shared();
     EXPECT_EQ(store.getInteger(keys::kHighscore, -1), c.storedBest);
     EXPECT_EQ(store.getInteger(keys::kLastscore, -1), c.storedLast);
     std::vector<std::string> texts;
-    labelTexts(layer->dialog, texts);
+    labelTexts(layer->screen().dialog, texts);
     EXPECT_EQ(texts, c.labels);
 }
 

@@ -39,9 +39,9 @@ protected:
 
     /// Opens dialog `type` and presses the button showing `frame` in it.
     void press(int type, const std::string& frame) {
-        if (!play->dialog) play->createDialog(type);
-        ASSERT_NE(play->dialog, nullptr);
-        eng::MenuItem* item = itemShowing(play->dialog->menu, frame);
+        if (!play->screen().dialog) play->createDialog(static_cast<ScenePlay::DialogType>(type));
+        ASSERT_NE(play->screen().dialog, nullptr);
+        eng::MenuItem* item = itemShowing(play->screen().dialog->menu, frame);
         ASSERT_NE(item, nullptr) << frame;
         host::takeCalls();
         eng::Audio::shared().takePlayed();
@@ -125,7 +125,7 @@ TEST_F(HandlersTest, ClosingStoresWhatHomeStoresWithoutAToast) {
 }
 
 TEST_F(HandlersTest, ClosingOverAFinishDialogKeepsItsLevelEnd) {
-    play->createDialog(1);
+    play->createDialog(ScenePlay::DialogType::Won);
     const int level = eng::Settings::shared().getInteger(keys::kLevel, -1);
     play->storeOnClose();
     EXPECT_EQ(eng::Settings::shared().getInteger(keys::kLevel, -1), level);
@@ -134,7 +134,7 @@ TEST_F(HandlersTest, ClosingOverAFinishDialogKeepsItsLevelEnd) {
 }
 
 TEST_F(HandlersTest, BackFromAFinishDialogGoesToTheMenuStoringNothingMore) {
-    play->createDialog(1);
+    play->createDialog(ScenePlay::DialogType::Won);
     const int level = eng::Settings::shared().getInteger(keys::kLevel, -1);
     press(1, "bt-back");
     EXPECT_TRUE(clicked());
@@ -157,15 +157,16 @@ TEST_F(HandlersTest, RetryStartsTheLevelAgainFromItsFirstScoreInMemoryOnly) {
     ScenePlay* fresh = ScenePlay::fromScene(afterFade());
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(weak);
-    EXPECT_EQ(fresh->changeLabel->string(), "3");
-    EXPECT_EQ(fresh->timer->getTimePresent(), 600);
+    EXPECT_EQ(fresh->screen().changeLabel->string(), "3");
+    EXPECT_EQ(fresh->screen().timer->getTimePresent(), 600);
 }
 
 TEST_F(HandlersTest, ContinueSlidesTheDialogOutThenPlayGoesOn) {
-    play->createDialog(0);
+    play->createDialog(ScenePlay::DialogType::Pause);
     runFrames(40); // slid in; tiles face down
-    for (const auto& column : play->matrix) {
-        for (eng::Sprite* cell : column) {
+    for (int n = 0; n < board::kCells; ++n) {
+        {
+            eng::Sprite* cell = play->view().sprite(board::cellAt(n));
             if (cell->isVisible()) {
                 ASSERT_EQ(frameOf(cell), "item.png");
             }
@@ -173,31 +174,32 @@ TEST_F(HandlersTest, ContinueSlidesTheDialogOutThenPlayGoesOn) {
     }
     press(0, "bt-conti");
     EXPECT_TRUE(clicked());
-    EXPECT_FALSE(play->dialog->menu->isEnabled());
+    EXPECT_FALSE(play->screen().dialog->menu->isEnabled());
     runFrames(20);
     // Still closing: the board, the timer and the header wait.
-    EXPECT_TRUE(play->dialogOpen);
-    EXPECT_FALSE(play->headerMenu->isEnabled());
+    EXPECT_TRUE(play->flow().dialogOpen);
+    EXPECT_FALSE(play->screen().headerMenu->isEnabled());
     runFrames(20);
-    EXPECT_FALSE(play->dialogOpen);
-    EXPECT_EQ(play->dialog, nullptr);
-    EXPECT_EQ(play->dialogShade, nullptr);
-    EXPECT_TRUE(play->headerMenu->isEnabled());
-    for (const auto& column : play->matrix) {
-        for (eng::Sprite* cell : column) {
+    EXPECT_FALSE(play->flow().dialogOpen);
+    EXPECT_EQ(play->screen().dialog, nullptr);
+    EXPECT_EQ(play->screen().dialogShade, nullptr);
+    EXPECT_TRUE(play->screen().headerMenu->isEnabled());
+    for (int n = 0; n < board::kCells; ++n) {
+        {
+            eng::Sprite* cell = play->view().sprite(board::cellAt(n));
             if (!cell->isVisible()) continue;
-            ASSERT_EQ(frameOf(cell), play->itemNames[static_cast<std::size_t>(cell->tag())] + ".png");
+            ASSERT_EQ(frameOf(cell), faceName(play->board().kind(board::cellAt(n))) + ".png");
         }
     }
     // Play goes on: the timer runs again.
-    const float gathered = play->timer->tickElapsed;
+    const float gathered = play->screen().timer->tickElapsed;
     runFrames(1);
-    EXPECT_NE(play->timer->tickElapsed, gathered);
+    EXPECT_NE(play->screen().timer->tickElapsed, gathered);
 }
 
 TEST_F(HandlersTest, SubmitSendsTheBestScore) {
     settings::setHighscoreSubmitUrl("http://127.0.0.1:9/hscore4");
-    play->createDialog(1);
+    play->createDialog(ScenePlay::DialogType::Won);
     press(1, "bt-submit");
     EXPECT_TRUE(clicked());
     EXPECT_EQ(hostCalls("showLoading"), std::vector<std::string>{"[true]"});
@@ -205,15 +207,15 @@ TEST_F(HandlersTest, SubmitSendsTheBestScore) {
 
 TEST_F(HandlersTest, ReplayStartsOverAtLevelOne) {
     DataHolder::level = 6;
-    play->createDialog(2);
+    play->createDialog(ScenePlay::DialogType::Lost);
     press(2, "bt-replay");
     EXPECT_TRUE(clicked());
     EXPECT_FALSE(DataHolder::conti);
     ScenePlay* fresh = ScenePlay::fromScene(afterFade());
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(weak);
-    EXPECT_EQ(fresh->levelLabel->string(), "1");
-    EXPECT_EQ(fresh->scoreLabel->string(), "0");
+    EXPECT_EQ(fresh->screen().levelLabel->string(), "1");
+    EXPECT_EQ(fresh->screen().scoreLabel->string(), "0");
 }
 
 struct NextCase {
@@ -225,7 +227,7 @@ class NextTable : public HandlersTest, public ::testing::WithParamInterface<Next
 
 TEST_P(NextTable, NextDealsTheAdvancedLevelWithAnAdvertOnOddLevels) {
     DataHolder::level = GetParam().won;
-    play->createDialog(1);
+    play->createDialog(ScenePlay::DialogType::Won);
     DataHolder::conti = true;
     press(1, "bt-next");
     EXPECT_TRUE(clicked());
@@ -233,7 +235,7 @@ TEST_P(NextTable, NextDealsTheAdvancedLevelWithAnAdvertOnOddLevels) {
     EXPECT_EQ(hostCalls("showIntertitial").size(), GetParam().advert ? 1u : 0u);
     ScenePlay* fresh = ScenePlay::fromScene(afterFade());
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->levelLabel->string(), std::to_string(GetParam().won + 1));
+    EXPECT_EQ(fresh->screen().levelLabel->string(), std::to_string(GetParam().won + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Next, NextTable,
@@ -242,21 +244,23 @@ INSTANTIATE_TEST_SUITE_P(Next, NextTable,
 
 TEST_F(HandlersTest, PauseButtonOpensThePauseDialogAndTurnsTheTilesOver) {
     // Leave a gap to see that empty cells stay empty.
-    play->matrix[0][0]->setVisible(false);
-    eng::MenuItem* pause = itemShowing(play->headerMenu, "bt-pause");
+    ScenePlayProbe::board(*play).clear({0, 0});
+    play->view().sprite({0, 0})->setVisible(false);
+    eng::MenuItem* pause = itemShowing(play->screen().headerMenu, "bt-pause");
     ASSERT_NE(pause, nullptr);
     eng::Audio::shared().takePlayed();
     pause->activate();
     EXPECT_TRUE(clicked());
-    ASSERT_NE(play->dialog, nullptr);
-    EXPECT_EQ(play->dialog->type(), 0);
-    EXPECT_TRUE(play->dialogOpen);
-    EXPECT_FALSE(play->headerMenu->isEnabled());
-    EXPECT_NE(play->dialogShade, nullptr);
+    ASSERT_NE(play->screen().dialog, nullptr);
+    EXPECT_EQ(play->screen().dialog->type(), 0);
+    EXPECT_TRUE(play->flow().dialogOpen);
+    EXPECT_FALSE(play->screen().headerMenu->isEnabled());
+    EXPECT_NE(play->screen().dialogShade, nullptr);
     runFrames(32);
-    EXPECT_FALSE(play->matrix[0][0]->isVisible());
-    for (const auto& column : play->matrix) {
-        for (eng::Sprite* cell : column) {
+    EXPECT_FALSE(play->view().sprite({0, 0})->isVisible());
+    for (int n = 0; n < board::kCells; ++n) {
+        {
+            eng::Sprite* cell = play->view().sprite(board::cellAt(n));
             if (cell->isVisible()) {
                 EXPECT_EQ(frameOf(cell), "item.png");
             }

@@ -57,7 +57,7 @@ TEST_P(GiftTable, AnswerAppliesTheGiftRule) {
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
     host::takeCalls();
-    play->postHighscoreSubmit();
+    ScenePlayProbe::postHighscoreSubmit(*play);
     EXPECT_EQ(hostCalls("showLoading"), std::vector<std::string>{"[true]"});
     ASSERT_TRUE(waitForAnswer());
 
@@ -96,7 +96,7 @@ TEST_F(HighscoreTest, AnswerWithoutPageOpensNothing) {
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
     host::takeCalls();
-    play->postHighscoreSubmit();
+    ScenePlayProbe::postHighscoreSubmit(*play);
     ASSERT_TRUE(waitForAnswer());
     EXPECT_TRUE(hostCalls("openHighscore").empty());
     EXPECT_EQ(DataHolder::rank, 2);
@@ -109,7 +109,7 @@ TEST_F(HighscoreTest, AnswerAfterTheSceneWasReplacedStillStoresAndTouchesNoNode)
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
     eng::WeakPtr<ScenePlay> weak(play);
-    play->postHighscoreSubmit();
+    ScenePlayProbe::postHighscoreSubmit(*play);
     // The scene goes while the server still holds its answer back.
     eng::Director::shared().replaceScene(eng::Scene::create());
     runFrames(2);
@@ -131,7 +131,7 @@ TEST_F(HighscoreTest, RefusedConnectionShowsNetworkErrorAndHidesTheBusyIndicator
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
     host::takeCalls();
-    play->postHighscoreSubmit();
+    ScenePlayProbe::postHighscoreSubmit(*play);
     ASSERT_TRUE(waitForAnswer());
     EXPECT_EQ(hostCalls("showToast"), std::vector<std::string>{"[\"Network Error !\",true]"});
     EXPECT_TRUE(hostCalls("openHighscore").empty());

@@ -64,12 +64,12 @@ TEST_P(LevelEndTable, StoresItsGroup) {
     host::takeCalls();
     eng::Audio::shared().takePlayed();
 
-    play->createDialog(c.type);
+    play->createDialog(static_cast<ScenePlay::DialogType>(c.type));
 
-    ASSERT_NE(play->dialog, nullptr);
-    EXPECT_EQ(play->dialog->type(), c.type);
-    EXPECT_TRUE(play->dialogOpen);
-    EXPECT_FALSE(play->headerMenu->isEnabled());
+    ASSERT_NE(play->screen().dialog, nullptr);
+    EXPECT_EQ(play->screen().dialog->type(), c.type);
+    EXPECT_TRUE(play->flow().dialogOpen);
+    EXPECT_FALSE(play->screen().headerMenu->isEnabled());
     EXPECT_EQ(DataHolder::level, c.level2);
     EXPECT_EQ(DataHolder::change, c.change2);
     EXPECT_EQ(DataHolder::score, c.score2);
@@ -93,13 +93,13 @@ TEST_P(LevelEndTable, StoresItsGroup) {
         EXPECT_EQ(store.getInteger(keys::kTime, -1), 0);
         EXPECT_EQ(store.getString(keys::kSaveStr, "?"), "");
         EXPECT_EQ(store.getString(keys::kSaveBool, "?"), "");
-        EXPECT_EQ(play->displayedScore, 0);
-        EXPECT_EQ(play->scoreLabel->string(), "0");
+        EXPECT_EQ(play->flow().shownScore, 0);
+        EXPECT_EQ(play->screen().scoreLabel->string(), "0");
     } else {
         // The save is left stale; "conti" false keeps it from being read.
         EXPECT_EQ(store.getString(keys::kSaveStr, "?"), "1,1,");
         EXPECT_EQ(store.getInteger(keys::kTime, -1), 77);
-        EXPECT_EQ(play->changeLabel->string(), std::to_string(c.change2));
+        EXPECT_EQ(play->screen().changeLabel->string(), std::to_string(c.change2));
     }
     EXPECT_EQ(store.getString(keys::kInform, ""), "hello");
     EXPECT_EQ(store.getInteger(keys::kRank, 0), 4);
@@ -120,7 +120,7 @@ TEST_P(LevelEndTable, StoresItsGroup) {
     // The dialog shows the score that ended the level, even after a loss
     // set it to 0.
     eng::Node* plate = nullptr;
-    for (eng::Node* child : play->dialog->children()) {
+    for (eng::Node* child : play->screen().dialog->children()) {
         auto* sprite = dynamic_cast<eng::Sprite*>(child);
         if (sprite && sprite->spriteFrame() && sprite->spriteFrame()->name() == "lb-score.png") plate = child;
     }
@@ -148,11 +148,11 @@ TEST_F(LevelEndTest, ASecondDialogChangesNothing) {
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
     waitForPlay(play);
-    play->createDialog(0);
-    DialogGame* first = play->dialog;
+    play->createDialog(ScenePlay::DialogType::Pause);
+    DialogGame* first = play->screen().dialog;
     const int level = DataHolder::level;
-    play->createDialog(2);
-    EXPECT_EQ(play->dialog, first);
+    play->createDialog(ScenePlay::DialogType::Lost);
+    EXPECT_EQ(play->screen().dialog, first);
     EXPECT_EQ(DataHolder::level, level);
     EXPECT_EQ(eng::Settings::shared().getInteger(keys::kLevel, -1), -1);
 }
@@ -161,18 +161,18 @@ TEST_F(LevelEndTest, LossDialogOpensInTheFrameAfterTheTickThatFoundZero) {
     ScenePlay* play = startPlay();
     ASSERT_NE(play, nullptr);
     waitForPlay(play);
-    play->timer->setTime(0, 600);
+    play->screen().timer->setTime(0, 600);
     int frames = 0;
-    while (!play->timer->isLose() && frames < 200) {
+    while (!play->screen().timer->isLose() && frames < 200) {
         runFrames(1);
         ++frames;
     }
-    ASSERT_TRUE(play->timer->isLose());
+    ASSERT_TRUE(play->screen().timer->isLose());
     EXPECT_LE(frames, 62);
-    EXPECT_EQ(play->dialog, nullptr);
+    EXPECT_EQ(play->screen().dialog, nullptr);
     runFrames(1);
-    ASSERT_NE(play->dialog, nullptr);
-    EXPECT_EQ(play->dialog->type(), 2);
+    ASSERT_NE(play->screen().dialog, nullptr);
+    EXPECT_EQ(play->screen().dialog->type(), 2);
     EXPECT_EQ(DataHolder::level, 1);
 }
 
@@ -181,12 +181,12 @@ TEST_F(LevelEndTest, PausedLevelStandsStill) {
     ASSERT_NE(play, nullptr);
     waitForPlay(play);
     runFrames(70);
-    const float present = play->timer->timePresent;
-    const float gathered = play->timer->tickElapsed;
-    play->createDialog(0);
+    const float present = play->screen().timer->timePresent;
+    const float gathered = play->screen().timer->tickElapsed;
+    play->createDialog(ScenePlay::DialogType::Pause);
     runFrames(600);
-    EXPECT_EQ(play->timer->timePresent, present);
-    EXPECT_EQ(play->timer->tickElapsed, gathered);
+    EXPECT_EQ(play->screen().timer->timePresent, present);
+    EXPECT_EQ(play->screen().timer->tickElapsed, gathered);
 }
 
 } // namespace

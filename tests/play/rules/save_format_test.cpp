@@ -2,7 +2,8 @@
 // saveData writes.
 
 #include "play/ObjectTime.h"
-#include "play/rules/SaveText.h"
+#include "play/board/SavedBoard.h"
+#include "play/board/SaveText.h"
 #include "PlayRulesFixture.h"
 
 #include <climits>
@@ -42,13 +43,11 @@ struct ListCase {
 
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
-class SaveStrTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<ListCase> {};
+class SaveStrTable : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(SaveStrTable, FieldsEndAtEachComma) {
-    DataHolder::save_str = GetParam().saveStr;
-    eng::RefPtr<ScenePlay> layer = bareLayer();
-    layer->processSaveStr();
-    EXPECT_EQ(layer->savedItems, GetParam().items);
+    const std::vector<int> kinds = board::readSavedKinds(GetParam().saveStr);
+    EXPECT_EQ(kinds, GetParam().items);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,14 +69,9 @@ struct BoolCase {
 
 void PrintTo(const BoolCase& c, std::ostream* os) { *os << c.name; }
 
-class SaveBoolTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<BoolCase> {};
+class SaveBoolTable : public ::testing::TestWithParam<BoolCase> {};
 
-TEST_P(SaveBoolTable, OnlyAOneIsATile) {
-    DataHolder::save_bool = GetParam().saveBool;
-    eng::RefPtr<ScenePlay> layer = bareLayer();
-    layer->processSaveBool();
-    EXPECT_EQ(layer->savedVisible, GetParam().visible);
-}
+TEST_P(SaveBoolTable, OnlyAOneIsATile) { EXPECT_EQ(board::readSavedTiles(GetParam().saveBool), GetParam().visible); }
 
 INSTANTIATE_TEST_SUITE_P(
     SaveBool, SaveBoolTable,
@@ -100,17 +94,16 @@ protected:
 
 TEST_F(SaveDataTest, WritesEveryCellAndTheCountersAsOneSave) {
     // Ten tiles left; every cell keeps a kind.
-    for (int n = 0; n < ScenePlay::kCells; ++n) {
-        eng::Sprite* cell = layer->matrix[n / 8][n % 8];
-        cell->setTag(n % 48);
-        cell->setVisible(n % 13 == 0);
+    for (int n = 0; n < board::kCells; ++n) {
+        ScenePlayProbe::board(*layer).setKind(board::cellAt(n), n % 48);
+        ScenePlayProbe::board(*layer).setTile(board::cellAt(n), n % 13 == 0);
     }
     DataHolder::level = 6;
     DataHolder::moveType = 6;
     DataHolder::change = 4;
     DataHolder::score = 730;
-    layer->timer->setTime(42, 600);
-    layer->timer->subTime(0.5f); // the fraction of the second is lost
+    layer->screen().timer->setTime(42, 600);
+    layer->screen().timer->subTime(0.5f); // the fraction of the second is lost
 
     layer->saveData();
 
@@ -135,22 +128,22 @@ TEST_F(SaveDataTest, WritesEveryCellAndTheCountersAsOneSave) {
     EXPECT_EQ(hostCalls("showToast"), (std::vector<std::string>{"[\"Auto-saved\",false]"}));
 
     // The save reads back as the same board.
-    eng::RefPtr<ScenePlay> reader = bareLayer();
-    reader->processSaveStr();
-    reader->processSaveBool();
-    ASSERT_EQ(reader->savedItems.size(), 128u);
-    ASSERT_EQ(reader->savedVisible.size(), 128u);
-    for (int n = 0; n < ScenePlay::kCells; ++n) {
-        EXPECT_EQ(reader->savedItems[static_cast<std::size_t>(n)], n % 48);
-        EXPECT_EQ(reader->savedVisible[static_cast<std::size_t>(n)], n % 13 == 0);
+    const std::vector<int> kinds = board::readSavedKinds(DataHolder::save_str);
+    const std::vector<bool> tiles = board::readSavedTiles(DataHolder::save_bool);
+    ASSERT_EQ(kinds.size(), 128u);
+    ASSERT_EQ(tiles.size(), 128u);
+    for (int n = 0; n < board::kCells; ++n) {
+        EXPECT_EQ(kinds[static_cast<std::size_t>(n)], n % 48);
+        EXPECT_EQ(tiles[static_cast<std::size_t>(n)], n % 13 == 0);
     }
 }
 
 TEST_F(SaveDataTest, ASecondSaveReplacesTheFirstWhole) {
-    for (int n = 0; n < ScenePlay::kCells; ++n) layer->matrix[n / 8][n % 8]->setTag(1);
+    board::Board& b = ScenePlayProbe::board(*layer);
+    for (int n = 0; n < board::kCells; ++n) b.setKind(board::cellAt(n), 1);
     layer->saveData();
-    for (int n = 0; n < ScenePlay::kCells; ++n) layer->matrix[n / 8][n % 8]->setTag(47);
-    layer->matrix[0][0]->setVisible(false);
+    for (int n = 0; n < board::kCells; ++n) b.setKind(board::cellAt(n), 47);
+    b.clear({0, 0});
     layer->saveData();
     const std::string saved = eng::Settings::shared().getString(keys::kSaveStr, "");
     EXPECT_EQ(saved.size(), 128u * 3);

@@ -34,13 +34,13 @@ bool lostAt(int i) { return i % 4 == 3; }
 
 std::string saveStrOf(int i) {
     std::string text;
-    for (int n = 0; n < ScenePlay::kCells; ++n) text += std::to_string((n + i) % 48) + ",";
+    for (int n = 0; n < board::kCells; ++n) text += std::to_string((n + i) % 48) + ",";
     return text;
 }
 
 std::string saveBoolOf(int i) {
     std::string text;
-    for (int n = 0; n < ScenePlay::kCells; ++n) text += (n + i) % 3 != 0 ? '1' : '0';
+    for (int n = 0; n < board::kCells; ++n) text += (n + i) % 3 != 0 ? '1' : '0';
     return text;
 }
 
@@ -63,20 +63,19 @@ TEST(StoreKillChild, WritesGroupsUntilKilled) {
         DataHolder::score = scoreOf(i);
         DataHolder::change = changeOf(i);
         DataHolder::moveType = moveTypeOf(i);
-        for (int n = 0; n < ScenePlay::kCells; ++n) {
-            eng::Sprite* cell = layer->matrix[n / 8][n % 8];
-            cell->setTag((n + i) % 48);
-            cell->setVisible((n + i) % 3 != 0);
+        for (int n = 0; n < board::kCells; ++n) {
+            ScenePlayProbe::board(*layer).setKind(board::cellAt(n), (n + i) % 48);
+            ScenePlayProbe::board(*layer).setTile(board::cellAt(n), (n + i) % 3 != 0);
         }
-        layer->timer->setTime(timeOf(i), 600);
+        layer->screen().timer->setTime(timeOf(i), 600);
         layer->saveData();
 
-        layer->createDialog(lostAt(i) ? 2 : 1);
-        layer->dialog->removeFromParent(true);
-        if (layer->dialogShade) layer->dialogShade->removeFromParent(true);
-        layer->dialog = nullptr;
-        layer->dialogShade = nullptr;
-        layer->dialogOpen = false;
+        layer->createDialog(lostAt(i) ? ScenePlay::DialogType::Lost : ScenePlay::DialogType::Won);
+        layer->screen().dialog->removeFromParent(true);
+        if (layer->screen().dialogShade) layer->screen().dialogShade->removeFromParent(true);
+        ScenePlayProbe::screen(*layer).dialog = nullptr;
+        ScenePlayProbe::screen(*layer).dialogShade = nullptr;
+        ScenePlayProbe::flow(*layer).dialogOpen = false;
         eng::AutoreleasePool::shared().drain();
         host::takeCalls();
     }

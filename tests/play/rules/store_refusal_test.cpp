@@ -74,7 +74,7 @@ TEST_F(StoreRefusalTest, ASaveWaitsForTheLockOverFramesThenSaysAutoSaved) {
     rulestest::runFrames(1); // the frame's queue tries the group again
     EXPECT_EQ(toasts(), std::vector<std::string>{"[\"Auto-saved\",false]"});
     EXPECT_TRUE(DataHolder::conti);
-    EXPECT_EQ(DataHolder::save_bool, std::string(ScenePlay::kCells, '1'));
+    EXPECT_EQ(DataHolder::save_bool, std::string(board::kCells, '1'));
     EXPECT_TRUE(eng::Settings::shared().getBool(keys::kConti, false));
     EXPECT_EQ(eng::Settings::shared().getInteger(keys::kScore, -1), 420);
 }
@@ -86,8 +86,8 @@ TEST_F(StoreRefusalTest, AGroupThatNeverGetsTheLockChangesNothingAndSaysSo) {
     };
     const std::vector<Case> cases = {
         {"save", [](ScenePlay& p) { p.saveData(); }},
-        {"win", [](ScenePlay& p) { p.createDialog(1); }},
-        {"loss", [](ScenePlay& p) { p.createDialog(2); }},
+        {"win", [](ScenePlay& p) { p.createDialog(ScenePlay::DialogType::Won); }},
+        {"loss", [](ScenePlay& p) { p.createDialog(ScenePlay::DialogType::Lost); }},
     };
     eng::Settings::shared().setLockWait(std::chrono::milliseconds(40));
     for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST_F(StoreRefusalTest, AStoreThatCannotBeWrittenKeepsTheGameInMemoryAndSaysSo)
     ASSERT_EQ(eng::Settings::shared().open(blocked), eng::StoreAccess::Unavailable);
     testing::internal::GetCapturedStderr();
 
-    layer_->createDialog(1);
+    layer_->createDialog(ScenePlay::DialogType::Won);
     EXPECT_EQ(toasts(), std::vector<std::string>{"[\"Could not save the game\",false]"});
     EXPECT_EQ(DataHolder::level, 4) << "play goes on in memory";
     EXPECT_EQ(DataHolder::highscore, 420);

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the board files: the atlas lookup, the tile flip and the
+// What the tiles on screen share: the atlas lookup, the tile flip and the
 // tag that marks the hint blink.
 
 #include "engine/actions/Actions.h"
@@ -11,7 +11,7 @@ class Sprite;
 class SpriteFrame;
 } // namespace eng
 
-namespace board {
+namespace tiles {
 
 /// Tag of the hint blink actions. Choosing a tile stops the blink by this tag
 /// alone, so a flip still running on the same tile (right after a reshuffle)
@@ -26,4 +26,4 @@ inline constexpr int kHintBlinkTag = 0x4B1;
 /// ease-out). Autoreleased; run it on `tile`.
 [[nodiscard]] eng::ActionInterval* tileFlip(eng::Sprite* tile, const std::string& frameName);
 
-} // namespace board
+} // namespace tiles

@@ -1,4 +1,4 @@
-#include "play/rules/SaveText.h"
+#include "play/board/SaveText.h"
 
 #include <climits>
 #include <cstdint>

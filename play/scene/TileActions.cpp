@@ -1,9 +1,9 @@
-#include "play/board/BoardActions.h"
+#include "play/scene/TileActions.h"
 
 #include "engine/render/Sprite.h"
 #include "services/ResourceManager.h"
 
-namespace board {
+namespace tiles {
 
 eng::SpriteFrame* frame(const std::string& name) {
     return ResourceManager::getInstance()->getFrame(name, "png");
@@ -22,4 +22,4 @@ eng::ActionInterval* tileFlip(eng::Sprite* tile, const std::string& frameName) {
     });
 }
 
-} // namespace board
+} // namespace tiles

@@ -4,9 +4,12 @@
 // its ring column or row is drawn a few units inside the screen instead, and
 // the bars above the header, so the player sees the whole path.
 
+#include "play/scene/LinkEffect.h"
+
+#include "engine/actions/Actions.h"
 #include "engine/render/NineSlice.h"
 #include "play/ScenePlay.h"
-#include "play/board/BoardActions.h"
+#include "play/scene/TileActions.h"
 
 #include <cmath>
 
@@ -21,16 +24,16 @@ constexpr int kBarZ = 2;
 constexpr float kRingInset = 6;
 } // namespace
 
-Point2 ScenePlay::linkBarPoint(Point2 cell) const {
-    Point2 at = convertToPointGame(cell);
-    if (cell.x < 0) at.x = kRingInset;
-    if (cell.x >= kColumns) at.x = winSize.width - kRingInset;
-    if (cell.y < 0) at.y = kRingInset;
-    if (cell.y >= kRows) at.y = winSize.height - kRingInset;
+eng::Vec2 ScenePlay::linkBarPoint(board::Cell cell) const {
+    eng::Vec2 at = view_.centreOf(cell);
+    if (cell.column < 0) at.x = kRingInset;
+    if (cell.column >= board::kColumns) at.x = winSize_.width - kRingInset;
+    if (cell.row < 0) at.y = kRingInset;
+    if (cell.row >= board::kRows) at.y = winSize_.height - kRingInset;
     return at;
 }
 
-float ScenePlay::getAngleRotateTowVector(Point2 a, Point2 b) {
+float barRotation(eng::Vec2 a, eng::Vec2 b) {
     // x difference first: an upright bar gets 0 and the angle grows
     // clockwise, as the engine rotates.
     const double dx = static_cast<double>(b.x) - a.x;
@@ -38,15 +41,13 @@ float ScenePlay::getAngleRotateTowVector(Point2 a, Point2 b) {
     return static_cast<float>(std::atan2(dx, dy) * 57.29578);
 }
 
-void ScenePlay::drawEffectLink() {
-    for (Point2 cell : {choosePoint1, choosePoint2}) {
-        // The cell sprites are already hidden; their tags still name the kinds.
-        const eng::Sprite* tile = cellSprite(cell);
-        eng::Sprite* spin =
-            eng::Sprite::createWithSpriteFrame(board::frame(itemNames[static_cast<std::size_t>(tile->tag())]));
+void ScenePlay::drawLinkEffect() {
+    for (board::Cell cell : {flow_.firstChoice, flow_.secondChoice}) {
+        // The pair is already off the board; its cells still hold its kind.
+        eng::Sprite* spin = eng::Sprite::createWithSpriteFrame(tiles::frame(faceName(board_.kind(cell))));
         if (!spin) continue;
         addChild(spin, kEffectZ);
-        spin->setPosition(tile->position());
+        spin->setPosition(view_.sprite(cell)->position());
         spin->runAction(eng::act::sequence({
             eng::act::spawn({
                 eng::act::rotateBy(kSpinTime, 360),
@@ -56,16 +57,18 @@ void ScenePlay::drawEffectLink() {
         }));
     }
 
-    for (int i = 0; i + 1 < pointLinkCount; ++i) {
-        const Point2 p = linkBarPoint(pointLink[static_cast<std::size_t>(i)]);
-        const Point2 q = linkBarPoint(pointLink[static_cast<std::size_t>(i + 1)]);
+    if (!flow_.link) return;
+    const board::LinkPath& path = *flow_.link;
+    for (int i = 0; i + 1 < path.count; ++i) {
+        const eng::Vec2 p = linkBarPoint(path.points[static_cast<std::size_t>(i)]);
+        const eng::Vec2 q = linkBarPoint(path.points[static_cast<std::size_t>(i + 1)]);
         const double dx = static_cast<double>(q.x) - p.x;
         const double dy = static_cast<double>(q.y) - p.y;
         const auto length = static_cast<int>(std::sqrt(dx * dx + dy * dy));
         eng::NineSliceSprite* bar =
-            eng::NineSliceSprite::create(board::frame("ic-connect"), {kBarWidth, static_cast<float>(length)});
+            eng::NineSliceSprite::create(tiles::frame("ic-connect"), {kBarWidth, static_cast<float>(length)});
         if (!bar) continue;
-        bar->setRotation(getAngleRotateTowVector(p, q));
+        bar->setRotation(barRotation(p, q));
         bar->setPosition((p.x + q.x) / 2, (p.y + q.y) / 2);
         addChild(bar, kBarZ);
         bar->runAction(eng::act::sequence({eng::act::delay(kBarLife), eng::act::removeSelf()}));
