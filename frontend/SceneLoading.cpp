@@ -1,5 +1,6 @@
 #include "frontend/SceneLoading.h"
 
+#include "engine/cache/TextureCache.h"
 #include "engine/director/Director.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
@@ -20,7 +21,11 @@ eng::Scene* SceneLoading::createScene() {
 
 SceneLoading* SceneLoading::fromScene(eng::Scene* scene) { return eng::layerOf<SceneLoading>(scene); }
 
-SceneLoading::~SceneLoading() { removeAllChildren(true); }
+SceneLoading::~SceneLoading() {
+    removeAllChildren(true);
+    // Only this scene shows the splash: its picture goes with it.
+    eng::TextureCache::shared().removeTextureForKey(std::string(catalogue::kSplash));
+}
 
 bool SceneLoading::init() {
     if (!Layer::init()) return false;

@@ -1,6 +1,7 @@
 #include "engine/platform/Application.h"
 
 #include "engine/cache/TextureCache.h"
+#include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/QuitSignals.h"
@@ -10,6 +11,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #if defined(__GLIBC__)
@@ -67,8 +69,29 @@ bool Application::launch() {
     return true;
 }
 
+namespace {
+// With --verbose, once a second: how many frames the loop ran and how many
+// were drawn and presented (a frame like the one before is not).
+struct FrameRate {
+    Uint64 since = 0;
+    int frames = 0, drawn = 0;
+    void count(bool wasDrawn, Uint64 now, Uint64 frequency) {
+        if (since == 0) since = now;
+        ++frames;
+        if (wasDrawn) ++drawn;
+        if (now - since < frequency) return;
+        const double seconds = static_cast<double>(now - since) / static_cast<double>(frequency);
+        log::verbose("loop", std::to_string(frames) + " frames, " + std::to_string(drawn) +
+                                 " drawn, in " + std::to_string(seconds).substr(0, 4) + " s");
+        since = now;
+        frames = drawn = 0;
+    }
+};
+} // namespace
+
 int Application::run() {
     if (!launch()) return 1;
+    FrameRate rate;
     Director& director = Director::shared();
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
@@ -93,6 +116,7 @@ int Application::run() {
         }
         last = SDL_GetPerformanceCounter();
         step(static_cast<float>(std::min(elapsed, kLongestStep)));
+        if (log::isVerbose()) rate.count(window_ && window_->renderer().lastFrameDrawn(), last, frequency);
     }
     director.reset();
     return 0;

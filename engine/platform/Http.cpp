@@ -143,9 +143,6 @@ struct HttpClient::Impl {
 HttpClient& HttpClient::shared() { return Current<HttpClient>::require("the HTTP client"); }
 
 HttpClient::HttpClient() {
-    // Made on the main thread before any transfer, which is where curl
-    // wants its global set-up.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     impl_ = std::make_unique<Impl>(MainQueue::shared());
 }
 
@@ -162,6 +159,11 @@ HttpLimits HttpClient::limits() const {
 }
 
 void HttpClient::send(HttpRequest request) {
+    // curl's global set-up (TLS libraries and all) on the main thread before
+    // the first transfer, which is where curl wants it; a game that never
+    // asks the highscore service never pays for it.
+    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)curlReady;
     ++impl_->inFlight;
     impl_->transfers.push([impl = impl_.get(), request = std::move(request),
                            alive = WeakPtr<Lifetime>(impl_->lifetime.get())](const std::atomic<bool>& stopping) mutable {

@@ -82,6 +82,14 @@ struct Renderer::Impl {
         if (!sdl) return;
         SDL_Texture* handle = texture ? texture->handle() : nullptr;
         if (!handle) SDL_SetRenderDrawBlendMode(sdl, blend);
+        if (handle && texture->isOpaque()) {
+            // An opaque picture drawn at full alpha replaces what is under
+            // it: the rasteriser need not read the target and blend (the
+            // full-screen background every frame).
+            bool full = true;
+            for (int k = 0; k < nv && full; ++k) full = v[k].color.a == 255;
+            SDL_SetTextureBlendMode(handle, full ? SDL_BLENDMODE_NONE : blend);
+        }
         SDL_RenderGeometry(sdl, handle, v, nv, i, ni);
     }
 

@@ -34,6 +34,23 @@ void premultiply(SDL_Surface* s) {
     SDL_UnlockSurface(s);
 }
 
+// True when every pixel of an RGBA32 surface is fully opaque.
+bool allOpaque(SDL_Surface* s) {
+    SDL_LockSurface(s);
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            if (row[static_cast<std::ptrdiff_t>(x) * 4 + 3] != 255) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(s);
+    return opaque;
+}
+
 } // namespace
 
 Texture::Texture(SDL_Texture* handle, int w, int h, float pixelsPerUnit, std::string key)
@@ -87,7 +104,11 @@ Texture* Texture::createFromPrepared(SDL_Surface* prepared, std::string key, flo
     SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
     SDL_SetTextureBlendMode(handle, static_cast<SDL_BlendMode>(renderer->blendMode()));
     Texture* texture = makeAutoreleased<Texture>(handle, prepared->w, prepared->h, pixelsPerUnit, std::move(key));
-    if (!texture) SDL_DestroyTexture(handle);
+    if (!texture) {
+        SDL_DestroyTexture(handle);
+        return nullptr;
+    }
+    texture->opaque_ = allOpaque(prepared);
     return texture;
 }
 
@@ -121,6 +142,7 @@ bool Texture::swapImage(Texture& other) {
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
     std::swap(scale_, other.scale_);
+    std::swap(opaque_, other.opaque_);
     serial_ = gNextSerial++;
     other.serial_ = gNextSerial++;
     return true;

@@ -58,6 +58,9 @@ public:
     /// (a new one on upload and on swapImage): a frame drawn from the same
     /// textures with the same serials shows the same picture.
     [[nodiscard]] std::uint64_t imageSerial() const { return serial_; }
+    /// Every pixel fully opaque (a photo, a JPEG background): drawn with
+    /// full vertex alpha it covers what is under it and needs no blending.
+    [[nodiscard]] bool isOpaque() const { return opaque_; }
     [[nodiscard]] SDL_Texture* handle() const { return handle_; }
     bool init() { return handle_ != nullptr; }
 
@@ -75,6 +78,7 @@ private:
     int width_, height_;
     float scale_;
     std::uint64_t serial_;
+    bool opaque_ = false;
     std::string key_;
 };
 

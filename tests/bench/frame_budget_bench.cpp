@@ -110,6 +110,9 @@ using Clock = std::chrono::steady_clock;
 /// honest should it not). With `cpuMs`, the time until the frame is queued
 /// in SDL: the engine's own work, before GL and the rasteriser.
 void sceneFrame(eng::Window& w, double* cpuMs = nullptr) {
+    // A frame that shows what the one before showed is not sent again; the
+    // floor draws every frame, so every scene frame is drawn too.
+    w.renderer().invalidate();
     const auto t0 = Clock::now();
     w.prepareFrame();
     eng::Director::shared().runFrame(kFrame, &w.renderer());

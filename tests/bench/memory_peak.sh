@@ -18,8 +18,10 @@
 #
 # Then the floor, when a C compiler is at hand: a bare SDL program that opens
 # the same off-screen renderer, uploads the same images as textures (the 1x
-# set, which the headless game holds) and draws one frame. What the game
-# holds beyond it is the game's own.
+# set, which the headless game holds) and draws one frame. Then the same
+# program with what the game opens besides (its store, the TrueType font,
+# the audio device with the music and the effects, curl linked): what the
+# game holds beyond that is the game's own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 assets=$here/../../assets
@@ -178,6 +180,12 @@ cat >"$work/floor.c" <<'C'
 #include <malloc.h>
 #include <stdio.h>
 #include <string.h>
+#ifdef WITH_LIBRARIES
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <curl/curl.h>
+#include <sqlite3.h>
+#endif
 
 static long kib(const char *field) {
     FILE *f = fopen("/proc/self/status", "r");
@@ -189,10 +197,41 @@ static long kib(const char *field) {
     return value;
 }
 
+/* argv: [--libraries ASSETS DATA_DIR] IMAGE... */
 int main(int argc, char **argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20); /* as the game does */
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return 1;
+    int first = 1;
+#ifdef WITH_LIBRARIES
+    /* What the game opens besides its images: the store, the TrueType
+       font, the audio device with its music and effects; curl is linked
+       (the game sets it up at its first transfer only). */
+    if (argc < 4 || strcmp(argv[1], "--libraries") != 0) return 2;
+    const char *assets = argv[2], *data = argv[3];
+    first = 4;
+    char path[4096];
+    sqlite3 *db = NULL;
+    snprintf(path, sizeof path, "%s/store.db", data);
+    if (sqlite3_open(path, &db) != SQLITE_OK) return 1;
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY, v TEXT);", 0, 0, 0);
+    TTF_Init();
+    snprintf(path, sizeof path, "%s/fonts/font-4.ttf", assets);
+    TTF_Font *font = TTF_OpenFont(path, 45);
+    SDL_Surface *text = font ? TTF_RenderUTF8_Blended(font, "LEVEL : 1", (SDL_Color){255, 255, 255, 255}) : NULL;
+    if (text) SDL_FreeSurface(text);
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return 1;
+    const char *effects[] = {"button", "combo-1", "combo-2", "combo-3", "combo-4", "fail", "touch",
+                             "link-false", "link-true", "timing", "win"};
+    for (unsigned i = 0; i < sizeof effects / sizeof *effects; ++i) {
+        snprintf(path, sizeof path, "%s/raw/so-%s.mp3", assets, effects[i]);
+        Mix_LoadWAV(path);
+    }
+    snprintf(path, sizeof path, "%s/raw/mu-common.mp3", assets);
+    Mix_PlayMusic(Mix_LoadMUS(path), -1);
+    (void)curl_version();
+#endif
     SDL_Window *window = SDL_CreateWindow("floor", 0, 0, 1280, 768, SDL_WINDOW_HIDDEN);
     SDL_Renderer *r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!r) return 1;
@@ -205,7 +244,7 @@ int main(int argc, char **argv) {
     const long bare = kib("VmRSS");
     SDL_Texture *textures[64];
     int n = 0;
-    for (int i = 1; i < argc && n < 64; ++i) {
+    for (int i = first; i < argc && n < 64; ++i) {
         SDL_Surface *s = IMG_Load(argv[i]);
         if (!s) continue;
         textures[n] = SDL_CreateTextureFromSurface(r, s);
@@ -215,14 +254,25 @@ int main(int argc, char **argv) {
     SDL_RenderClear(r);
     for (int i = 0; i < n; ++i) SDL_RenderCopy(r, textures[i], NULL, NULL);
     SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-    printf("floor: a bare SDL program, one frame drawn: resident %.1f MB without images; "
+    printf("%s: resident %.1f MB without images; "
            "with the same %d images as textures %.1f MB (%.1f MB of it mapped files), peak %.1f MB\n",
+           first > 1 ? "floor with the game's libraries (store, TrueType font, audio with its sounds, curl)"
+                     : "floor: a bare SDL program, one frame drawn",
            bare / 1024.0, n, kib("VmRSS") / 1024.0, kib("RssFile") / 1024.0, kib("VmHWM") / 1024.0);
     return 0;
 }
 C
+# A headless run draws the game area at one pixel a unit, so the game holds
+# the 1x pictures, the splash only while it loads: the floor holds the same.
+images=("$assets"/1x/drawable/objs/*.png "$assets"/1x/drawable/textures/background.jpg
+        "$assets"/1x/drawable/textures/loading-bar.png "$assets"/1x/fonts/*.png)
 # shellcheck disable=SC2046
 cc -O2 -o "$work/floor" "$work/floor.c" $(pkg-config --cflags --libs sdl2 SDL2_image)
-# A headless run draws the game area at one pixel a unit, so the game holds
-# the 1x pictures: the floor holds the same.
-"$work/floor" "$assets"/1x/drawable/objs/*.png "$assets"/1x/drawable/textures/*.* "$assets"/1x/fonts/*.png
+"$work/floor" "${images[@]}"
+if pkg-config --exists SDL2_ttf SDL2_mixer sqlite3 libcurl; then
+  # shellcheck disable=SC2046
+  cc -O2 -DWITH_LIBRARIES -o "$work/floor-libs" "$work/floor.c" \
+    $(pkg-config --cflags --libs sdl2 SDL2_image SDL2_ttf SDL2_mixer sqlite3 libcurl)
+  mkdir -p "$work/floor-data"
+  SDL_AUDIODRIVER=dummy "$work/floor-libs" --libraries "$assets" "$work/floor-data" "${images[@]}"
+fi

@@ -217,6 +217,9 @@ void syncGpu(SDL_Renderer* sdl) {
 }
 
 void engineFrame(World& w) {
+    // The same picture every frame, which the renderer would not send again:
+    // this measures drawing it.
+    w.window->renderer().invalidate();
     w.window->prepareFrame();
     eng::Director::shared().runFrame(1.0f / 60, &w.window->renderer());
     w.window->present();

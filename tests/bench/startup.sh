@@ -2,7 +2,9 @@
 # Start-up time: from starting the real binary, headless, to its first drawn
 # menu frame. The game runs through its script interface (the loading screen
 # waits for its textures, the menu comes up, `shot` draws the menu's first
-# frame); the clock stops when the game answers the `dump` after that shot.
+# frame); the clock stops when the game answers the `dump` after that shot,
+# less what writing the shot's PNG took (measured by a second shot of the
+# same frame right after, which draws nothing new).
 #
 #   tests/bench/startup.sh [MIRRAPEL] [RUNS]
 #
@@ -70,11 +72,17 @@ def game_once(n):
     game = subprocess.Popen(
         [binary, "--headless", "--script", "-", "--data-dir", "%s/data%d" % (work, n)],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
-    game.stdin.write('until 60 scene == "menu"\nshot %s/menu%d.png\ndump -\n' % (work, n))
-    game.stdin.flush()
-    if not game.stdout.readline():
-        sys.exit("startup: the game ended before its menu (exit %s)" % game.wait())
-    took = time.monotonic() - start
+    def ask(commands):
+        game.stdin.write(commands + "dump -\n")
+        game.stdin.flush()
+        if not game.stdout.readline():
+            sys.exit("startup: the game ended before its menu (exit %s)" % game.wait())
+        return time.monotonic()
+
+    shown = ask('until 60 scene == "menu"\nshot %s/menu%d.png\n' % (work, n))
+    before = ask("")
+    png = ask("shot %s/again%d.png\n" % (work, n)) - before
+    took = shown - start - png
     game.stdin.write("quit\n")
     game.stdin.close()
     game.wait(timeout=60)

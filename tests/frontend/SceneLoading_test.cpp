@@ -3,6 +3,7 @@
 
 #include "FrontendHarness.h"
 
+#include "engine/cache/TextureCache.h"
 #include "frontend/SceneLoading.h"
 #include "frontend/SceneMenu.h"
 
@@ -138,6 +139,17 @@ TEST_F(FrontendTest, SwitchesToTheMenuOnceWhenEveryLoadArrived) {
     EXPECT_EQ(hostCalls("showAdmob").size(), 1u);
     ASSERT_TRUE(menu);
     EXPECT_EQ(SceneMenu::fromScene(eng::Director::shared().runningScene()), menu.get());
+}
+
+TEST_F(FrontendTest, TheSplashPictureLeavesWithTheLoadingScene) {
+    eng::Director::shared().runWithScene(SceneLoading::createScene());
+    eng::TextureCache& cache = eng::TextureCache::shared();
+    EXPECT_NE(cache.textureForKey(std::string(catalogue::kSplash)), nullptr);
+    ASSERT_TRUE(runUntil([] { return SceneMenu::fromScene(eng::Director::shared().runningScene()) != nullptr; },
+                         2000));
+    frames(2); // the loading scene is released after the switch
+    EXPECT_EQ(cache.textureForKey(std::string(catalogue::kSplash)), nullptr);
+    EXPECT_NE(cache.textureForKey(std::string(catalogue::kBackground)), nullptr) << "what the menu uses stays";
 }
 
 TEST_F(FrontendTest, LoadsDoneBeforeTheFirstStepSwitchInThatStep) {

@@ -137,6 +137,38 @@ TEST_F(SpriteTest, ColourAndOpacityTintTheImage) {
     }
 }
 
+TEST_F(SpriteTest, AnOpaquePictureCoversWhatIsUnderItAndBlendsWhenFaded) {
+    eng::Texture* white = rtest::makeTexture(8, 8, [](int, int) { return kWhite; }, "opaque");
+    ASSERT_TRUE(white->isOpaque());
+    eng::Texture* holed = rtest::makeTexture(8, 8, [](int x, int) { return x == 0 ? SDL_Color{} : kWhite; }, "holed");
+    EXPECT_FALSE(holed->isOpaque());
+    struct Case {
+        const char* name;
+        eng::Color3B color;
+        std::uint8_t opacity;
+        Rgb expected; // over a red layer
+    };
+    const Case cases[] = {
+        {"as it is", {255, 255, 255}, 255, {255, 255, 255}},
+        {"tinted darker, as the play background", {98, 98, 98}, 255, {98, 98, 98}},
+        {"half faded", {255, 255, 255}, 128, {255, 128, 128}},
+        {"faded out", {255, 255, 255}, 0, {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        eng::Node* root = eng::Node::create();
+        root->addChild(eng::LayerColor::create({255, 0, 0, 255}));
+        eng::Sprite* sprite = eng::Sprite::createWithTexture(white);
+        sprite->setColor(c.color);
+        sprite->setOpacity(c.opacity);
+        sprite->setPosition(640, 384);
+        sprite->setScale(10);
+        root->addChild(sprite);
+        drawTree(root);
+        const Rgb got = shoot()->at(640, 384);
+        EXPECT_TRUE(rtest::near(got, c.expected, 3)) << c.name << ": " << got;
+    }
+}
+
 TEST_F(SpriteTest, SpritesOfOneTextureInARowAreOneDrawCall) {
     eng::Texture* a = rtest::makeTexture(16, 16, [](int, int) { return kRed; }, "a");
     eng::Texture* b = rtest::makeTexture(16, 16, [](int, int) { return kBlue; }, "b");
