@@ -9,5 +9,11 @@ function(mirrapel_warnings target)
     -Wimplicit-fallthrough)
   if(MIRRAPEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC's flow analysis under the sanitizers' instrumentation reports
+    # "may be used uninitialized" inside the standard library (std::regex's
+    # std::function); it stays a warning there.
+    if(MIRRAPEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    endif()
   endif()
 endfunction()
