@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps sanitize soak package clean
+.PHONY: run test build deps sanitize soak package format check-format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,7 +20,7 @@ test: build
 
 # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DMIRRAPEL_SANITIZE=ON -DMIRRAPEL_BUILD_BENCHES=OFF"
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="$(CMAKE_FLAGS) -DMIRRAPEL_SANITIZE=ON -DMIRRAPEL_BUILD_BENCHES=OFF"
 
 # Ten hours of game time of checked play (CTest runs one).
 soak: build
@@ -40,6 +40,14 @@ package: deps
 	  -DCMAKE_C_FLAGS="$$CFLAGS $$CPPFLAGS" -DCMAKE_CXX_FLAGS="$$CXXFLAGS $$CPPFLAGS" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
+
+# Applies .clang-format to every C and C++ file; check-format only lists
+# the files it would change.
+format: deps
+	bash scripts/format-files.sh | xargs clang-format --style=file -i
+
+check-format: deps
+	bash scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD) build-asan $(PACKAGE_BUILD)

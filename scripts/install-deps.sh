@@ -25,6 +25,8 @@ build_pkgs=(
   strace
   # a virtual display for the real-window checks (xprop reads the window's icon)
   xvfb xdotool x11-utils
+  # the formatter of make format and scripts/check-format.sh
+  clang-format
   # the Debian packages (CPack finds the binaries with file) and Debian's checks of them and of the desktop files
   dpkg-dev file fakeroot lintian desktop-file-utils appstream groff man-db systemd curl
 )

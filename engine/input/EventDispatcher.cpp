@@ -117,12 +117,11 @@ void EventDispatcher::removeListenersForNode(Node* node) {
 
 void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
     if (!enabled_) return;
-    Impl* impl = impl_.get();
     // One touch at a time: a new one waits until the claimed one has ended,
     // unless its listeners have all gone meanwhile.
     std::vector<Impl::EntryPtr> gone;
-    Impl::prune(impl->claimed, gone, [](const Impl::EntryPtr& e) { return Impl::live(e) && e->node->isRunning(); });
-    if (!impl->claimed.empty()) return;
+    Impl::prune(impl_->claimed, gone, [](const Impl::EntryPtr& e) { return Impl::live(e) && e->node->isRunning(); });
+    if (!impl_->claimed.empty()) return;
 
     Scene* scene = touchRoot_ ? touchRoot_() : nullptr;
     if (!scene) return;
@@ -134,7 +133,7 @@ void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
         std::size_t rank;
     };
     std::vector<Candidate> candidates;
-    for (const Impl::EntryPtr& e : impl->listeners) {
+    for (const Impl::EntryPtr& e : impl_->listeners) {
         Node* node = e->node.get();
         if (e->kind != Impl::Entry::Kind::Touch || !e->touch.onBegan || !node) continue;
         auto it = order.find(node);
@@ -154,15 +153,14 @@ void EventDispatcher::dispatchTouchBegan(const Touch& touch) {
         // An earlier handler may have removed, hidden or detached this one.
         if (!Impl::live(e) || !e->node->isRunning() || !e->node->isVisibleOnScreen()) continue;
         if (!e->touch.onBegan(touch)) continue;
-        if (Impl::live(e)) impl->claimed.push_back(e);
+        if (Impl::live(e)) impl_->claimed.push_back(e);
         if (e->touch.swallow) break;
     }
 }
 
 void EventDispatcher::dispatchTouchMoved(const Touch& touch) {
     if (!enabled_) return;
-    Impl* impl = impl_.get();
-    const std::vector<Impl::EntryPtr> claimed = impl->claimed;
+    const std::vector<Impl::EntryPtr> claimed = impl_->claimed;
     for (const Impl::EntryPtr& e : claimed) {
         if (!Impl::live(e) || !e->node->isRunning()) continue;
         RefPtr<Node> keep(e->node.get());
@@ -172,9 +170,8 @@ void EventDispatcher::dispatchTouchMoved(const Touch& touch) {
 
 void EventDispatcher::dispatchTouchEnded(const Touch& touch) {
     if (!enabled_) return;
-    Impl* impl = impl_.get();
     std::vector<Impl::EntryPtr> claimed;
-    claimed.swap(impl->claimed);
+    claimed.swap(impl_->claimed);
     for (const Impl::EntryPtr& e : claimed) {
         if (!Impl::live(e) || !e->node->isRunning()) continue;
         RefPtr<Node> keep(e->node.get());
@@ -183,9 +180,8 @@ void EventDispatcher::dispatchTouchEnded(const Touch& touch) {
 }
 
 void EventDispatcher::cancelTouch() {
-    Impl* impl = impl_.get();
     std::vector<Impl::EntryPtr> claimed;
-    claimed.swap(impl->claimed);
+    claimed.swap(impl_->claimed);
     for (const Impl::EntryPtr& e : claimed) {
         if (!Impl::live(e)) continue;
         RefPtr<Node> keep(e->node.get());
@@ -195,8 +191,7 @@ void EventDispatcher::cancelTouch() {
 
 bool EventDispatcher::dispatchHover(const Pointer& pointer) {
     if (!enabled_) return false;
-    Impl* impl = impl_.get();
-    const std::vector<Impl::EntryPtr> snapshot = impl->listeners;
+    const std::vector<Impl::EntryPtr> snapshot = impl_->listeners;
     bool hand = false;
     for (const Impl::EntryPtr& e : snapshot) {
         if (e->kind != Impl::Entry::Kind::Hover || !Impl::live(e) || !e->node->isRunning()) continue;
@@ -212,16 +207,14 @@ bool EventDispatcher::dispatchHover(const Pointer& pointer) {
 
 void EventDispatcher::dispatchKeyPressed(KeyCode key) {
     if (!enabled_) return;
-    Impl* impl = impl_.get();
-    impl->eachKeyListener([key](const KeyListener& l) {
+    impl_->eachKeyListener([key](const KeyListener& l) {
         if (l.onPressed) l.onPressed(key);
     });
 }
 
 void EventDispatcher::dispatchKeyReleased(KeyCode key) {
     if (!enabled_) return;
-    Impl* impl = impl_.get();
-    impl->eachKeyListener([key](const KeyListener& l) {
+    impl_->eachKeyListener([key](const KeyListener& l) {
         if (l.onReleased) l.onReleased(key);
     });
 }

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Files.h"
 #include "engine/core/MainQueue.h"
+#include "engine/core/Ref.h"
 #include "engine/platform/SettingsRecovery.h"
 
 #include <sqlite3.h>
@@ -217,7 +218,8 @@ struct Settings::Impl {
     std::chrono::milliseconds lockWait = kDefaultLockWait;
     bool pumping = false;
     bool retryPosted = false;
-    std::weak_ptr<Impl> self;
+    // A retry posted to the main queue watches it: the store may be gone.
+    RefPtr<Lifetime> lifetime = Lifetime::make();
 
     void openStore() {
         OpenFailure failure;
@@ -436,11 +438,10 @@ struct Settings::Impl {
     void postRetry() {
         if (retryPosted) return;
         retryPosted = true;
-        MainQueue::shared().post([weak = self] {
-            if (auto impl = weak.lock()) {
-                impl->retryPosted = false;
-                impl->pump(false);
-            }
+        MainQueue::shared().post([this, alive = WeakPtr<Lifetime>(lifetime.get())] {
+            if (!alive) return;
+            retryPosted = false;
+            pump(false);
         });
     }
 
@@ -469,10 +470,7 @@ struct Settings::Impl {
 
 Settings& Settings::shared() { return Current<Settings>::require("the settings store"); }
 
-Settings::Settings() : impl_(std::make_shared<Impl>()) {
-    // A retry posted to the main queue must not outlive the store.
-    impl_->self = impl_;
-}
+Settings::Settings() : impl_(std::make_unique<Impl>()) {}
 
 Settings::~Settings() { impl_->closeAll(); }
 

@@ -97,7 +97,7 @@ public:
     struct Impl;
 
 private:
-    std::shared_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 [[nodiscard]] const char* toString(StoreAccess access);
