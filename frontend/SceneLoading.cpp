@@ -61,10 +61,10 @@ void SceneLoading::loadTextures() {
 
 void SceneLoading::loadSound() {
     ResourceManager* resources = ResourceManager::getInstance();
-    resources->loadAudio(1, {std::string(catalogue::kMusic)});
+    resources->loadAudio(ResourceManager::AudioKind::Music, {std::string(catalogue::kMusic)});
     std::vector<std::string> effects;
     for (std::string_view effect : catalogue::kEffects) effects.emplace_back(effect);
-    resources->loadAudio(0, std::move(effects));
+    resources->loadAudio(ResourceManager::AudioKind::Effect, std::move(effects));
 }
 
 void SceneLoading::update(float /*dt*/) {

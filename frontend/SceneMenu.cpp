@@ -180,7 +180,7 @@ void SceneMenu::createButtons() {
          }},
         {"bt-setting", {0, 0}, {1100, -200}, {1100, 200}, 0.7f, false, [this] {
              ui::playClick();
-             createDialog(0);
+             createDialog(DialogRequest::Settings);
          }},
     };
     for (const Button& b : buttons) {

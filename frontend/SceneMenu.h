@@ -59,9 +59,13 @@ public:
     void updateRankBadge(int rank);
 
     // --- dialogs ------------------------------------------------------------------
-    /// Kind 0 the settings dialog, kind 1 the leave-the-game request; nothing
-    /// while a dialog is set.
-    void createDialog(int kind);
+    /// What a menu dialog is asked for.
+    enum class DialogRequest {
+        Settings, ///< the settings dialog
+        Leave,    ///< the back key: the rate prompt when it is due, else the exit dialog
+    };
+    /// Opens the dialog for `request`; nothing while a dialog is set.
+    void createDialog(DialogRequest request);
     /// The exit dialog; its OK ends the application.
     void createDialogConfirm();
     /// The rate prompt: rate (never asked again), share, or end the application.

@@ -52,19 +52,19 @@ void SceneMenu::onKeyReleased(eng::KeyCode key) {
     // Escape is the desktop's back key.
     if (key != eng::KeyCode::Back && key != eng::KeyCode::Escape) return;
     ui::playClick();
-    createDialog(1);
+    createDialog(DialogRequest::Leave);
     const int r = std::rand() % 100;
     if (r > 49) TradeHelper::showIntertitial();
 }
 
-void SceneMenu::createDialog(int kind) {
+void SceneMenu::createDialog(DialogRequest request) {
     if (dialog) return;
     if (buttonMenu) buttonMenu->setEnabled(false);
     dimLayer = eng::LayerColor::create({0, 0, 0, kShadeAlpha});
     if (dimLayer) addChild(dimLayer, kDialogZ);
-    if (kind == 0) {
+    if (request == DialogRequest::Settings) {
         createDialogSetting();
-    } else if (kind == 1) {
+    } else {
         if (DataHolder::rate > kPromptAfterStarts) {
             createDialogRate();
             DataHolder::storeRate(0, {});

@@ -36,9 +36,9 @@ void addScorePlate(eng::Node* dialog, const std::string& name, eng::Vec2 at, int
 
 } // namespace
 
-DialogGame::DialogGame(int type) : type_(type == 1 || type == 2 ? type : 0) {}
+DialogGame::DialogGame(Type type) : type_(type) {}
 
-DialogGame* DialogGame::create(int type) { return eng::makeAutoreleased<DialogGame>(type); }
+DialogGame* DialogGame::create(Type type) { return eng::makeAutoreleased<DialogGame>(type); }
 
 bool DialogGame::init() {
     if (!Sprite::init()) return false;
@@ -48,9 +48,9 @@ bool DialogGame::init() {
     menu->setPosition(0, 0);
     addChild(menu);
 
-    if (type_ == 1) {
+    if (type_ == Type::Won) {
         createUIFinish(true);
-    } else if (type_ == 2) {
+    } else if (type_ == Type::Lost) {
         createUIFinish(false);
     } else {
         createUIPause();

@@ -17,9 +17,12 @@ class DialogGame : public eng::Sprite {
 public:
     using Slot = std::function<void()>;
 
-    /// Form by type: 1 won, 2 lost, anything else pause. Slides in from
-    /// above to the centre of the screen. Null when it cannot be built.
-    static DialogGame* create(int type);
+    /// The three forms; the numbers are the dump's.
+    enum class Type { Pause = 0, Won = 1, Lost = 2 };
+
+    /// The form `type`, sliding in from above to the centre of the screen.
+    /// Null when it cannot be built.
+    static DialogGame* create(Type type);
 
     /// Each stores a copy of `fn` in the slot of the same role.
     void homePause(const Slot& fn) { onHomePause = fn; }
@@ -34,8 +37,8 @@ public:
 
     /// No button of the dialog reacts from now on.
     void disable();
-    /// The type it was created with, folded to 0 for every pause form.
-    [[nodiscard]] int type() const { return type_; }
+    /// The form it was created with.
+    [[nodiscard]] Type type() const { return type_; }
 
     bool init() override;
 
@@ -51,7 +54,7 @@ public:
     Slot onMusic;              ///< pause form, the music switch
 
 private:
-    explicit DialogGame(int type);
+    explicit DialogGame(Type type);
     template <class T, class... A> friend T* eng::makeAutoreleased(A&&...);
 
     void createUIPause();
@@ -61,5 +64,5 @@ private:
     void addSwitch(const std::string& on, const std::string& off, Slot DialogGame::*slot,
                    bool enabled, eng::Vec2 at);
 
-    int type_;
+    Type type_;
 };

@@ -14,6 +14,7 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/NineSlice.h"
 #include "engine/render/Sprite.h"
+#include "play/DialogGame.h"
 #include "play/board/Board.h"
 #include "play/board/Link.h"
 #include "play/scene/BoardView.h"
@@ -30,7 +31,6 @@ enum class KeyCode;
 enum class WriteResult;
 } // namespace eng
 
-class DialogGame;
 class KeyboardCursor;
 class ObjectTime;
 struct ScenePlayProbe;
@@ -81,8 +81,8 @@ public:
         KeyboardCursor* keyCursor = nullptr;
     };
 
-    /// The dialogs of the play scene; the numbers are the dump's.
-    enum class DialogType { Pause = 0, Won = 1, Lost = 2 };
+    /// The dialogs of the play scene: pause, level won, level lost.
+    using DialogType = DialogGame::Type;
     /// What the toast panel says.
     enum class Toast { Level, NotMove };
 

@@ -137,10 +137,10 @@ void ResourceManager::removeAnimation(std::string name) { eng::AnimationCache::s
 
 void ResourceManager::clearAllAnimation() { eng::AnimationCache::shared().clear(); }
 
-void ResourceManager::loadAudio(int type, std::vector<std::string> files) {
+void ResourceManager::loadAudio(AudioKind kind, std::vector<std::string> files) {
     eng::Audio& audio = eng::Audio::shared();
     for (const std::string& file : files) {
-        if (type != 0) audio.preloadMusic(file);
+        if (kind == AudioKind::Music) audio.preloadMusic(file);
         else audio.preloadEffect(file);
     }
 }

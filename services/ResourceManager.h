@@ -64,8 +64,10 @@ public:
     void removeAnimation(std::string name);
     /// Drops every cached animation.
     void clearAllAnimation();
-    /// Preloads each file: music when `type` is not 0, an effect when it is.
-    void loadAudio(int type, std::vector<std::string> files);
+    /// What a sound file is preloaded as.
+    enum class AudioKind { Effect, Music };
+    /// Preloads each file as `kind`.
+    void loadAudio(AudioKind kind, std::vector<std::string> files);
     /// Unloads each effect.
     void unloadAudio(std::vector<std::string> files);
 

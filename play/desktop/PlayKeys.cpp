@@ -43,7 +43,7 @@ void ScenePlay::onKeyReleased(eng::KeyCode key) {
     if (DialogGame* dialog = screen_.dialog) {
         // Escape is a touch outside the dialog: only the pause dialog goes
         // away (continue). Enter is its first button.
-        const auto type = static_cast<DialogType>(dialog->type());
+        const DialogType type = dialog->type();
         if (type == DialogType::Pause && (key == eng::KeyCode::Escape || key == eng::KeyCode::Enter)) {
             ui::pressButton(dialog->menu, "bt-conti");
         } else if (type == DialogType::Won && key == eng::KeyCode::Enter) {
@@ -88,7 +88,7 @@ void ScenePlay::pauseWhenAway() {
 
 void ScenePlay::storeOnClose() {
     // A finish dialog stored the level's end when it opened.
-    if (screen_.dialog && static_cast<DialogType>(screen_.dialog->type()) != DialogType::Pause) return;
+    if (screen_.dialog && screen_.dialog->type() != DialogType::Pause) return;
     if (!view_.built()) return; // no board was built
     // In the intro, during a shift or under the pause dialog the board as
     // it stands is what the pause dialog's home button stores now: the

@@ -28,7 +28,7 @@ void ScenePlay::createDialog(DialogType type) {
 
     // The finish dialog shows the score that ended the level; the level's
     // end (with the best and last score) is stored after it as one group.
-    screen_.dialog = DialogGame::create(static_cast<int>(type));
+    screen_.dialog = DialogGame::create(type);
     if (!screen_.dialog) {
         eng::log::error("play", "the dialog could not be built");
         if (screen_.dialogShade) screen_.dialogShade->removeFromParent(true);
@@ -40,17 +40,17 @@ void ScenePlay::createDialog(DialogType type) {
     addChild(screen_.dialog, kDialogOrder);
 
     switch (screen_.dialog->type()) {
-    case 1:
+    case DialogType::Won:
         AudioManager::pauseMusic(false);
         AudioManager::playSound(std::string(catalogue::kSoundWin), 1.0f, false);
         saveWin();
         break;
-    case 2:
+    case DialogType::Lost:
         AudioManager::pauseMusic(false);
         AudioManager::playSound(std::string(catalogue::kSoundFail), 1.0f, false);
         resetData();
         break;
-    default:
+    case DialogType::Pause:
         hideItems();
         break;
     }

@@ -47,7 +47,7 @@ TEST_F(FrameStepTest, EachStateRunsOnlyItsClocks) {
         EXPECT_EQ(play->flow().sinceLastMatch != 1.0f, c.comboRuns);
         EXPECT_EQ(play->screen().timer->tickElapsed != tick, c.timerRuns);
         EXPECT_EQ(play->flow().settleClock > 0.1f, c.settleRuns);
-        EXPECT_EQ(play->screen().dialog != nullptr && play->screen().dialog->type() == 2, c.lossDialog);
+        EXPECT_EQ(play->screen().dialog != nullptr && play->screen().dialog->type() == DialogGame::Type::Lost, c.lossDialog);
         if (c.lossDialog) {
             // From the next frame on the open dialog stops every clock.
             const float combo = play->flow().sinceLastMatch, timer = play->screen().timer->tickElapsed, move = play->flow().settleClock;

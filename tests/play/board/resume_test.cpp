@@ -181,7 +181,7 @@ TEST_F(ResumeTest, AnEmptySavedBoardIsAWonLevel) {
     resume(save);
     ASSERT_TRUE(play);
     ASSERT_NE(play->screen().dialog, nullptr);
-    EXPECT_EQ(play->screen().dialog->type(), 1);
+    EXPECT_EQ(play->screen().dialog->type(), DialogGame::Type::Won);
     EXPECT_EQ(occupancy(), std::string(128, '0'));
 }
 

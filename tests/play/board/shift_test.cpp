@@ -128,7 +128,7 @@ TEST_F(ShiftTest, SettleStepRunsOnceMoreThanPointSixSecondsHavePassed) {
         EXPECT_EQ(play->flow().status, c.status);
         EXPECT_EQ(play->screen().dialog != nullptr, c.winDialog);
         if (c.winDialog) {
-            EXPECT_EQ(play->screen().dialog->type(), 1);
+            EXPECT_EQ(play->screen().dialog->type(), DialogGame::Type::Won);
         }
         EXPECT_EQ(play->toastText() == "NOT MOVE", c.reshuffled);
         EXPECT_EQ(occupancy(), occupied);

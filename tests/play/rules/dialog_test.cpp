@@ -57,7 +57,6 @@ std::vector<std::string> pictureFrames(const DialogGame* dialog) {
 
 struct FormCase {
     int type;
-    int folded;
     std::vector<std::string> buttons;
     std::vector<std::string> pictures;
 };
@@ -68,9 +67,9 @@ TEST_P(DialogFormTable, LaysOutItsForm) {
     const FormCase& c = GetParam();
     DataHolder::highscore = 500;
     DataHolder::score = 120;
-    eng::RefPtr<DialogGame> dialog = DialogGame::create(c.type);
+    eng::RefPtr<DialogGame> dialog = DialogGame::create(static_cast<DialogGame::Type>(c.type));
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->type(), c.folded);
+    EXPECT_EQ(static_cast<int>(dialog->type()), c.type);
     EXPECT_EQ(frameOf(dialog.get()), "dg-final");
     EXPECT_EQ(buttonFrames(dialog.get()), c.buttons);
     EXPECT_EQ(pictureFrames(dialog.get()), c.pictures);
@@ -82,16 +81,14 @@ const std::vector<std::string> kPauseButtons = {"bt-sound-o", "bt-music-o", "bt-
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, DialogFormTable,
-    ::testing::Values(FormCase{0, 0, kPauseButtons, {"text-pause", "lb-best"}},
-                      FormCase{1, 1, {"bt-back", "bt-submit", "bt-next"}, {"lb-score", "lb-best", "text-win"}},
-                      FormCase{2, 2, {"bt-back", "bt-submit", "bt-replay"}, {"lb-score", "lb-best", "text-lose"}},
-                      FormCase{7, 0, kPauseButtons, {"text-pause", "lb-best"}},
-                      FormCase{-1, 0, kPauseButtons, {"text-pause", "lb-best"}}));
+    ::testing::Values(FormCase{0, kPauseButtons, {"text-pause", "lb-best"}},
+                      FormCase{1, {"bt-back", "bt-submit", "bt-next"}, {"lb-score", "lb-best", "text-win"}},
+                      FormCase{2, {"bt-back", "bt-submit", "bt-replay"}, {"lb-score", "lb-best", "text-lose"}}));
 
 TEST_F(DialogTest, DialogSlidesToTheCentreInHalfASecond) {
     eng::Scene* scene = eng::Scene::create();
     eng::Director::shared().runWithScene(scene);
-    DialogGame* dialog = DialogGame::create(0);
+    DialogGame* dialog = DialogGame::create(DialogGame::Type::Pause);
     scene->addChild(dialog);
     runFrames(32);
     const eng::Size win = eng::Director::shared().winSize();
@@ -134,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotCase{2, "bt-back", 1}, SlotCase{2, "bt-submit", 4}, SlotCase{2, "bt-replay", 6}));
 
 TEST_F(DialogTest, DialogEmptySlotAndDisabledMenuDoNothing) {
-    eng::RefPtr<DialogGame> dialog = DialogGame::create(1);
+    eng::RefPtr<DialogGame> dialog = DialogGame::create(DialogGame::Type::Won);
     eng::MenuItem* next = buttonShowing(dialog.get(), "bt-next");
     ASSERT_NE(next, nullptr);
     next->activate(); // empty slot: nothing happens, nothing breaks
@@ -145,7 +142,7 @@ TEST_F(DialogTest, DialogEmptySlotAndDisabledMenuDoNothing) {
 TEST_F(DialogTest, PauseSwitchesShowTheStoredSettingsAndFlipOnPress) {
     EXPECT_EQ(eng::Settings::shared().setBool(keys::kMusic, false), eng::WriteResult::Stored);
     AudioManager::MUSIC_ENABLE = true; // the dialog reads the store, not memory
-    eng::RefPtr<DialogGame> dialog = DialogGame::create(0);
+    eng::RefPtr<DialogGame> dialog = DialogGame::create(DialogGame::Type::Pause);
     EXPECT_FALSE(AudioManager::MUSIC_ENABLE);
     EXPECT_TRUE(AudioManager::SOUND_ENABLE);
     EXPECT_NE(buttonShowing(dialog.get(), "bt-sound-o"), nullptr);

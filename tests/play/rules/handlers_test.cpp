@@ -252,7 +252,7 @@ TEST_F(HandlersTest, PauseButtonOpensThePauseDialogAndTurnsTheTilesOver) {
     pause->activate();
     EXPECT_TRUE(clicked());
     ASSERT_NE(play->screen().dialog, nullptr);
-    EXPECT_EQ(play->screen().dialog->type(), 0);
+    EXPECT_EQ(play->screen().dialog->type(), DialogGame::Type::Pause);
     EXPECT_TRUE(play->flow().dialogOpen);
     EXPECT_FALSE(play->screen().headerMenu->isEnabled());
     EXPECT_NE(play->screen().dialogShade, nullptr);

@@ -67,7 +67,7 @@ TEST_P(LevelEndTable, StoresItsGroup) {
     play->createDialog(static_cast<ScenePlay::DialogType>(c.type));
 
     ASSERT_NE(play->screen().dialog, nullptr);
-    EXPECT_EQ(play->screen().dialog->type(), c.type);
+    EXPECT_EQ(static_cast<int>(play->screen().dialog->type()), c.type);
     EXPECT_TRUE(play->flow().dialogOpen);
     EXPECT_FALSE(play->screen().headerMenu->isEnabled());
     EXPECT_EQ(DataHolder::level, c.level2);
@@ -172,7 +172,7 @@ TEST_F(LevelEndTest, LossDialogOpensInTheFrameAfterTheTickThatFoundZero) {
     EXPECT_EQ(play->screen().dialog, nullptr);
     runFrames(1);
     ASSERT_NE(play->screen().dialog, nullptr);
-    EXPECT_EQ(play->screen().dialog->type(), 2);
+    EXPECT_EQ(play->screen().dialog->type(), DialogGame::Type::Lost);
     EXPECT_EQ(DataHolder::level, 1);
 }
 
