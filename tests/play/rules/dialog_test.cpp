@@ -56,7 +56,7 @@ std::vector<std::string> pictureFrames(const DialogGame* dialog) {
 }
 
 struct FormCase {
-    int type;
+    DialogGame::Type type;
     std::vector<std::string> buttons;
     std::vector<std::string> pictures;
 };
@@ -67,9 +67,9 @@ TEST_P(DialogFormTable, LaysOutItsForm) {
     const FormCase& c = GetParam();
     DataHolder::highscore = 500;
     DataHolder::score = 120;
-    eng::RefPtr<DialogGame> dialog = DialogGame::create(static_cast<DialogGame::Type>(c.type));
+    eng::RefPtr<DialogGame> dialog = DialogGame::create(c.type);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(static_cast<int>(dialog->type()), c.type);
+    EXPECT_EQ(dialog->type(), c.type);
     EXPECT_EQ(frameOf(dialog.get()), "dg-final");
     EXPECT_EQ(buttonFrames(dialog.get()), c.buttons);
     EXPECT_EQ(pictureFrames(dialog.get()), c.pictures);
@@ -81,9 +81,9 @@ const std::vector<std::string> kPauseButtons = {"bt-sound-o", "bt-music-o", "bt-
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, DialogFormTable,
-    ::testing::Values(FormCase{0, kPauseButtons, {"text-pause", "lb-best"}},
-                      FormCase{1, {"bt-back", "bt-submit", "bt-next"}, {"lb-score", "lb-best", "text-win"}},
-                      FormCase{2, {"bt-back", "bt-submit", "bt-replay"}, {"lb-score", "lb-best", "text-lose"}}));
+    ::testing::Values(FormCase{DialogGame::Type::Pause, kPauseButtons, {"text-pause", "lb-best"}},
+                      FormCase{DialogGame::Type::Won, {"bt-back", "bt-submit", "bt-next"}, {"lb-score", "lb-best", "text-win"}},
+                      FormCase{DialogGame::Type::Lost, {"bt-back", "bt-submit", "bt-replay"}, {"lb-score", "lb-best", "text-lose"}}));
 
 TEST_F(DialogTest, DialogSlidesToTheCentreInHalfASecond) {
     eng::Scene* scene = eng::Scene::create();
@@ -96,7 +96,7 @@ TEST_F(DialogTest, DialogSlidesToTheCentreInHalfASecond) {
 }
 
 struct SlotCase {
-    int type;
+    DialogGame::Type type;
     const char* button;
     int slot; // index of the slot that must run
 };
@@ -125,10 +125,10 @@ TEST_P(DialogSlotTable, EachButtonRunsItsOwnSlotFilledAfterCreation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, DialogSlotTable,
-    ::testing::Values(SlotCase{0, "bt-back", 0}, SlotCase{0, "bt-replay", 2}, SlotCase{0, "bt-conti", 3},
-                      SlotCase{0, "bt-sound-o", 7}, SlotCase{0, "bt-music-o", 8},
-                      SlotCase{1, "bt-back", 1}, SlotCase{1, "bt-submit", 4}, SlotCase{1, "bt-next", 5},
-                      SlotCase{2, "bt-back", 1}, SlotCase{2, "bt-submit", 4}, SlotCase{2, "bt-replay", 6}));
+    ::testing::Values(SlotCase{DialogGame::Type::Pause, "bt-back", 0}, SlotCase{DialogGame::Type::Pause, "bt-replay", 2}, SlotCase{DialogGame::Type::Pause, "bt-conti", 3},
+                      SlotCase{DialogGame::Type::Pause, "bt-sound-o", 7}, SlotCase{DialogGame::Type::Pause, "bt-music-o", 8},
+                      SlotCase{DialogGame::Type::Won, "bt-back", 1}, SlotCase{DialogGame::Type::Won, "bt-submit", 4}, SlotCase{DialogGame::Type::Won, "bt-next", 5},
+                      SlotCase{DialogGame::Type::Lost, "bt-back", 1}, SlotCase{DialogGame::Type::Lost, "bt-submit", 4}, SlotCase{DialogGame::Type::Lost, "bt-replay", 6}));
 
 TEST_F(DialogTest, DialogEmptySlotAndDisabledMenuDoNothing) {
     eng::RefPtr<DialogGame> dialog = DialogGame::create(DialogGame::Type::Won);
