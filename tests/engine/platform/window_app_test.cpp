@@ -339,6 +339,7 @@ TEST(WindowSetupTest, OpensAtTheRememberedSizeNeverBelowTheMinimum) {
         int width, height, wantWidth, wantHeight;
     };
     const Case cases[] = {{800, 500, 800, 500}, {300, 200, 640, 384}};
+    eng::EngineContext engine; // a window makes the director's view
     for (const Case& c : cases) {
         eng::WindowSetup setup;
         setup.minWidth = 640;
