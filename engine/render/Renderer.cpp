@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,8 @@ struct Renderer::Impl {
     Frame frame, previous;
     bool previousValid = false;
     bool lastDrawn = true;
+    std::vector<SDL_Rect> damageRects; // kept to reuse its storage
+    std::size_t drawnLastFrame = 0;    // pixels the last frame cleared and drew
 
     [[nodiscard]] SDL_FPoint toPixels(Vec2 p) const {
         // Logical y grows upward; SDL's pixels grow downward.
@@ -117,8 +120,92 @@ struct Renderer::Impl {
                sameBytes(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(int));
     }
 
+    // The pixels a quad can touch (four vertices from `v`), a pixel wider
+    // each side for filtering at its edges.
+    [[nodiscard]] static SDL_Rect quadBounds(const SDL_Vertex* v) {
+        float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+        for (int k = 1; k < 4; ++k) {
+            x0 = std::min(x0, v[k].position.x);
+            x1 = std::max(x1, v[k].position.x);
+            y0 = std::min(y0, v[k].position.y);
+            y1 = std::max(y1, v[k].position.y);
+        }
+        const int left = static_cast<int>(std::floor(x0)) - 1;
+        const int top = static_cast<int>(std::floor(y0)) - 1;
+        return {left, top, static_cast<int>(std::ceil(x1)) + 1 - left, static_cast<int>(std::ceil(y1)) + 1 - top};
+    }
+
+    [[nodiscard]] static SDL_Rect batchBounds(const Frame& f, const Batch& b) {
+        SDL_Rect all{0, 0, 0, 0};
+        for (int q = 0; q + 4 <= b.vertexCount; q += 4) {
+            const SDL_Rect r = quadBounds(f.vertices.data() + b.firstVertex + q);
+            if (SDL_RectEmpty(&all)) all = r;
+            else SDL_UnionRect(&all, &r, &all);
+        }
+        return all;
+    }
+
+    // Adds `r` (clipped to the frame) to a list of disjoint rectangles,
+    // merging it with every one it overlaps.
+    void addDamage(std::vector<SDL_Rect>& rects, SDL_Rect r) const {
+        if (!SDL_IntersectRect(&r, &frame.clip, &r)) return;
+        for (std::size_t i = 0; i < rects.size();) {
+            if (SDL_HasIntersection(&rects[i], &r)) {
+                SDL_UnionRect(&rects[i], &r, &r);
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        rects.push_back(r);
+    }
+
+    // Where this frame differs from the one the target holds, as disjoint
+    // rectangles; false when the whole frame must be drawn (no frame held,
+    // or quads came, went or changed order, or the change is most of it).
+    [[nodiscard]] bool damage(std::vector<SDL_Rect>& rects) const {
+        rects.clear();
+        if (!previousValid) return false;
+        const Frame& a = frame;
+        const Frame& b = previous;
+        if (a.batches.size() != b.batches.size() || a.vertices.size() != b.vertices.size() ||
+            a.indices.size() != b.indices.size() || !SDL_RectEquals(&a.clip, &b.clip) ||
+            !sameBytes(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(int)))
+            return false;
+        for (std::size_t i = 0; i < a.batches.size(); ++i) {
+            const Batch& x = a.batches[i];
+            const Batch& y = b.batches[i];
+            if (x.vertexCount != y.vertexCount || x.indexCount != y.indexCount) return false;
+            if (x.texture.get() != y.texture.get() || x.serial != y.serial) {
+                // Another picture under the same quads: all of them change.
+                addDamage(rects, batchBounds(a, x));
+                addDamage(rects, batchBounds(b, y));
+                continue;
+            }
+            for (int q = 0; q + 4 <= x.vertexCount; q += 4) {
+                const SDL_Vertex* now = a.vertices.data() + x.firstVertex + q;
+                const SDL_Vertex* before = b.vertices.data() + y.firstVertex + q;
+                if (sameBytes(now, before, 4 * sizeof(SDL_Vertex))) continue;
+                addDamage(rects, quadBounds(now));
+                addDamage(rects, quadBounds(before));
+            }
+            if (rects.size() > kMostDamageRects) return false;
+        }
+        long long area = 0;
+        for (const SDL_Rect& r : rects) area += static_cast<long long>(r.w) * r.h;
+        return area * 10 < static_cast<long long>(a.clip.w) * a.clip.h * 7;
+    }
+
+    static constexpr std::size_t kMostDamageRects = 16;
+
     void submitFrame() {
+        drawnLastFrame = 0;
         if (!sdl) return;
+        if (damage(damageRects)) {
+            submitDamage();
+            return;
+        }
         SDL_RenderSetClipRect(sdl, nullptr);
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
@@ -128,6 +215,29 @@ struct Renderer::Impl {
         for (const Batch& b : frame.batches)
             send(b.texture.get(), frame.vertices.data() + b.firstVertex, b.vertexCount,
                  frame.indices.data() + b.firstIndex, b.indexCount);
+        SDL_RenderSetClipRect(sdl, nullptr);
+        drawnLastFrame = static_cast<std::size_t>(frame.clip.w) * static_cast<std::size_t>(frame.clip.h);
+    }
+
+    // The target holds the frame before: only the rectangles where this one
+    // differs are cleared and drawn again, every batch over them in order,
+    // so each pixel ends as a whole redraw would leave it. A frame where the
+    // board stands still and the clouds drift fills a fraction of the screen.
+    void submitDamage() {
+        for (const SDL_Rect& r : damageRects) {
+            SDL_RenderSetClipRect(sdl, &r);
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+            SDL_RenderFillRect(sdl, &r);
+            SDL_SetRenderDrawBlendMode(sdl, blend);
+            for (const Batch& b : frame.batches) {
+                const SDL_Rect bounds = batchBounds(frame, b);
+                if (!SDL_HasIntersection(&bounds, &r)) continue;
+                send(b.texture.get(), frame.vertices.data() + b.firstVertex, b.vertexCount,
+                     frame.indices.data() + b.firstIndex, b.indexCount);
+            }
+            drawnLastFrame += static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h);
+        }
         SDL_RenderSetClipRect(sdl, nullptr);
     }
 };
@@ -242,6 +352,8 @@ void Renderer::endFrame() {
 }
 
 bool Renderer::lastFrameDrawn() const { return impl_->lastDrawn; }
+
+std::size_t Renderer::pixelsDrawnLastFrame() const { return impl_->lastDrawn ? impl_->drawnLastFrame : 0; }
 
 void Renderer::invalidate() { impl_->previousValid = false; }
 

@@ -7,7 +7,8 @@
 // A frame's batches go to SDL when the frame ends, and only when they differ
 // from the frame before (geometry, colours, textures and their images, the
 // viewport): a frame in which nothing moved leaves the target as it is, and
-// the window need not present it again.
+// the window need not present it again. A frame that differs only in places
+// redraws only those places: the target still holds the rest.
 
 #include "engine/core/Math.h"
 
@@ -63,6 +64,10 @@ public:
     /// False when the last frame was the same picture as the one before and
     /// nothing was sent to SDL.
     [[nodiscard]] bool lastFrameDrawn() const;
+    /// Pixels of the target the last frame cleared and drew again: the
+    /// whole viewport, or only where it differed from the frame before
+    /// (0 when it was not sent at all).
+    [[nodiscard]] std::size_t pixelsDrawnLastFrame() const;
     /// The target no longer holds the last frame (made anew, drawn into by
     /// others): the next frame is sent whatever it holds.
     void invalidate();
