@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -70,21 +71,30 @@ bool Application::launch() {
 }
 
 namespace {
-// With --verbose, once a second: how many frames the loop ran and how many
-// were drawn and presented (a frame like the one before is not).
+// With --verbose, once a second: how many frames the loop ran, how many
+// were drawn and presented (a frame like the one before is not), and how
+// much of the window the drawn ones drew again.
 struct FrameRate {
     Uint64 since = 0;
     int frames = 0, drawn = 0;
-    void count(bool wasDrawn, Uint64 now, Uint64 frequency) {
+    double share = 0; // summed over the drawn frames
+    void count(const Renderer* renderer, Size pixels, Uint64 now, Uint64 frequency) {
         if (since == 0) since = now;
         ++frames;
-        if (wasDrawn) ++drawn;
+        if (renderer && renderer->lastFrameDrawn()) {
+            ++drawn;
+            const double area = static_cast<double>(pixels.width) * static_cast<double>(pixels.height);
+            if (area > 0) share += static_cast<double>(renderer->pixelsDrawnLastFrame()) / area;
+        }
         if (now - since < frequency) return;
         const double seconds = static_cast<double>(now - since) / static_cast<double>(frequency);
-        log::verbose("loop", std::to_string(frames) + " frames, " + std::to_string(drawn) +
-                                 " drawn, in " + std::to_string(seconds).substr(0, 4) + " s");
+        const int percent = drawn > 0 ? static_cast<int>(std::lround(100 * share / drawn)) : 0;
+        log::verbose("loop", std::to_string(frames) + " frames, " + std::to_string(drawn) + " drawn, in " +
+                                 std::to_string(seconds).substr(0, 4) + " s, " + std::to_string(percent) +
+                                 "% of the window's pixels each");
         since = now;
         frames = drawn = 0;
+        share = 0;
     }
 };
 } // namespace
@@ -116,7 +126,9 @@ int Application::run() {
         }
         last = SDL_GetPerformanceCounter();
         step(static_cast<float>(std::min(elapsed, kLongestStep)));
-        if (log::isVerbose()) rate.count(window_ && window_->renderer().lastFrameDrawn(), last, frequency);
+        if (log::isVerbose())
+            rate.count(window_ ? &window_->renderer() : nullptr, window_ ? window_->pixelSize() : Size{},
+                       last, frequency);
     }
     director.reset();
     return 0;

@@ -87,6 +87,9 @@ struct Window::Impl {
         targetW = out.x;
         targetH = out.y;
         SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+        // Copied to the window pixel for pixel: nearest is the same picture
+        // as linear there, and the software rasteriser copies it faster.
+        SDL_SetTextureScaleMode(target, SDL_ScaleModeNearest);
         SDL_SetRenderTarget(sdl, target);
         if (renderer) renderer->invalidate(); // a new target holds no frame
         return true;
