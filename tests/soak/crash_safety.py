@@ -343,7 +343,10 @@ class Crash:
         self.game.kill()
         self.stats["kills"] += 1
 
-        moved = [n for n in os.listdir(self.data_dir) if n.startswith("settings.db") and
+        # A kill in the first moments of a fresh start may come before the
+        # game has made its data folder: nothing there, nothing moved.
+        present = os.listdir(self.data_dir) if os.path.isdir(self.data_dir) else []
+        moved = [n for n in present if n.startswith("settings.db") and
                  n not in ("settings.db", "settings.db-wal", "settings.db-shm", "settings.db-journal")]
         if moved:
             self.fail("the store was moved aside as unreadable after a kill: %s" % moved)
