@@ -14,8 +14,7 @@ struct AssetSearch {
 
 /// The folders to look in, in order. A non-empty override is the only one;
 /// `dataFromBin` is the data folder relative to the installed executable's folder.
-[[nodiscard]] std::vector<std::string> assetCandidates(const std::string& override,
-                                                       const std::string& exeDir,
+[[nodiscard]] std::vector<std::string> assetCandidates(const std::string& override, const std::string& exeDir,
                                                        const std::string& dataFromBin);
 
 /// The first candidate that holds every file of the catalogue.

@@ -45,8 +45,7 @@ std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* co
             cl.help = true;
         } else if (arg == "--version") {
             cl.version = true;
-        } else if (arg == "--script" || arg == "--data-dir" || arg == "--highscore-url" ||
-                   arg == "--seed") {
+        } else if (arg == "--script" || arg == "--data-dir" || arg == "--highscore-url" || arg == "--seed") {
             auto v = value(arg.c_str());
             if (!v) return arg + " needs a value";
             if (arg == "--script") {

@@ -67,10 +67,18 @@ struct NamedKey {
     eng::KeyCode code;
 };
 constexpr NamedKey kKeys[] = {
-    {"back", eng::KeyCode::Back},   {"escape", eng::KeyCode::Escape}, {"enter", eng::KeyCode::Enter},
-    {"space", eng::KeyCode::Space}, {"left", eng::KeyCode::Left},     {"right", eng::KeyCode::Right},
-    {"up", eng::KeyCode::Up},       {"down", eng::KeyCode::Down},     {"p", eng::KeyCode::P},
-    {"h", eng::KeyCode::H},         {"f1", eng::KeyCode::F1},         {"?", eng::KeyCode::Question},
+    {"back", eng::KeyCode::Back},
+    {"escape", eng::KeyCode::Escape},
+    {"enter", eng::KeyCode::Enter},
+    {"space", eng::KeyCode::Space},
+    {"left", eng::KeyCode::Left},
+    {"right", eng::KeyCode::Right},
+    {"up", eng::KeyCode::Up},
+    {"down", eng::KeyCode::Down},
+    {"p", eng::KeyCode::P},
+    {"h", eng::KeyCode::H},
+    {"f1", eng::KeyCode::F1},
+    {"?", eng::KeyCode::Question},
     {"question", eng::KeyCode::Question},
 };
 
@@ -138,8 +146,7 @@ ParsedLine parseScriptLine(std::string_view line) {
     }
     if (name == "frames") {
         const auto w = splitWords(line, 3);
-        if (w.size() != 2 || !toLong(w[1], c.frames) || c.frames < 0)
-            return error("frames needs a whole number");
+        if (w.size() != 2 || !toLong(w[1], c.frames) || c.frames < 0) return error("frames needs a whole number");
         c.kind = K::Frames;
         return c;
     }
@@ -161,10 +168,22 @@ ParsedLine parseScriptLine(std::string_view line) {
         return c;
     }
     if (head.size() == 1) {
-        if (name == "background") { c.kind = K::Background; return c; }
-        if (name == "foreground") { c.kind = K::Foreground; return c; }
-        if (name == "quit") { c.kind = K::Quit; return c; }
-        if (name == "close") { c.kind = K::Close; return c; }
+        if (name == "background") {
+            c.kind = K::Background;
+            return c;
+        }
+        if (name == "foreground") {
+            c.kind = K::Foreground;
+            return c;
+        }
+        if (name == "quit") {
+            c.kind = K::Quit;
+            return c;
+        }
+        if (name == "close") {
+            c.kind = K::Close;
+            return c;
+        }
     }
     return error("unknown command '" + std::string(name) + "'");
 }

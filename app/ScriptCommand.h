@@ -11,16 +11,32 @@
 
 struct ScriptCommand {
     enum class Kind {
-        Tap, Press, Move, Release, Cell, Click, Key, Wait, Frames, Until,
-        Background, Foreground, FocusOut, Close, Shot, Dump, Expect, Quit,
+        Tap,
+        Press,
+        Move,
+        Release,
+        Cell,
+        Click,
+        Key,
+        Wait,
+        Frames,
+        Until,
+        Background,
+        Foreground,
+        FocusOut,
+        Close,
+        Shot,
+        Dump,
+        Expect,
+        Quit,
     };
     Kind kind = Kind::Quit;
-    float x = 0, y = 0;      ///< tap/press/move/release point, cell column/row
-    double seconds = 0;      ///< wait, until
-    long frames = 0;         ///< frames
-    std::string text;        ///< click frame, shot/dump file
+    float x = 0, y = 0;                    ///< tap/press/move/release point, cell column/row
+    double seconds = 0;                    ///< wait, until
+    long frames = 0;                       ///< frames
+    std::string text;                      ///< click frame, shot/dump file
     eng::KeyCode key = eng::KeyCode::None; ///< key
-    std::optional<Condition> condition; ///< until, expect
+    std::optional<Condition> condition;    ///< until, expect
 };
 
 /// Blank lines and comments.

@@ -162,15 +162,9 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
 
     switch (c.kind) {
     case K::Tap: return tap(c.x, c.y);
-    case K::Press:
-        d.queueTouchBegan({c.x, c.y});
-        return frame() ? Outcome::Next : Outcome::GameEnded;
-    case K::Move:
-        d.queueTouchMoved({c.x, c.y});
-        return frame() ? Outcome::Next : Outcome::GameEnded;
-    case K::Release:
-        d.queueTouchEnded({c.x, c.y});
-        return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Press: d.queueTouchBegan({c.x, c.y}); return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Move: d.queueTouchMoved({c.x, c.y}); return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Release: d.queueTouchEnded({c.x, c.y}); return frame() ? Outcome::Next : Outcome::GameEnded;
     case K::Cell: {
         ScenePlay* play = ScenePlay::fromScene(d.runningScene());
         if (!play) {
@@ -220,9 +214,7 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
     }
     case K::Background: app_.enterBackground(); return Outcome::Next;
     case K::FocusOut: app_.loseFocus(); return Outcome::Next;
-    case K::Close:
-        app_.requestClose();
-        return Outcome::GameEnded;
+    case K::Close: app_.requestClose(); return Outcome::GameEnded;
     case K::Foreground: app_.enterForeground(); return Outcome::Next;
     case K::Shot: {
         eng::Window* window = app_.window();

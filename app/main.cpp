@@ -25,7 +25,6 @@
 #include "state/DataHolder.h"
 #include "state/Random.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,8 +95,8 @@ int main(int argc, char** argv) {
 
     // Without its art the game would run with blank sprites: refuse instead.
     const char* assetsOverride = std::getenv("MIRRAPEL_ASSETS");
-    const AssetSearch assets = findAssetRoot(assetCandidates(
-        assetsOverride ? assetsOverride : "", eng::files::executableDir(), MIRRAPEL_DATA_FROM_BIN));
+    const AssetSearch assets = findAssetRoot(assetCandidates(assetsOverride ? assetsOverride : "",
+                                                             eng::files::executableDir(), MIRRAPEL_DATA_FROM_BIN));
     if (!assets.root) {
         std::cerr << "mirrapel: " << assets.message << std::endl;
         return 1;

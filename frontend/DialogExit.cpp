@@ -13,7 +13,9 @@ bool DialogExit::init() {
         addChild(text);
     }
     // Read at press time, so an action handed over after building is the one that runs.
-    if (eng::MenuItemSprite* ok = ui::tintedButton("bt-ok", [this] { if (acceptAction) acceptAction(); })) {
+    if (eng::MenuItemSprite* ok = ui::tintedButton("bt-ok", [this] {
+            if (acceptAction) acceptAction();
+        })) {
         ok->setPosition(size.width / 2, 30);
         menu->addItem(ok);
     }

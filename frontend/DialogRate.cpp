@@ -24,7 +24,9 @@ bool DialogRate::init() {
     };
     for (const Button& b : buttons) {
         std::function<void()>* slot = b.action;
-        if (eng::MenuItemSprite* item = ui::tintedButton(b.frame, [slot] { if (*slot) (*slot)(); })) {
+        if (eng::MenuItemSprite* item = ui::tintedButton(b.frame, [slot] {
+                if (*slot) (*slot)();
+            })) {
             item->setPosition(b.x, 30);
             menu->addItem(item);
         }

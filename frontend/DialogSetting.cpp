@@ -15,8 +15,9 @@ eng::MenuItemToggle* makeSwitch(const char* onFrame, const char* offFrame, bool 
     eng::MenuItemSprite* onState = ui::switchState(onFrame);
     eng::MenuItemSprite* offState = ui::switchState(offFrame);
     if (!onState || !offState) return nullptr;
-    eng::MenuItemToggle* toggle = eng::MenuItemToggle::create(
-        {onState, offState}, [slot](eng::MenuItem*) { if (*slot) (*slot)(); });
+    eng::MenuItemToggle* toggle = eng::MenuItemToggle::create({onState, offState}, [slot](eng::MenuItem*) {
+        if (*slot) (*slot)();
+    });
     if (toggle && !on) toggle->setSelectedIndex(1);
     return toggle;
 }

@@ -40,7 +40,8 @@ std::string_view frameName(const eng::Sprite* sprite) {
 rapidjson::Value dumpMenu(const SceneMenu& menu, rapidjson::Document::AllocatorType& allocator) {
     rapidjson::Value out(rapidjson::kObjectType);
     rapidjson::Value dialog;
-    if (const char* kind = menu.dialog ? dialogKind(menu.dialog) : nullptr) dialog.SetString(rapidjson::StringRef(kind));
+    if (const char* kind = menu.dialog ? dialogKind(menu.dialog) : nullptr)
+        dialog.SetString(rapidjson::StringRef(kind));
     out.AddMember("dialog", dialog, allocator);
 
     rapidjson::Value rankFrame;

@@ -55,8 +55,8 @@ void SceneLoading::loadTextures() {
     std::vector<std::string> atlases;
     for (std::string_view name : catalogue::kAtlases) atlases.emplace_back(name);
     resources->loadPlists(std::string(catalogue::kAtlasDir), "png", std::move(atlases));
-    resources->loadTextures(std::vector<std::string>{std::string(catalogue::kBackground),
-                                                     std::string(catalogue::kLoadingBar)});
+    resources->loadTextures(
+        std::vector<std::string>{std::string(catalogue::kBackground), std::string(catalogue::kLoadingBar)});
 }
 
 void SceneLoading::loadSound() {

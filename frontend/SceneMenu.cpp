@@ -95,7 +95,8 @@ void SceneMenu::createBG() {
         addChild(strip, 1);
         strip->runAction(eng::act::fadeIn(2.0f));
 
-        informLabel = eng::Label::createBMFont(std::string(catalogue::kFont1), DataHolder::inform, eng::TextAlign::Left);
+        informLabel =
+            eng::Label::createBMFont(std::string(catalogue::kFont1), DataHolder::inform, eng::TextAlign::Left);
         if (informLabel) {
             const eng::Size stripSize = strip->contentSize();
             const eng::Vec2 entry{stripSize.width + 10, stripSize.height / 2};
@@ -164,21 +165,45 @@ void SceneMenu::createButtons() {
         std::function<void()> action;
     };
     const Button buttons[] = {
-        {"bt-play", {0, 0}, {880, h + 10}, {880, 350}, 0.45f, true, [this] {
+        {"bt-play",
+         {0, 0},
+         {880, h + 10},
+         {880, 350},
+         0.45f,
+         true,
+         [this] {
              ui::playClick();
              buttonMenu->setEnabled(false);
              eng::Director::shared().replaceSceneWithFade(ScenePlay::createScene(), kFadeSeconds,
                                                           eng::Color3B::WHITE);
          }},
-        {"bt-highscore", {1, 0}, {840, -200}, {840, 200}, 0.6f, false, [this] {
+        {"bt-highscore",
+         {1, 0},
+         {840, -200},
+         {840, 200},
+         0.6f,
+         false,
+         [this] {
              ui::playClick();
              postHighscoreSubmit();
          }},
-        {"bt-rate", {0.5f, 0}, {970, -200}, {970, 200}, 0.65f, false, [] {
+        {"bt-rate",
+         {0.5f, 0},
+         {970, -200},
+         {970, 200},
+         0.65f,
+         false,
+         [] {
              ui::playClick();
              eng::links::open(settings::GameStorePageUrl);
          }},
-        {"bt-setting", {0, 0}, {1100, -200}, {1100, 200}, 0.7f, false, [this] {
+        {"bt-setting",
+         {0, 0},
+         {1100, -200},
+         {1100, 200},
+         0.7f,
+         false,
+         [this] {
              ui::playClick();
              createDialog(DialogRequest::Settings);
          }},

@@ -23,14 +23,12 @@ void addScorePlate(eng::Node* dialog, const std::string& name, eng::Vec2 at, int
     if (!plate) return;
     plate->setPosition(at);
     dialog->addChild(plate);
-    eng::Label* label = eng::Label::createTTF(std::to_string(value),
-                                              std::string(catalogue::kFont4), 50);
+    eng::Label* label = eng::Label::createTTF(std::to_string(value), std::string(catalogue::kFont4), 50);
     if (!label) return;
     label->enableShadow(eng::Color4B{0, 0, 0, 255}, eng::Size(2, -2));
     label->setAnchorPoint({0, 0});
     const eng::Size plateSize = plate->contentSize();
-    label->setPosition(plateSize.width / 2,
-                       plateSize.height / 2 - label->contentSize().height / 2);
+    label->setPosition(plateSize.width / 2, plateSize.height / 2 - label->contentSize().height / 2);
     plate->addChild(label);
 }
 
@@ -58,8 +56,7 @@ bool DialogGame::init() {
 
     const eng::Size win = eng::Director::shared().winSize();
     setPosition(win.width / 2, win.height * 2);
-    runAction(eng::act::easeQuarticOut(
-        eng::act::moveTo(kSlideSeconds, {win.width / 2, win.height / 2})));
+    runAction(eng::act::easeQuarticOut(eng::act::moveTo(kSlideSeconds, {win.width / 2, win.height / 2})));
     return true;
 }
 
@@ -78,8 +75,8 @@ void DialogGame::addButton(const std::string& name, Slot DialogGame::*slot, eng:
     menu->addItem(item);
 }
 
-void DialogGame::addSwitch(const std::string& on, const std::string& off, Slot DialogGame::*slot,
-                           bool enabled, eng::Vec2 at) {
+void DialogGame::addSwitch(const std::string& on, const std::string& off, Slot DialogGame::*slot, bool enabled,
+                           eng::Vec2 at) {
     eng::MenuItemSprite* stateOn = ui::switchState(on);
     eng::MenuItemSprite* stateOff = ui::switchState(off);
     if (!stateOn || !stateOff) return;
@@ -106,10 +103,8 @@ void DialogGame::createUIPause() {
         addChild(title);
     }
 
-    addSwitch("bt-sound-o", "bt-sound-f", &DialogGame::onSound, AudioManager::SOUND_ENABLE,
-              {140, 260});
-    addSwitch("bt-music-o", "bt-music-f", &DialogGame::onMusic, AudioManager::MUSIC_ENABLE,
-              {455, 260});
+    addSwitch("bt-sound-o", "bt-sound-f", &DialogGame::onSound, AudioManager::SOUND_ENABLE, {140, 260});
+    addSwitch("bt-music-o", "bt-music-f", &DialogGame::onMusic, AudioManager::MUSIC_ENABLE, {455, 260});
 
     addScorePlate(this, "lb-best", {size.width / 2, size.height / 2 - 80}, DataHolder::highscore);
 

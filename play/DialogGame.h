@@ -61,8 +61,8 @@ private:
     void createUIFinish(bool win);
     Slot runSlot(Slot DialogGame::*slot);
     void addButton(const std::string& name, Slot DialogGame::*slot, eng::Vec2 at);
-    void addSwitch(const std::string& on, const std::string& off, Slot DialogGame::*slot,
-                   bool enabled, eng::Vec2 at);
+    void addSwitch(const std::string& on, const std::string& off, Slot DialogGame::*slot, bool enabled,
+                   eng::Vec2 at);
 
     Type type_;
 };

@@ -43,10 +43,10 @@ public:
 
     bool init() override;
 
-    bool lose = false;       ///< the time has run out
-    float timePresent = 0;   ///< seconds left
-    float timeMax = 0;       ///< seconds that fill the whole bar
-    float tickElapsed = 0;   ///< seconds gathered toward the next tick
+    bool lose = false;     ///< the time has run out
+    float timePresent = 0; ///< seconds left
+    float timeMax = 0;     ///< seconds that fill the whole bar
+    float tickElapsed = 0; ///< seconds gathered toward the next tick
 
 private:
     ObjectTime() = default;

@@ -117,7 +117,8 @@ rapidjson::Value dumpPlay(const ScenePlay& scene, Alloc& a) {
     p.AddMember("kindCount", flow.kindsDealt, a);
     p.AddMember("boardY", number(scene.view().boardY()), a);
     p.AddMember("timer", dumpTimer(screen.timer, a), a);
-    p.AddMember("dialog", screen.dialog ? rapidjson::Value(static_cast<int>(screen.dialog->type())) : rapidjson::Value(), a);
+    p.AddMember("dialog",
+                screen.dialog ? rapidjson::Value(static_cast<int>(screen.dialog->type())) : rapidjson::Value(), a);
     p.AddMember("dialogOpen", flow.dialogOpen, a);
     p.AddMember("bannerShown", flow.bannerShown, a);
     p.AddMember("header_enabled",

@@ -9,5 +9,4 @@ class ScenePlay;
 /// The "play" member of the dump for `scene`, built in `alloc`. Whole floats
 /// are written as integers, others as the double of the float, so every
 /// number reads back as the same float.
-[[nodiscard]] rapidjson::Value dumpPlay(const ScenePlay& scene,
-                                        rapidjson::Document::AllocatorType& alloc);
+[[nodiscard]] rapidjson::Value dumpPlay(const ScenePlay& scene, rapidjson::Document::AllocatorType& alloc);

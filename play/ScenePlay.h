@@ -57,13 +57,13 @@ public:
         /// The link of the last search that found one (a match or the move
         /// search), none once a search found none.
         std::optional<board::LinkPath> link;
-        int comboLength = 0;          ///< matches in the current chain
-        float sinceLastMatch = -1;    ///< the combo clock, seconds; -1 stopped
-        float settleClock = -1;       ///< seconds since the shift began; -1 idle
-        int shownScore = 0;           ///< the header's score, counting up
-        int kindsDealt = 0;           ///< kinds of this level's deal; 0 resumed
-        bool dialogOpen = false;      ///< touches and clocks stop
-        bool bannerShown = false;     ///< the host's banner was asked for
+        int comboLength = 0;       ///< matches in the current chain
+        float sinceLastMatch = -1; ///< the combo clock, seconds; -1 stopped
+        float settleClock = -1;    ///< seconds since the shift began; -1 idle
+        int shownScore = 0;        ///< the header's score, counting up
+        int kindsDealt = 0;        ///< kinds of this level's deal; 0 resumed
+        bool dialogOpen = false;   ///< touches and clocks stop
+        bool bannerShown = false;  ///< the host's banner was asked for
     };
 
     /// The widgets around the board; children of the layer, not owned.

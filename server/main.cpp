@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
             std::printf("mirrapel-hscore: removed %s from the board\n", remove->token.c_str());
             return 0;
         case hscore::Removal::notFound:
-            std::fprintf(stderr, "mirrapel-hscore: no device on the board has the token %s\n", remove->token.c_str());
+            std::fprintf(stderr, "mirrapel-hscore: no device on the board has the token %s\n",
+                         remove->token.c_str());
             return 3;
         case hscore::Removal::failed: break;
         }

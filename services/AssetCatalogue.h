@@ -34,8 +34,8 @@ inline constexpr std::string_view kSoundWin = "raw/so-win.mp3";
 
 /// The effects in preload order.
 inline constexpr std::array<std::string_view, 11> kEffects = {
-    kSoundButton, kSoundCombo1, kSoundCombo2, kSoundCombo3, kSoundCombo4, kSoundFail,
-    kSoundTouch, kSoundLinkFalse, kSoundLinkTrue, kSoundTiming, kSoundWin};
+    kSoundButton, kSoundCombo1,    kSoundCombo2,   kSoundCombo3, kSoundCombo4, kSoundFail,
+    kSoundTouch,  kSoundLinkFalse, kSoundLinkTrue, kSoundTiming, kSoundWin};
 
 /// Every atlas frame name (looked up as name + ".png").
 extern const std::array<std::string_view, 100> kFrameNames;

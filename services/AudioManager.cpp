@@ -24,24 +24,17 @@ struct MixLevel {
 // effects; the warning peaks as high as the music, and being a steady beep it
 // is then well above the music's average level.
 constexpr MixLevel kMixLevels[] = {
-    {catalogue::kMusic, 0.22f},
-    {catalogue::kSoundLinkTrue, 0.3f},
-    {catalogue::kSoundCombo1, 0.3f},
-    {catalogue::kSoundCombo2, 0.3f},
-    {catalogue::kSoundCombo3, 0.3f},
-    {catalogue::kSoundCombo4, 0.3f},
-    {catalogue::kSoundTouch, 0.25f},
-    {catalogue::kSoundTiming, 0.22f},
-    {catalogue::kSoundLinkFalse, 0.3f},
-    {catalogue::kSoundButton, 0.4f},
-    {catalogue::kSoundWin, 0.5f},
-    {catalogue::kSoundFail, 0.5f},
+    {catalogue::kMusic, 0.22f},      {catalogue::kSoundLinkTrue, 0.3f}, {catalogue::kSoundCombo1, 0.3f},
+    {catalogue::kSoundCombo2, 0.3f}, {catalogue::kSoundCombo3, 0.3f},   {catalogue::kSoundCombo4, 0.3f},
+    {catalogue::kSoundTouch, 0.25f}, {catalogue::kSoundTiming, 0.22f},  {catalogue::kSoundLinkFalse, 0.3f},
+    {catalogue::kSoundButton, 0.4f}, {catalogue::kSoundWin, 0.5f},      {catalogue::kSoundFail, 0.5f},
 };
 
 void storeSwitch(const char* key, bool on) {
     const eng::WriteResult result = eng::Settings::shared().setBool(key, on);
     if (result != eng::WriteResult::Stored) {
-        eng::log::error("audio", std::string("the ") + key + " switch was not stored (" + eng::toString(result) + ")");
+        eng::log::error("audio",
+                        std::string("the ") + key + " switch was not stored (" + eng::toString(result) + ")");
     }
 }
 } // namespace

@@ -12,9 +12,7 @@ constexpr eng::Color3B kPressedTint{193, 193, 193};
 constexpr float kPressedSwitchScale = 0.9f;
 } // namespace
 
-eng::SpriteFrame* frame(const std::string& name) {
-    return ResourceManager::getInstance()->getFrame(name, "png");
-}
+eng::SpriteFrame* frame(const std::string& name) { return ResourceManager::getInstance()->getFrame(name, "png"); }
 
 eng::Sprite* sprite(const std::string& name) { return eng::Sprite::createWithSpriteFrame(frame(name)); }
 

@@ -63,19 +63,18 @@ bool filter(const eng::Director::InputEvent& in) {
 } // namespace
 
 const std::string& text() {
-    static const std::string lines =
-        "Keys\n"
-        "\n"
-        "Escape or P: pause the level\n"
-        "H: show a hint\n"
-        "Arrow keys: move the keyboard cursor over the board\n"
-        "Enter or Space: touch the tile under the cursor\n"
-        "In a dialog, Enter: its first button; Escape: close it\n"
-        "In the menu, Enter: play; Escape: leave the game\n"
-        "F11 or Alt+Enter: full screen\n"
-        "F1 or ?: this help\n"
-        "\n"
-        "Any key or click closes it.";
+    static const std::string lines = "Keys\n"
+                                     "\n"
+                                     "Escape or P: pause the level\n"
+                                     "H: show a hint\n"
+                                     "Arrow keys: move the keyboard cursor over the board\n"
+                                     "Enter or Space: touch the tile under the cursor\n"
+                                     "In a dialog, Enter: its first button; Escape: close it\n"
+                                     "In the menu, Enter: play; Escape: leave the game\n"
+                                     "F11 or Alt+Enter: full screen\n"
+                                     "F1 or ?: this help\n"
+                                     "\n"
+                                     "Any key or click closes it.";
     return lines;
 }
 

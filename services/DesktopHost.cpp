@@ -76,15 +76,16 @@ void installDesktopHost() {
         overlay::showToast(text(args, 0), flag(args, 1) ? overlay::kLongToastSeconds : overlay::kShortToastSeconds);
         return {};
     });
-    add("share", "(Ljava/lang/String;Ljava/lang/String;)V", [](const std::vector<eng::HostValue>& args) -> eng::HostValue {
-        record("share", json::array({text(args, 0), text(args, 1)}));
-        // A desktop has no share sheet: the text goes to the clipboard,
-        // ready to paste wherever the player wants it.
-        const bool copied = eng::clipboard::setText(text(args, 0) + " " + text(args, 1));
-        overlay::showToast(copied ? "Copied to the clipboard" : "Could not reach the clipboard",
-                           overlay::kShortToastSeconds);
-        return {};
-    });
+    add("share", "(Ljava/lang/String;Ljava/lang/String;)V",
+        [](const std::vector<eng::HostValue>& args) -> eng::HostValue {
+            record("share", json::array({text(args, 0), text(args, 1)}));
+            // A desktop has no share sheet: the text goes to the clipboard,
+            // ready to paste wherever the player wants it.
+            const bool copied = eng::clipboard::setText(text(args, 0) + " " + text(args, 1));
+            overlay::showToast(copied ? "Copied to the clipboard" : "Could not reach the clipboard",
+                               overlay::kShortToastSeconds);
+            return {};
+        });
     add("showNotification", "(Ljava/lang/String;Ljava/lang/String;)V",
         [](const std::vector<eng::HostValue>& args) -> eng::HostValue {
             record("showNotification", json::array({text(args, 0), text(args, 1)}));

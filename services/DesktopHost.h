@@ -34,7 +34,7 @@ std::vector<Call> takeCalls();
 
 /// What the overlay shows now (for the dump and tests).
 [[nodiscard]] bool isBusyIndicatorShown();
-[[nodiscard]] std::string currentToastText(); ///< empty when none is shown
+[[nodiscard]] std::string currentToastText();  ///< empty when none is shown
 [[nodiscard]] std::string currentBannerText(); ///< empty when none is shown
 
 /// The window whose pixel size getDeviceResolution reports; null (the

@@ -65,9 +65,10 @@ namespace {
 eng::Node* textBox(const std::string& text, float pointSize, eng::Color4B background, eng::Size minSize) {
     eng::Label* label = eng::Label::createTTF(text, fontFile(), pointSize, {}, eng::TextAlign::Center);
     // Without any font the box still shows that something was said.
-    const eng::Size textSize = label ? label->contentSize()
-                                     : eng::Size{0.5f * pointSize * static_cast<float>(text.size()), pointSize};
-    const eng::Size boxSize{std::max(minSize.width, textSize.width + 48), std::max(minSize.height, textSize.height + 24)};
+    const eng::Size textSize =
+        label ? label->contentSize() : eng::Size{0.5f * pointSize * static_cast<float>(text.size()), pointSize};
+    const eng::Size boxSize{std::max(minSize.width, textSize.width + 48),
+                            std::max(minSize.height, textSize.height + 24)};
     eng::LayerColor* box = eng::LayerColor::create(background, boxSize);
     if (!box) return nullptr;
     box->setCascadeOpacity(true);
@@ -85,8 +86,8 @@ void showFor(Shown& slot, eng::Node* node, const std::string& text, int z, float
     slot.remove();
     if (!node) return;
     eng::Director::shared().overlay()->addChild(node, z);
-    node->runAction(eng::act::sequence(
-        {eng::act::delay(seconds), eng::act::fadeOut(kFadeSeconds), eng::act::removeSelf()}));
+    node->runAction(
+        eng::act::sequence({eng::act::delay(seconds), eng::act::fadeOut(kFadeSeconds), eng::act::removeSelf()}));
     slot.node = node;
     slot.text = text;
 }

@@ -67,7 +67,8 @@ std::string deviceIdFor(const std::string& dataDir) {
         if (!id.empty()) eng::log::error("host", file + " does not hold a device identifier; making a new one");
         id = makeId();
         eng::files::makeDirs(dataDir);
-        if (!writeId(file, id)) eng::log::error("host", "cannot write " + file + "; the device identifier lasts this run only");
+        if (!writeId(file, id))
+            eng::log::error("host", "cannot write " + file + "; the device identifier lasts this run only");
     }
     known[dataDir] = id;
     return id;

@@ -179,8 +179,8 @@ std::optional<Answer> readAnswer(const eng::HttpResponse* response, const std::s
     document.Parse<rapidjson::kParseIterativeFlag>(response->body.data(), response->body.size());
     // An answer that is no object carries none of the members: as bad as no JSON.
     if (document.HasParseError() || !document.IsObject()) {
-        eng::log::verbose("highscore", "answer is not a JSON object (" + std::to_string(response->body.size()) +
-                                         " bytes)");
+        eng::log::verbose("highscore",
+                          "answer is not a JSON object (" + std::to_string(response->body.size()) + " bytes)");
         TradeHelper::showToast(kBadAnswer, false);
         return std::nullopt;
     }

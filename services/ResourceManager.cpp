@@ -36,7 +36,8 @@ void ResourceManager::loadPlists(std::string path, std::string ext, std::vector<
     totalNumberTextures = static_cast<std::uint16_t>(totalNumberTextures + names.size());
     for (const std::string& name : names) {
         eng::TextureCache::shared().addImageAsync(
-            path + name + "." + ext, [this, life = eng::WeakPtr<eng::Lifetime>(life_.get()), path, name](eng::Texture*) {
+            path + name + "." + ext,
+            [this, life = eng::WeakPtr<eng::Lifetime>(life_.get()), path, name](eng::Texture*) {
                 if (!life) return;
                 // The texture is not looked at: a failed load still counts,
                 // and its property list is still queued.
@@ -49,18 +50,19 @@ void ResourceManager::loadPlists(std::string path, std::string ext, std::vector<
 void ResourceManager::loadTextures(std::string path, std::string ext, std::vector<std::string> names) {
     totalNumberTextures = static_cast<std::uint16_t>(totalNumberTextures + names.size());
     for (const std::string& name : names) {
-        eng::TextureCache::shared().addImageAsync(path + name + "." + ext,
-                                                  [this, life = eng::WeakPtr<eng::Lifetime>(life_.get())](eng::Texture*) {
-                                                      if (life) ++numberLoadedTextures;
-                                                  });
+        eng::TextureCache::shared().addImageAsync(
+            path + name + "." + ext, [this, life = eng::WeakPtr<eng::Lifetime>(life_.get())](eng::Texture*) {
+                if (life) ++numberLoadedTextures;
+            });
     }
 }
 
 void ResourceManager::loadTexture(std::string file) {
     ++totalNumberTextures;
-    eng::TextureCache::shared().addImageAsync(file, [this, life = eng::WeakPtr<eng::Lifetime>(life_.get())](eng::Texture*) {
-        if (life) ++numberLoadedTextures;
-    });
+    eng::TextureCache::shared().addImageAsync(
+        file, [this, life = eng::WeakPtr<eng::Lifetime>(life_.get())](eng::Texture*) {
+            if (life) ++numberLoadedTextures;
+        });
 }
 
 void ResourceManager::loadTextures(std::vector<std::string> files) {
@@ -121,7 +123,8 @@ void ResourceManager::attachAnimation(std::string name, std::string prefix, int 
     if (cache.get(name)) return;
     std::vector<eng::SpriteFrame*> frames;
     for (int i = first; i <= last; ++i) {
-        eng::SpriteFrame* frame = eng::SpriteFrameCache::shared().spriteFrameByName(prefix + std::to_string(i) + ".png");
+        eng::SpriteFrame* frame =
+            eng::SpriteFrameCache::shared().spriteFrameByName(prefix + std::to_string(i) + ".png");
         if (!frame) return; // one missing frame and nothing is cached
         frames.push_back(frame);
     }

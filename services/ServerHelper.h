@@ -7,8 +7,8 @@ class ServerHelper {
 public:
     /// "Di=..&Gi=..&Gv=..&Gr=..&Dt=0&S=..&P=.." with every value
     /// percent-encoded (letters and digits pass unchanged).
-    static std::string getHighScore(const std::string& deviceId, const std::string& gameId,
-                                    int version, int gr, int score, const std::string& p);
+    static std::string getHighScore(const std::string& deviceId, const std::string& gameId, int version, int gr,
+                                    int score, const std::string& p);
     /// StoreServiceUrl + "?store=0".
     static std::string getStore();
 };

@@ -76,20 +76,20 @@ void store(Settings::Group group, std::function<void()> apply, DataHolder::Settl
 
 void DataHolder::storeSave(std::string board, std::string occupied, int secondsLeft, Settled settled) {
     // "conti" true never stands beside an older board: the whole save is one group.
-    Settings::Group group{entry(keys::kConti, true),       entry(keys::kLevel, level),
-                          entry(keys::kMoveType, moveType), entry(keys::kChange, change),
-                          entry(keys::kScore, score),       entry(keys::kTime, secondsLeft),
-                          entry(keys::kSaveBool, occupied), entry(keys::kSaveStr, board),
-                          entry(keys::kWin, false)};
-    store(std::move(group),
-          [board = std::move(board), occupied = std::move(occupied), secondsLeft] {
-              conti = true;
-              time = secondsLeft;
-              save_bool = occupied;
-              save_str = board;
-              win = false;
-          },
-          std::move(settled));
+    Settings::Group group{
+        entry(keys::kConti, true),        entry(keys::kLevel, level),   entry(keys::kMoveType, moveType),
+        entry(keys::kChange, change),     entry(keys::kScore, score),   entry(keys::kTime, secondsLeft),
+        entry(keys::kSaveBool, occupied), entry(keys::kSaveStr, board), entry(keys::kWin, false)};
+    store(
+        std::move(group),
+        [board = std::move(board), occupied = std::move(occupied), secondsLeft] {
+            conti = true;
+            time = secondsLeft;
+            save_bool = occupied;
+            save_str = board;
+            win = false;
+        },
+        std::move(settled));
 }
 
 void DataHolder::storeWin(Settled settled) {
@@ -106,16 +106,17 @@ void DataHolder::storeWin(Settled settled) {
     group.push_back(entry(keys::kLevel, next));
     group.push_back(entry(keys::kScore, final));
     group.push_back(entry(keys::kConti, false));
-    store(std::move(group),
-          [next, hints, final, best] {
-              highscore = best;
-              lastscore = final;
-              win = true;
-              change = hints;
-              level = next;
-              conti = false;
-          },
-          std::move(settled));
+    store(
+        std::move(group),
+        [next, hints, final, best] {
+            highscore = best;
+            lastscore = final;
+            win = true;
+            change = hints;
+            level = next;
+            conti = false;
+        },
+        std::move(settled));
 }
 
 void DataHolder::storeLoss(Settled settled) {
@@ -128,18 +129,19 @@ void DataHolder::storeLoss(Settled settled) {
                    entry(keys::kSaveStr, std::string())}) {
         group.push_back(std::move(e));
     }
-    store(std::move(group),
-          [best] {
-              highscore = best;
-              conti = win = false;
-              level = keys::kDefaultLevel;
-              moveType = 0;
-              change = keys::kDefaultChange;
-              score = lastscore = time = 0;
-              save_bool.clear();
-              save_str.clear();
-          },
-          std::move(settled));
+    store(
+        std::move(group),
+        [best] {
+            highscore = best;
+            conti = win = false;
+            level = keys::kDefaultLevel;
+            moveType = 0;
+            change = keys::kDefaultChange;
+            score = lastscore = time = 0;
+            save_bool.clear();
+            save_str.clear();
+        },
+        std::move(settled));
 }
 
 void DataHolder::storeAnswer(const Answer& answer, Settled settled) {
@@ -154,16 +156,17 @@ void DataHolder::storeAnswer(const Answer& answer, Settled settled) {
         group.push_back(entry(keys::kHasGift, gift->first));
         group.push_back(entry(keys::kGift, gift->second));
     }
-    store(std::move(group),
-          [inform = answer.inform, rank = answer.rank, gift = std::move(gift)] {
-              if (inform) DataHolder::inform = *inform;
-              DataHolder::rank = rank;
-              if (gift) {
-                  hasGift = gift->first;
-                  gift_url = gift->second;
-              }
-          },
-          std::move(settled));
+    store(
+        std::move(group),
+        [inform = answer.inform, rank = answer.rank, gift = std::move(gift)] {
+            if (inform) DataHolder::inform = *inform;
+            DataHolder::rank = rank;
+            if (gift) {
+                hasGift = gift->first;
+                gift_url = gift->second;
+            }
+        },
+        std::move(settled));
 }
 
 void DataHolder::storeLaunch(Settled settled) {
@@ -173,5 +176,6 @@ void DataHolder::storeLaunch(Settled settled) {
 }
 
 void DataHolder::storeRate(int value, Settled settled) {
-    store({entry(keys::kSaveRate, value)}, [value] { rate = value; }, std::move(settled));
+    store(
+        {entry(keys::kSaveRate, value)}, [value] { rate = value; }, std::move(settled));
 }

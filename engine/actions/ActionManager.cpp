@@ -41,9 +41,8 @@ void ActionManager::removeActionsByTag(int tag, Node* target) {
 }
 
 std::size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return e.target == target && !e.removed;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        entries_.begin(), entries_.end(), [&](const Entry& e) { return e.target == target && !e.removed; }));
 }
 
 void ActionManager::update(float dt) {

@@ -47,7 +47,8 @@ private:
         std::size_t i = std::min(static_cast<std::size_t>(clamped * segments), n - 2);
         const float u = clamped * segments - static_cast<float>(i);
         const auto point = [&](std::ptrdiff_t k) {
-            return points_[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(k, 0, static_cast<std::ptrdiff_t>(n) - 1))];
+            return points_[static_cast<std::size_t>(
+                std::clamp<std::ptrdiff_t>(k, 0, static_cast<std::ptrdiff_t>(n) - 1))];
         };
         const auto k = static_cast<std::ptrdiff_t>(i);
         return cardinal(point(k - 1), point(k), point(k + 1), point(k + 2), u);

@@ -22,8 +22,7 @@ std::uint8_t lerpByte(std::uint8_t from, std::uint8_t to, float t) {
 
 class MoveTo final : public ActionInterval {
 public:
-    MoveTo(float duration, Vec2 to, bool relative)
-        : ActionInterval(duration), to_(to), relative_(relative) {}
+    MoveTo(float duration, Vec2 to, bool relative) : ActionInterval(duration), to_(to), relative_(relative) {}
     void startWithTarget(Node* target) override {
         ActionInterval::startWithTarget(target);
         from_ = target->position();
@@ -81,8 +80,8 @@ public:
     }
     void update(float t) override {
         if (target_)
-            target_->setColor({lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t),
-                               lerpByte(from_.b, to_.b, t)});
+            target_->setColor(
+                {lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)});
     }
     TintTo* clone() const override { return makeAutoreleased<TintTo>(duration_, to_); }
 

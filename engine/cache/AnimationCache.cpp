@@ -52,7 +52,8 @@ public:
         if (frames.empty() || !sprite) return;
         const std::size_t n = frames.size();
         const std::size_t total = n * std::max(1u, animation_->loops());
-        const auto step = static_cast<std::size_t>(std::floor(std::clamp(t, 0.0f, 1.0f) * static_cast<float>(total)));
+        const auto step =
+            static_cast<std::size_t>(std::floor(std::clamp(t, 0.0f, 1.0f) * static_cast<float>(total)));
         const std::size_t index = std::min(step, total - 1) % n;
         if (sprite->spriteFrame() != frames[index].get()) sprite->setSpriteFrame(frames[index].get());
     }

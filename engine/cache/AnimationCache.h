@@ -42,6 +42,6 @@ private:
 namespace act {
 /// Shows the animation's frames on the target sprite in turn.
 ActionInterval* animate(Animation* animation);
-}
+} // namespace act
 
 } // namespace eng

@@ -70,7 +70,8 @@ bool readFrame(pugi::xml_node dict, FrameDesc& out, std::string* error) {
     if (std::strcmp(dict.name(), "dict") != 0) return fail(error, "frame " + n + " is not a dict");
 
     pugi::xml_node frame = dictValue(dict, "frame");
-    if (!frame || std::strcmp(frame.name(), "string") != 0) return fail(error, "frame " + n + " has no frame rectangle");
+    if (!frame || std::strcmp(frame.name(), "string") != 0)
+        return fail(error, "frame " + n + " has no frame rectangle");
     const auto rect = parseRect(frame.child_value());
     if (!rect || rect->size.width < 0 || rect->size.height < 0) {
         return fail(error, "frame " + n + " has a malformed frame rectangle");
@@ -80,13 +81,15 @@ bool readFrame(pugi::xml_node dict, FrameDesc& out, std::string* error) {
     out.rotated = false;
     if (pugi::xml_node rotated = dictValue(dict, "rotated")) {
         if (std::strcmp(rotated.name(), "true") == 0) out.rotated = true;
-        else if (std::strcmp(rotated.name(), "false") != 0) return fail(error, "frame " + n + " has a malformed rotated flag");
+        else if (std::strcmp(rotated.name(), "false") != 0)
+            return fail(error, "frame " + n + " has a malformed rotated flag");
     }
 
     out.offset = {};
     if (pugi::xml_node offset = dictValue(dict, "offset")) {
         const auto p = parsePoint(offset.child_value());
-        if (!p || std::strcmp(offset.name(), "string") != 0) return fail(error, "frame " + n + " has a malformed offset");
+        if (!p || std::strcmp(offset.name(), "string") != 0)
+            return fail(error, "frame " + n + " has a malformed offset");
         out.offset = *p;
     }
 
@@ -101,7 +104,8 @@ bool readFrame(pugi::xml_node dict, FrameDesc& out, std::string* error) {
     if (pugi::xml_node colorRect = dictValue(dict, "sourceColorRect")) {
         // Not needed for drawing (offset and source size say the same), but
         // a broken one means a broken file.
-        if (!parseRect(colorRect.child_value())) return fail(error, "frame " + n + " has a malformed sourceColorRect");
+        if (!parseRect(colorRect.child_value()))
+            return fail(error, "frame " + n + " has a malformed sourceColorRect");
     }
     return true;
 }

@@ -14,11 +14,11 @@ namespace eng::atlas {
 
 /// One frame as the file gives it, in texture pixels.
 struct FrameDesc {
-    std::string name;       ///< the key, e.g. "bt-play.png"
-    Rect frame;             ///< where the image sits in the texture (unrotated size)
-    bool rotated = false;   ///< stored turned 90 degrees clockwise
-    Vec2 offset;            ///< centre of the trimmed image relative to the untrimmed one
-    Size sourceSize;        ///< size before trimming
+    std::string name;     ///< the key, e.g. "bt-play.png"
+    Rect frame;           ///< where the image sits in the texture (unrotated size)
+    bool rotated = false; ///< stored turned 90 degrees clockwise
+    Vec2 offset;          ///< centre of the trimmed image relative to the untrimmed one
+    Size sourceSize;      ///< size before trimming
 };
 
 struct AtlasDesc {

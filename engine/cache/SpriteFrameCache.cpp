@@ -59,7 +59,9 @@ std::optional<std::vector<RefPtr<SpriteFrame>>> buildFrames(const atlas::AtlasDe
 
 } // namespace
 
-SpriteFrameCache& SpriteFrameCache::shared() { return Current<SpriteFrameCache>::require("the sprite frame cache"); }
+SpriteFrameCache& SpriteFrameCache::shared() {
+    return Current<SpriteFrameCache>::require("the sprite frame cache");
+}
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistPath) {
     const auto text = files::readFile(files::assetPath(plistPath));
@@ -73,9 +75,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistPath) {
         log::error(kTag, "atlas " + plistPath + " is malformed: " + why);
         return false;
     }
-    const std::string texturePath = desc->textureFileName.empty()
-                                        ? withPngExtension(plistPath)
-                                        : directoryOf(plistPath) + desc->textureFileName;
+    const std::string texturePath = desc->textureFileName.empty() ? withPngExtension(plistPath)
+                                                                  : directoryOf(plistPath) + desc->textureFileName;
     Texture* texture = TextureCache::shared().textureForKey(texturePath);
     if (!texture) {
         log::error(kTag, "atlas " + plistPath + ": its texture " + texturePath + " is not loaded");

@@ -92,10 +92,10 @@ struct TextureCache::Impl {
 
     // Main thread only.
     std::unordered_map<std::string, RefPtr<Texture>> textures;
-    float scale = kLayoutScale;  // the set in use
-    float wanted = kLayoutScale; // the set asked for
-    std::uint64_t generation = 0; // of the newest set switch
-    std::size_t reloadsLeft = 0;  // of that switch, not yet uploaded
+    float scale = kLayoutScale;                                 // the set in use
+    float wanted = kLayoutScale;                                // the set asked for
+    std::uint64_t generation = 0;                               // of the newest set switch
+    std::size_t reloadsLeft = 0;                                // of that switch, not yet uploaded
     std::vector<std::pair<std::string, RefPtr<Texture>>> swaps; // its uploads
 
     // Shared with the decoder.
@@ -283,10 +283,10 @@ TextureCache::~TextureCache() {
 
 void TextureCache::addImageAsync(const std::string& path, Completion done) {
     if (auto it = impl_->textures.find(path); it != impl_->textures.end()) {
-        impl_->queue.post([alive = WeakPtr<Lifetime>(impl_->lifetime.get()), texture = it->second,
-                           done = std::move(done)] {
-            if (alive && done) done(texture.get());
-        });
+        impl_->queue.post(
+            [alive = WeakPtr<Lifetime>(impl_->lifetime.get()), texture = it->second, done = std::move(done)] {
+                if (alive && done) done(texture.get());
+            });
         return;
     }
     impl_->push(Impl::Job{path, std::move(done), 0, impl_->wanted, premultipliedUploads(), 0});
@@ -340,15 +340,14 @@ void TextureCache::setContentScale(float scale) {
 }
 
 void TextureCache::uploadWhileWaiting(double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(seconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     for (;;) {
         {
             std::unique_lock lock(impl_->mutex);
-            const bool woke = impl_->progress.wait_until(lock, deadline, [this] {
-                return impl_->stopping || (impl_->ready && !impl_->uploading);
-            });
+            const bool woke = impl_->progress.wait_until(
+                lock, deadline, [this] { return impl_->stopping || (impl_->ready && !impl_->uploading); });
             if (!woke || impl_->stopping) return;
         }
         impl_->uploadReady(false);

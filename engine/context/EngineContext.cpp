@@ -18,8 +18,7 @@ namespace eng {
 // reach the earlier ones through shared() while they are set up (the caches
 // and the client post to the queue). Members are destroyed in reverse.
 struct EngineContext::Impl {
-    template <class T>
-    struct Owned {
+    template <class T> struct Owned {
         T object;
         Current<T> current{object};
     };

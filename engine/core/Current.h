@@ -11,8 +11,7 @@
 
 namespace eng {
 
-template <class T>
-class Current {
+template <class T> class Current {
 public:
     /// Makes `object` the current T until this is destroyed.
     explicit Current(T& object) : previous_(std::exchange(slot(), &object)) {}

@@ -46,7 +46,8 @@ std::string withoutUserInfo(std::string_view text) {
         while (end < text.size() && !endsAuthority(text[end])) ++end;
         const std::size_t userEnd = text.substr(host, end - host).rfind('@');
         out.append(text.substr(at, host - at));
-        if (userEnd != std::string_view::npos) out.append(text.substr(host + userEnd + 1, end - host - userEnd - 1));
+        if (userEnd != std::string_view::npos)
+            out.append(text.substr(host + userEnd + 1, end - host - userEnd - 1));
         else out.append(text.substr(host, end - host));
         at = end;
     }

@@ -8,8 +8,7 @@ AffineTransform AffineTransform::inverted() const {
     // keeps callers finite instead of spreading infinities.
     if (det == 0) return {0, 0, 0, 0, 0, 0};
     const float inv = 1.0f / det;
-    return {d * inv, -b * inv, -c * inv, a * inv,
-            (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
+    return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
 }
 
 } // namespace eng

@@ -147,15 +147,12 @@ Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const {
     return nodeToWorldTransform().inverted().apply(worldPoint);
 }
 
-Vec2 Node::convertToWorldSpace(Vec2 localPoint) const {
-    return nodeToWorldTransform().apply(localPoint);
-}
+Vec2 Node::convertToWorldSpace(Vec2 localPoint) const { return nodeToWorldTransform().apply(localPoint); }
 
 Rect Node::boundingBox() const {
     const AffineTransform t = nodeToParentTransform();
     const std::array<Vec2, 4> corners{t.apply({0, 0}), t.apply({size_.width, 0}),
-                                      t.apply({size_.width, size_.height}),
-                                      t.apply({0, size_.height})};
+                                      t.apply({size_.width, size_.height}), t.apply({0, size_.height})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vec2& c : corners) {
         minX = std::min(minX, c.x);

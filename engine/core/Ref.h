@@ -55,22 +55,33 @@ private:
 };
 
 /// Owning intrusive pointer: retains on copy, releases on destruction.
-template <class T>
-class RefPtr {
+template <class T> class RefPtr {
 public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
-    RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }
+    RefPtr(T* p) : p_(p) {
+        if (p_) p_->retain();
+    }
     RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
     RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    template <class U>
-    RefPtr(const RefPtr<U>& o) : RefPtr(o.get()) {}
-    ~RefPtr() { if (p_) p_->release(); }
-    RefPtr& operator=(RefPtr o) noexcept { std::swap(p_, o.p_); return *this; }
+    template <class U> RefPtr(const RefPtr<U>& o) : RefPtr(o.get()) {}
+    ~RefPtr() {
+        if (p_) p_->release();
+    }
+    RefPtr& operator=(RefPtr o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
 
     T* get() const { return p_; }
-    T* operator->() const { assert(p_); return p_; }
-    T& operator*() const { assert(p_); return *p_; }
+    T* operator->() const {
+        assert(p_);
+        return p_;
+    }
+    T& operator*() const {
+        assert(p_);
+        return *p_;
+    }
     explicit operator bool() const { return p_ != nullptr; }
     friend bool operator==(const RefPtr& a, const RefPtr& b) { return a.p_ == b.p_; }
     friend bool operator==(const RefPtr& a, const T* b) { return a.p_ == b; }
@@ -80,14 +91,17 @@ private:
 };
 
 /// Non-owning observer that knows when its object is gone.
-template <class T>
-class WeakPtr {
+template <class T> class WeakPtr {
 public:
     WeakPtr() = default;
     WeakPtr(T* p) : p_(p), alive_(p ? p->aliveToken() : nullptr) {}
     /// The object, or null once it has been destroyed.
     T* get() const { return (alive_ && *alive_) ? p_ : nullptr; }
-    T* operator->() const { T* p = get(); assert(p); return p; }
+    T* operator->() const {
+        T* p = get();
+        assert(p);
+        return p;
+    }
     explicit operator bool() const { return get() != nullptr; }
 
 private:
@@ -113,8 +127,7 @@ private:
 
 /// The `create()` convention: allocate without throwing, construct, run
 /// `init()`, hand the object to the frame's pool. Null when any step fails.
-template <class T, class... Args>
-T* makeAutoreleased(Args&&... args) {
+template <class T, class... Args> T* makeAutoreleased(Args&&... args) {
     T* object = new (std::nothrow) T(std::forward<Args>(args)...);
     if (!object) return nullptr;
     if (!object->init()) {

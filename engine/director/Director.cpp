@@ -172,18 +172,10 @@ void Director::dispatchInput() {
             touchStart_ = in.location;
             events_.dispatchTouchBegan({0, in.location, in.location});
             break;
-        case Input::Kind::Moved:
-            events_.dispatchTouchMoved({0, in.location, touchStart_});
-            break;
-        case Input::Kind::Ended:
-            events_.dispatchTouchEnded({0, in.location, touchStart_});
-            break;
-        case Input::Kind::KeyDown:
-            events_.dispatchKeyPressed(in.key);
-            break;
-        case Input::Kind::KeyUp:
-            events_.dispatchKeyReleased(in.key);
-            break;
+        case Input::Kind::Moved: events_.dispatchTouchMoved({0, in.location, touchStart_}); break;
+        case Input::Kind::Ended: events_.dispatchTouchEnded({0, in.location, touchStart_}); break;
+        case Input::Kind::KeyDown: events_.dispatchKeyPressed(in.key); break;
+        case Input::Kind::KeyUp: events_.dispatchKeyReleased(in.key); break;
         }
     }
 }

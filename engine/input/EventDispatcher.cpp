@@ -34,16 +34,14 @@ struct EventDispatcher::Impl {
     // an entry destroys its handlers and what they captured, which may be a
     // node whose destructor comes back here: callers let `gone` die only
     // once the lists are whole again.
-    template <class Keep>
-    static void prune(std::vector<EntryPtr>& from, std::vector<EntryPtr>& gone, Keep keep) {
+    template <class Keep> static void prune(std::vector<EntryPtr>& from, std::vector<EntryPtr>& gone, Keep keep) {
         std::vector<EntryPtr> kept;
         kept.reserve(from.size());
         for (EntryPtr& e : from) (keep(e) ? kept : gone).push_back(std::move(e));
         from.swap(kept);
     }
 
-    template <class Match>
-    void remove(Match match) {
+    template <class Match> void remove(Match match) {
         for (const EntryPtr& e : listeners) {
             if (match(*e)) e->removed = true;
         }
@@ -53,8 +51,7 @@ struct EventDispatcher::Impl {
     }
 
     // Every running key listener hears the key, in the order they were added.
-    template <class Call>
-    void eachKeyListener(Call call) {
+    template <class Call> void eachKeyListener(Call call) {
         const std::vector<EntryPtr> snapshot = listeners;
         for (const EntryPtr& e : snapshot) {
             if (e->kind != Entry::Kind::Key || !live(e) || !e->node->isRunning()) continue;
@@ -87,14 +84,16 @@ EventDispatcher::~EventDispatcher() = default;
 
 EventDispatcher::ListenerId EventDispatcher::addTouchListener(Node* node, TouchListener listener) {
     assert(node);
-    auto entry = std::make_shared<Impl::Entry>(Impl::Entry{impl_->nextId++, node, std::move(listener), {}, {}, Impl::Entry::Kind::Touch});
+    auto entry = std::make_shared<Impl::Entry>(
+        Impl::Entry{impl_->nextId++, node, std::move(listener), {}, {}, Impl::Entry::Kind::Touch});
     impl_->listeners.push_back(entry);
     return entry->id;
 }
 
 EventDispatcher::ListenerId EventDispatcher::addKeyListener(Node* node, KeyListener listener) {
     assert(node);
-    auto entry = std::make_shared<Impl::Entry>(Impl::Entry{impl_->nextId++, node, {}, std::move(listener), {}, Impl::Entry::Kind::Key});
+    auto entry = std::make_shared<Impl::Entry>(
+        Impl::Entry{impl_->nextId++, node, {}, std::move(listener), {}, Impl::Entry::Kind::Key});
     impl_->listeners.push_back(entry);
     return entry->id;
 }

@@ -21,8 +21,7 @@ void MenuItem::activate() {
 
 // --- MenuItemSprite ---------------------------------------------------------------
 
-MenuItemSprite::MenuItemSprite(Sprite* normal, Sprite* pressed, Callback cb)
-    : normal_(normal), pressed_(pressed) {
+MenuItemSprite::MenuItemSprite(Sprite* normal, Sprite* pressed, Callback cb) : normal_(normal), pressed_(pressed) {
     callback_ = std::move(cb);
 }
 

@@ -49,8 +49,8 @@ Application* Application::current() { return gCurrent; }
 
 Window* Application::ensureWindow(const std::string& title) {
     if (window_) return window_.get();
-    window_ = Window::open(title.empty() ? options_.title : title, options_.headless,
-                           surfaceAttributes(), options_.window);
+    window_ = Window::open(title.empty() ? options_.title : title, options_.headless, surfaceAttributes(),
+                           options_.window);
     if (window_) {
         setCurrentRenderer(&window_->renderer());
         if (!iconPath_.empty()) window_->setIcon(iconPath_);
@@ -114,21 +114,19 @@ int Application::run() {
             continue;
         }
         const double interval = director.animationInterval();
-        double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) /
-                         static_cast<double>(frequency);
+        double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) / static_cast<double>(frequency);
         if (elapsed < interval) {
             // Vsync usually paces the window already; this covers headless
             // runs, displays faster than the game's rate and frames that
             // present nothing. Decoded images are uploaded meanwhile.
             TextureCache::shared().uploadWhileWaiting(interval - elapsed);
-            elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) /
-                      static_cast<double>(frequency);
+            elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) / static_cast<double>(frequency);
         }
         last = SDL_GetPerformanceCounter();
         step(static_cast<float>(std::min(elapsed, kLongestStep)));
         if (log::isVerbose())
-            rate.count(window_ ? &window_->renderer() : nullptr, window_ ? window_->pixelSize() : Size{},
-                       last, frequency);
+            rate.count(window_ ? &window_->renderer() : nullptr, window_ ? window_->pixelSize() : Size{}, last,
+                       frequency);
     }
     director.reset();
     return 0;
@@ -230,8 +228,17 @@ KeyCode keyCodeOf(SDL_Keycode key) {
 // Shift, Ctrl and the like only change what another key types.
 bool isModifier(SDL_Keycode key) {
     switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
-    case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_MODE: return true;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_MODE: return true;
     default: return false;
     }
 }
@@ -247,8 +254,7 @@ void Application::queueKeyEvent(const SDL_Event& event) {
     const SDL_Keycode sym = event.key.keysym.sym;
     const bool down = event.type == SDL_KEYDOWN;
     const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-    if (down && !event.key.repeat &&
-        (sym == SDLK_F11 || (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)))) {
+    if (down && !event.key.repeat && (sym == SDLK_F11 || (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)))) {
         window_->toggleFullscreen();
         return;
     }
@@ -266,9 +272,7 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
     Director& director = Director::shared();
     switch (event.type) {
     case SDL_QUIT:
-    case SDL_APP_TERMINATING:
-        requestClose();
-        return;
+    case SDL_APP_TERMINATING: requestClose(); return;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: requestClose(); return;
@@ -279,9 +283,7 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
         case SDL_WINDOWEVENT_LEAVE:
             if (input) director.queuePointerLeft();
             return;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            window_->noteResized();
-            return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: window_->noteResized(); return;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
             if (input) enterBackground();
@@ -304,12 +306,12 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button != SDL_BUTTON_LEFT || mouseDown_) return;
         mouseDown_ = true;
-        director.queueTouchBegan(window_->windowToLogical(
-            {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+        director.queueTouchBegan(
+            window_->windowToLogical({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
         return;
     case SDL_MOUSEMOTION: {
-        const Vec2 at = window_->windowToLogical(
-            {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
+        const Vec2 at =
+            window_->windowToLogical({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
         if (mouseDown_) director.queueTouchMoved(at);
         else director.queuePointer(at);
         return;
@@ -317,10 +319,10 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
     case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
         mouseDown_ = false;
-        director.queueTouchEnded(window_->windowToLogical(
-            {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
-        director.queuePointer(window_->windowToLogical(
-            {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+        director.queueTouchEnded(
+            window_->windowToLogical({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+        director.queuePointer(
+            window_->windowToLogical({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
         return;
     case SDL_KEYDOWN:
     case SDL_KEYUP: queueKeyEvent(event); return;

@@ -26,13 +26,13 @@ struct SurfaceAttributes {
 };
 
 struct RunOptions {
-    bool headless = false;   ///< off-screen 1280 x 768 target, silent audio
-    std::string title;       ///< window title when a view must be made
+    bool headless = false; ///< off-screen 1280 x 768 target, silent audio
+    std::string title;     ///< window title when a view must be made
     /// A script drives the run: real mouse and key input (and minimising) is
     /// ignored so that it cannot disturb the script; window closing still
     /// ends and a focus loss is still reported.
     bool scripted = false;
-    WindowSetup window;      ///< ignored when headless
+    WindowSetup window; ///< ignored when headless
 };
 
 class Application {

@@ -52,7 +52,8 @@ constexpr int kFutileRestarts = 3;
 Mix_MusicType typeByName(const std::string& path) {
     const auto dot = path.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == "mp3") return MUS_MP3;
     if (ext == "ogg") return MUS_OGG;
     if (ext == "wav") return MUS_WAV;
@@ -93,7 +94,7 @@ struct Audio::Impl {
     Mix_Music* current = nullptr;
     std::string track;
     bool looping = false;
-    int futileRestarts = 0;  // restarts in a row that got nowhere
+    int futileRestarts = 0;     // restarts in a row that got nowhere
     bool restartLogged = false; // once per start of a track
 
     void reportMissing(const std::string& path, const char* what) {
@@ -154,7 +155,9 @@ struct Audio::Impl {
         // keeps them, which never move.
         LoadedMusic& entry = musics[path];
         entry.bytes = std::move(*bytes);
-        auto memory = [&entry] { return SDL_RWFromConstMem(entry.bytes.data(), static_cast<int>(entry.bytes.size())); };
+        auto memory = [&entry] {
+            return SDL_RWFromConstMem(entry.bytes.data(), static_cast<int>(entry.bytes.size()));
+        };
         // The content decides the decoder; the name is only a fallback for
         // streams whose first bytes say nothing.
         if (SDL_RWops* rw = memory()) entry.music.reset(Mix_LoadMUS_RW(rw, 1));
@@ -240,7 +243,8 @@ void Audio::unloadEffect(const std::string& path) {
         Mix_Chunk* playing = Mix_GetChunk(ch);
         if (!playing) continue;
         bool ours = playing == it->second.get();
-        for (const auto& [key, copy] : s.pitched) ours = ours || (key.first == path && playing == copy.chunk.get());
+        for (const auto& [key, copy] : s.pitched)
+            ours = ours || (key.first == path && playing == copy.chunk.get());
         if (ours) Mix_HaltChannel(ch);
     }
     std::erase_if(s.pitched, [&](const auto& entry) { return entry.first.first == path; });
@@ -307,7 +311,8 @@ void Audio::playMusic(const std::string& path, bool loop) {
 }
 
 void Audio::setMusicVolume(float volume) {
-    if (impl_->opened) Mix_VolumeMusic(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    if (impl_->opened)
+        Mix_VolumeMusic(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
 }
 
 void Audio::pauseMusic() {
@@ -334,7 +339,8 @@ MusicState Audio::musicState() const {
     const Impl& s = *impl_;
     // A track played without looping ends by itself. A looping one that the
     // decoder dropped is still meant to play: update() starts it again.
-    if (s.music == MusicState::Playing && s.opened && !s.looping && !Mix_PlayingMusic()) return MusicState::Stopped;
+    if (s.music == MusicState::Playing && s.opened && !s.looping && !Mix_PlayingMusic())
+        return MusicState::Stopped;
     return s.music;
 }
 
@@ -356,7 +362,8 @@ void Audio::update() {
     if (!s.restartLogged) {
         char where[32];
         std::snprintf(where, sizeof where, "%.1f", std::max(reached, 0.0));
-        log::error(kTag, "music " + s.track + " ended by itself after " + where + " s of the track; starting it again");
+        log::error(kTag,
+                   "music " + s.track + " ended by itself after " + where + " s of the track; starting it again");
         s.restartLogged = true;
     }
     if (Mix_PlayMusic(s.current, -1) != 0) {

@@ -19,11 +19,10 @@ class HostBridge {
 public:
     /// The engine context's bridge.
     static HostBridge& shared();
-    void registerStatic(const std::string& className, const std::string& method,
-                        const std::string& signature, HostMethod fn);
+    void registerStatic(const std::string& className, const std::string& method, const std::string& signature,
+                        HostMethod fn);
     /// The method, or null when no method of that class, name and signature exists.
-    [[nodiscard]] const HostMethod* lookupStatic(const std::string& className,
-                                                 const std::string& method,
+    [[nodiscard]] const HostMethod* lookupStatic(const std::string& className, const std::string& method,
                                                  const std::string& signature) const;
     void clear();
 

@@ -79,7 +79,7 @@ struct HttpClient::Impl {
                                             : HttpResponse{false, 0, {}, "curl_easy_init failed"};
         if (!response.succeeded) {
             log::verbose(kTag, std::string(request.method == HttpRequest::Method::Post ? "POST " : "GET ") +
-                                 request.url + " failed: " + response.error);
+                                   request.url + " failed: " + response.error);
         }
         queue.post([this, alive = std::move(alive), done = std::move(request.onDone), response = std::move(response)] {
             if (!alive) return;
@@ -142,9 +142,7 @@ struct HttpClient::Impl {
 
 HttpClient& HttpClient::shared() { return Current<HttpClient>::require("the HTTP client"); }
 
-HttpClient::HttpClient() {
-    impl_ = std::make_unique<Impl>(MainQueue::shared());
-}
+HttpClient::HttpClient() { impl_ = std::make_unique<Impl>(MainQueue::shared()); }
 
 HttpClient::~HttpClient() { impl_->stop(); }
 
@@ -165,10 +163,9 @@ void HttpClient::send(HttpRequest request) {
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)curlReady;
     ++impl_->inFlight;
-    impl_->transfers.push([impl = impl_.get(), request = std::move(request),
-                           alive = WeakPtr<Lifetime>(impl_->lifetime.get())](const std::atomic<bool>& stopping) mutable {
-        impl->transferJob(request, std::move(alive), stopping);
-    });
+    impl_->transfers.push(
+        [impl = impl_.get(), request = std::move(request), alive = WeakPtr<Lifetime>(impl_->lifetime.get())](
+            const std::atomic<bool>& stopping) mutable { impl->transferJob(request, std::move(alive), stopping); });
 }
 
 std::size_t HttpClient::inFlight() const { return impl_->inFlight; }
@@ -181,8 +178,8 @@ std::string HttpClient::percentEncode(const std::string& value) {
     out.reserve(value.size() * 3);
     for (const char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) {
             out.push_back(ch);
         } else {

@@ -24,9 +24,8 @@ constexpr const char* kTag = "settings";
 constexpr const char* kSchema = "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 constexpr const char* kHasTable = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'";
 constexpr const char* kSelect = "SELECT value FROM settings WHERE key = ?1";
-constexpr const char* kUpsert =
-    "INSERT INTO settings (key, value) VALUES (?1, ?2) "
-    "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* kUpsert = "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 // Start-up may wait a moment for a client that is just finishing; a frame
 // never waits (busy_timeout 0 from then on).
 constexpr int kOpenWaitMs = 1000;
@@ -48,8 +47,7 @@ std::string singleText(sqlite3* db, const char* sql, int& rc) {
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
         if (const unsigned char* t = sqlite3_column_text(stmt, 0)) {
-            text.assign(reinterpret_cast<const char*>(t),
-                        static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+            text.assign(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
         }
         rc = SQLITE_OK;
     } else if (rc == SQLITE_DONE) {
@@ -184,7 +182,8 @@ bool openReadOnly(const std::string& file, Connection& out, std::string& why) {
             // A probe: a lazily failing read-only WAL open shows here.
             singleText(c.db, "SELECT count(*) FROM settings", rc);
         }
-        if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(c.db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &c.select, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v3(c.db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &c.select, nullptr);
         if (rc == SQLITE_OK) {
             out = std::move(c);
             return true;
@@ -254,10 +253,12 @@ struct Settings::Impl {
         if (moved.empty()) {
             access = StoreAccess::Unavailable;
             mayRetryWrite = false;
-            log::error(kTag, "cannot read " + path + " (" + why + ") nor move it aside; keeping settings in memory only");
+            log::error(kTag,
+                       "cannot read " + path + " (" + why + ") nor move it aside; keeping settings in memory only");
             return;
         }
-        log::error(kTag, "cannot read " + path + " (" + why + "); moved it to " + moved + " and started a fresh store");
+        log::error(kTag,
+                   "cannot read " + path + " (" + why + "); moved it to " + moved + " and started a fresh store");
         OpenFailure fresh;
         if (openWritable(path, conn, fresh)) {
             access = StoreAccess::Writable;
@@ -300,12 +301,12 @@ struct Settings::Impl {
                 break;
             case SQLITE_TEXT: {
                 const unsigned char* t = sqlite3_column_text(select, 0);
-                s.assign(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+                s.assign(reinterpret_cast<const char*>(t),
+                         static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
                 result = Read::Text;
                 break;
             }
-            default:
-                result = Read::Other;
+            default: result = Read::Other;
             }
         } else if (rc != SQLITE_DONE) {
             log::error(kTag, "cannot read \"" + key + "\": " + sqlite3_errmsg(conn.db));
@@ -519,7 +520,8 @@ std::string Settings::getString(const std::string& key, const std::string& defau
 }
 
 void Settings::write(Group group, Settled settled) {
-    impl_->queue.push_back({std::move(group), std::move(settled), std::chrono::steady_clock::now() + impl_->lockWait});
+    impl_->queue.push_back(
+        {std::move(group), std::move(settled), std::chrono::steady_clock::now() + impl_->lockWait});
     impl_->pump(false);
 }
 

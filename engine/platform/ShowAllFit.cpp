@@ -13,15 +13,13 @@ ShowAllFit ShowAllFit::compute(Size frame, Size logical) {
     }
     fit.scale = std::min(frame.width / logical.width, frame.height / logical.height);
     const Size area{logical.width * fit.scale, logical.height * fit.scale};
-    fit.viewport = Rect{(frame.width - area.width) / 2, (frame.height - area.height) / 2,
-                        area.width, area.height};
+    fit.viewport = Rect{(frame.width - area.width) / 2, (frame.height - area.height) / 2, area.width, area.height};
     return fit;
 }
 
 Vec2 ShowAllFit::frameToLogical(Vec2 pixel, Size logical) const {
     if (scale <= 0) return {};
-    return {(pixel.x - viewport.origin.x) / scale,
-            logical.height - (pixel.y - viewport.origin.y) / scale};
+    return {(pixel.x - viewport.origin.x) / scale, logical.height - (pixel.y - viewport.origin.y) / scale};
 }
 
 } // namespace eng

@@ -78,8 +78,7 @@ struct Window::Impl {
         if (renderer) renderer->flush();
         SDL_SetRenderTarget(sdl, nullptr);
         if (target) SDL_DestroyTexture(target);
-        target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out.x,
-                                   out.y);
+        target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out.x, out.y);
         if (!target) {
             targetW = targetH = 0;
             return false;
@@ -123,14 +122,13 @@ int Window::displayThatFits(const std::vector<Size>& usable, int preferred, int 
     return -1;
 }
 
-std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
-                                     const SurfaceAttributes& attributes, const WindowSetup& setup) {
+std::unique_ptr<Window> Window::open(const std::string& title, bool headless, const SurfaceAttributes& attributes,
+                                     const WindowSetup& setup) {
     if (headless) {
         // Overrides SDL_VIDEODRIVER too: a headless run never reaches for a display.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     }
-    if (!headless && !SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") &&
-        !SDL_getenv("WAYLAND_DISPLAY")) {
+    if (!headless && !SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
         // Said before SDL probes, whose display libraries print their own noise.
         log::error("window", "no display found; without a display, run with --headless");
         return nullptr;
@@ -191,10 +189,8 @@ std::unique_ptr<Window> Window::open(const std::string& title, bool headless,
     if (!headless) rflags |= SDL_RENDERER_PRESENTVSYNC;
     impl->sdl = SDL_CreateRenderer(impl->window, -1, rflags);
     if (!impl->sdl) {
-        log::error("window", std::string("no accelerated renderer (") + SDL_GetError() +
-                                 "), drawing in software");
-        impl->sdl = SDL_CreateRenderer(impl->window, -1,
-                                       SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        log::error("window", std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        impl->sdl = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!impl->sdl) {
         log::error("window", std::string("cannot create a renderer: ") + SDL_GetError());
@@ -258,8 +254,7 @@ void Window::toggleFullscreen() {
 
 bool Window::isFullscreen() const {
     return !impl_->headless &&
-           (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-               SDL_WINDOW_FULLSCREEN_DESKTOP;
+           (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 WindowSetup Window::geometry() const {
@@ -330,17 +325,14 @@ bool Window::saveScreenshot(const std::string& pngPath) {
         return false;
     }
     m.renderer->flush();
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, m.targetW, m.targetH, 24,
-                                                       SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, m.targetW, m.targetH, 24, SDL_PIXELFORMAT_RGB24);
     if (!shot) {
         log::error("window", "cannot save " + pngPath + ": " + SDL_GetError());
         return false;
     }
     SDL_SetRenderTarget(m.sdl, m.target);
-    bool ok = SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
-                                   shot->pitch) == 0;
-    if (!ok)
-        log::error("window", "cannot read the frame for " + pngPath + ": " + SDL_GetError());
+    bool ok = SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0;
+    if (!ok) log::error("window", "cannot read the frame for " + pngPath + ": " + SDL_GetError());
     if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) {
         log::error("window", "cannot write " + pngPath + ": " + IMG_GetError());
         ok = false;

@@ -25,7 +25,6 @@ struct WindowSetup {
     int display = -1; ///< the display it was on, -1 unknown
 };
 
-
 /// The show-all fit of a logical size into a frame: one uniform scale, the
 /// scaled area centred, bands on the two sides that do not fill.
 struct ShowAllFit {

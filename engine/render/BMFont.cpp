@@ -88,8 +88,7 @@ public:
         line_ = lineNo;
         if (!sawCommon_) return fail(error, "no common line");
         for (std::size_t id = 0; id < info_.pages.size(); ++id)
-            if (info_.pages[id].empty())
-                return fail(error, "page " + std::to_string(id) + " has no file");
+            if (info_.pages[id].empty()) return fail(error, "page " + std::to_string(id) + " has no file");
         if (info_.glyphs.empty()) return fail(error, "no characters");
         for (const auto& [id, glyph] : info_.glyphs)
             if (glyph.page >= static_cast<int>(info_.pages.size()))
@@ -123,10 +122,9 @@ private:
         }
         if (tag == "common") {
             int pages = 1;
-            if (!field(pairs, "lineHeight", info_.lineHeight, true) ||
-                !field(pairs, "base", info_.base, true) ||
-                !field(pairs, "scaleW", info_.scaleW, true) ||
-                !field(pairs, "scaleH", info_.scaleH, true) || !field(pairs, "pages", pages, false))
+            if (!field(pairs, "lineHeight", info_.lineHeight, true) || !field(pairs, "base", info_.base, true) ||
+                !field(pairs, "scaleW", info_.scaleW, true) || !field(pairs, "scaleH", info_.scaleH, true) ||
+                !field(pairs, "pages", pages, false))
                 return false;
             if (info_.lineHeight <= 0) return bad("lineHeight must be positive");
             if (info_.scaleW <= 0 || info_.scaleH <= 0) return bad("page size must be positive");
@@ -148,16 +146,13 @@ private:
         if (tag == "char") {
             int id = 0;
             BMFontGlyph g;
-            if (!field(pairs, "id", id, true) || !field(pairs, "x", g.x, true) ||
-                !field(pairs, "y", g.y, true) || !field(pairs, "width", g.width, true) ||
-                !field(pairs, "height", g.height, true) ||
-                !field(pairs, "xoffset", g.xoffset, false) ||
-                !field(pairs, "yoffset", g.yoffset, false) ||
+            if (!field(pairs, "id", id, true) || !field(pairs, "x", g.x, true) || !field(pairs, "y", g.y, true) ||
+                !field(pairs, "width", g.width, true) || !field(pairs, "height", g.height, true) ||
+                !field(pairs, "xoffset", g.xoffset, false) || !field(pairs, "yoffset", g.yoffset, false) ||
                 !field(pairs, "xadvance", g.xadvance, true) || !field(pairs, "page", g.page, false))
                 return false;
             if (id < 0 || id > 0x10FFFF) return bad("character id out of range");
-            if (g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0)
-                return bad("negative glyph rectangle");
+            if (g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0) return bad("negative glyph rectangle");
             if (g.page < 0) return bad("negative page");
             info_.glyphs[static_cast<char32_t>(id)] = g;
             return true;
@@ -168,8 +163,8 @@ private:
                 !field(pairs, "amount", amount, true))
                 return false;
             if (first < 0 || second < 0) return bad("negative kerning character");
-            info_.kerning[BMFontInfo::kerningKey(static_cast<char32_t>(first),
-                                                 static_cast<char32_t>(second))] = amount;
+            info_.kerning[BMFontInfo::kerningKey(static_cast<char32_t>(first), static_cast<char32_t>(second))] =
+                amount;
             return true;
         }
         // "chars count=N" is only a hint, and unknown tags come from newer

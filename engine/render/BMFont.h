@@ -41,7 +41,6 @@ struct BMFontInfo {
 /// The font described by `text`, or nothing when it is malformed (no common
 /// line, a bad number, a page id out of range, a page without a file, no
 /// glyph). `error`, when given, receives the reason with its line number.
-[[nodiscard]] std::optional<BMFontInfo> parseBMFont(std::string_view text,
-                                                    std::string* error = nullptr);
+[[nodiscard]] std::optional<BMFontInfo> parseBMFont(std::string_view text, std::string* error = nullptr);
 
 } // namespace eng

@@ -33,8 +33,8 @@ Color4B scaledAlpha(Color4B c, std::uint8_t opacity) {
 Label::Label() : impl_(std::make_unique<Impl>()) { setAnchorPoint({0.5f, 0.5f}); }
 Label::~Label() = default;
 
-Label* Label::createTTF(const std::string& text, const std::string& fontFile, float pointSize,
-                        Size dimensions, TextAlign align) {
+Label* Label::createTTF(const std::string& text, const std::string& fontFile, float pointSize, Size dimensions,
+                        TextAlign align) {
     const std::string full = files::assetPath(fontFile);
     std::string why;
     if (!TTFText::canOpen(full, why)) {
@@ -161,8 +161,7 @@ void Label::draw(Renderer& renderer, const AffineTransform& toWorld) {
         const Rect all{0, 0, whole.width, whole.height};
         if (impl_->shadow) {
             const Rect shifted{local.origin + shadowShift, local.size};
-            drawImageQuad(renderer, toWorld, t.texture.get(), all, false, shifted, 0, 0, 1, 1,
-                          shadow);
+            drawImageQuad(renderer, toWorld, t.texture.get(), all, false, shifted, 0, 0, 1, 1, shadow);
         }
         drawImageQuad(renderer, toWorld, t.texture.get(), all, false, local, 0, 0, 1, 1, color);
         return;
@@ -173,9 +172,8 @@ void Label::draw(Renderer& renderer, const AffineTransform& toWorld) {
         for (const BMText::Glyph& g : b.glyphs) {
             if (g.page < 0 || static_cast<std::size_t>(g.page) >= b.pages.size()) continue;
             if (g.local.size.width <= 0 || g.local.size.height <= 0) continue;
-            drawImageQuad(renderer, toWorld, b.pages[static_cast<std::size_t>(g.page)].get(),
-                          g.texRect, false, Rect{g.local.origin + shift, g.local.size}, 0, 0, 1,
-                          1, c);
+            drawImageQuad(renderer, toWorld, b.pages[static_cast<std::size_t>(g.page)].get(), g.texRect, false,
+                          Rect{g.local.origin + shift, g.local.size}, 0, 0, 1, 1, c);
         }
     };
     if (impl_->shadow) drawGlyphs(shadowShift, shadow);

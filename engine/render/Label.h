@@ -21,9 +21,8 @@ class Label : public Node {
 public:
     /// Null, with a log line naming the file, when the font cannot be read.
     /// `dimensions` 0 x 0: the box fits the text.
-    static Label* createTTF(const std::string& text, const std::string& fontFile,
-                            float pointSize, Size dimensions = {},
-                            TextAlign align = TextAlign::Left);
+    static Label* createTTF(const std::string& text, const std::string& fontFile, float pointSize,
+                            Size dimensions = {}, TextAlign align = TextAlign::Left);
     /// Null, with a log line naming the file, when the .fnt or its page is
     /// missing or malformed.
     static Label* createBMFont(const std::string& fntFile, const std::string& text,

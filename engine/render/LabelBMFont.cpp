@@ -23,9 +23,7 @@ void BMText::layout(const std::string& text, TextAlign align) {
     std::vector<Line> lines(1);
     float pen = 0;
     char32_t previous = 0;
-    const auto finishLine = [&] {
-        lines.back().end = glyphs.size();
-    };
+    const auto finishLine = [&] { lines.back().end = glyphs.size(); };
     for (char32_t cp : utf8::decodeLenient(text)) {
         if (cp == '\n') {
             finishLine();
@@ -41,13 +39,10 @@ void BMText::layout(const std::string& text, TextAlign align) {
         const std::size_t lineIndex = lines.size() - 1;
         // y measured down from the line's top for now; flipped below.
         glyphs.push_back(Glyph{Rect{pen + static_cast<float>(g.xoffset) * k,
-                                    static_cast<float>(lineIndex) * lineHeight +
-                                        static_cast<float>(g.yoffset) * k,
-                                    static_cast<float>(g.width) * k,
-                                    static_cast<float>(g.height) * k},
+                                    static_cast<float>(lineIndex) * lineHeight + static_cast<float>(g.yoffset) * k,
+                                    static_cast<float>(g.width) * k, static_cast<float>(g.height) * k},
                                Rect{static_cast<float>(g.x) * k, static_cast<float>(g.y) * k,
-                                    static_cast<float>(g.width) * k,
-                                    static_cast<float>(g.height) * k},
+                                    static_cast<float>(g.width) * k, static_cast<float>(g.height) * k},
                                g.page});
         pen += static_cast<float>(g.xadvance) * k;
         Line& line = lines.back();

@@ -26,9 +26,9 @@ struct TTFText {
     Size dimensions;
     /// Pixels per logical unit the current image was made at (0: none yet).
     float rasterScale = 0;
-    SurfacePtr pending;         ///< made, not uploaded yet
-    RefPtr<Texture> texture;    ///< uploaded image
-    Size textSize;              ///< logical size of the image
+    SurfacePtr pending;      ///< made, not uploaded yet
+    RefPtr<Texture> texture; ///< uploaded image
+    Size textSize;           ///< logical size of the image
 
     /// Opens the font (at a nominal size) to check it can be read; the reason
     /// in `why` when not.

@@ -5,9 +5,7 @@
 
 namespace eng {
 
-LayerColor* LayerColor::create(Color4B color) {
-    return create(color, screenSize());
-}
+LayerColor* LayerColor::create(Color4B color) { return create(color, screenSize()); }
 
 LayerColor* LayerColor::create(Color4B color, Size size) {
     LayerColor* layer = makeAutoreleased<LayerColor>();
@@ -20,8 +18,8 @@ LayerColor* LayerColor::create(Color4B color, Size size) {
 
 void LayerColor::draw(Renderer& renderer, const AffineTransform& toWorld) {
     const Size s = contentSize();
-    drawImageQuad(renderer, toWorld, nullptr, {}, false, Rect{0, 0, s.width, s.height}, 0, 0, 1,
-                  1, vertexColor(*this));
+    drawImageQuad(renderer, toWorld, nullptr, {}, false, Rect{0, 0, s.width, s.height}, 0, 0, 1, 1,
+                  vertexColor(*this));
 }
 
 } // namespace eng

@@ -10,10 +10,8 @@ namespace eng {
 NineSliceSprite* NineSliceSprite::create(SpriteFrame* frame, Size size) {
     NineSliceSprite* sprite = makeAutoreleased<NineSliceSprite>();
     if (!sprite) return nullptr;
-    if (frame)
-        sprite->setSpriteFrame(frame);
-    else
-        log::error("sprite", "nine-slice created without a frame (missing atlas frame?)");
+    if (frame) sprite->setSpriteFrame(frame);
+    else log::error("sprite", "nine-slice created without a frame (missing atlas frame?)");
     sprite->setContentSize(size);
     return sprite;
 }
@@ -61,8 +59,8 @@ void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& toWorld) {
         for (int col = 0; col < 3; ++col) {
             const Rect local{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
             if (local.size.width <= 0 || local.size.height <= 0) continue;
-            drawImageQuad(renderer, toWorld, texture_.get(), rect_, rotated_, local, fxs[col],
-                          fys[row], fxs[col + 1], fys[row + 1], color);
+            drawImageQuad(renderer, toWorld, texture_.get(), rect_, rotated_, local, fxs[col], fys[row],
+                          fxs[col + 1], fys[row + 1], color);
         }
     }
 }

@@ -26,9 +26,8 @@ Color4B vertexColor(const Node& node) {
     return {c.r, c.g, c.b, node.displayedOpacity()};
 }
 
-void drawImageQuad(Renderer& renderer, const AffineTransform& toWorld, Texture* texture,
-                   Rect rect, bool rotated, Rect local, float fx0, float fy0, float fx1,
-                   float fy1, Color4B color) {
+void drawImageQuad(Renderer& renderer, const AffineTransform& toWorld, Texture* texture, Rect rect, bool rotated,
+                   Rect local, float fx0, float fy0, float fx1, float fy1, Color4B color) {
     const Vec2 corners[4] = {{local.minX(), local.minY()},
                              {local.maxX(), local.minY()},
                              {local.maxX(), local.maxY()},

@@ -21,8 +21,7 @@ class Texture;
 
 /// Queues the axis-aligned quad `local` of a node (its own units) showing the
 /// image part (fx0, fy0)..(fx1, fy1) of `rect`. `texture` null: a solid quad.
-void drawImageQuad(Renderer& renderer, const AffineTransform& toWorld, Texture* texture,
-                   Rect rect, bool rotated, Rect local, float fx0, float fy0, float fx1,
-                   float fy1, Color4B color);
+void drawImageQuad(Renderer& renderer, const AffineTransform& toWorld, Texture* texture, Rect rect, bool rotated,
+                   Rect local, float fx0, float fy0, float fx1, float fy1, Color4B color);
 
 } // namespace eng

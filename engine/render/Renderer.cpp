@@ -17,8 +17,7 @@ namespace eng {
 namespace {
 SDL_Color premultipliedColor(Color4B c) {
     const unsigned a = c.a;
-    return SDL_Color{static_cast<Uint8>((c.r * a + 127) / 255),
-                     static_cast<Uint8>((c.g * a + 127) / 255),
+    return SDL_Color{static_cast<Uint8>((c.r * a + 127) / 255), static_cast<Uint8>((c.g * a + 127) / 255),
                      static_cast<Uint8>((c.b * a + 127) / 255), c.a};
 }
 } // namespace
@@ -70,13 +69,11 @@ struct Renderer::Impl {
 
     [[nodiscard]] SDL_FPoint toPixels(Vec2 p) const {
         // Logical y grows upward; SDL's pixels grow downward.
-        return {viewport.origin.x + p.x * scale,
-                viewport.origin.y + (logical.height - p.y) * scale};
+        return {viewport.origin.x + p.x * scale, viewport.origin.y + (logical.height - p.y) * scale};
     }
 
     [[nodiscard]] SDL_Rect clipRect() const {
-        return {static_cast<int>(std::lround(viewport.origin.x)),
-                static_cast<int>(std::lround(viewport.origin.y)),
+        return {static_cast<int>(std::lround(viewport.origin.x)), static_cast<int>(std::lround(viewport.origin.y)),
                 static_cast<int>(std::lround(viewport.size.width)),
                 static_cast<int>(std::lround(viewport.size.height))};
     }
@@ -247,8 +244,8 @@ Renderer::Renderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>()) {
     if (sdl) {
         registry::add(sdl);
         const SDL_BlendMode pm = SDL_ComposeCustomBlendMode(
-            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+            SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
         impl_->premultiplied = SDL_SetRenderDrawBlendMode(sdl, pm) == 0;
         impl_->blend = impl_->premultiplied ? pm : SDL_BLENDMODE_BLEND;
         SDL_SetRenderDrawBlendMode(sdl, impl_->blend);
@@ -287,8 +284,8 @@ void Renderer::drawQuad(Texture* texture, const Vertex corners[4]) {
         const Vertex& v = corners[i];
         SDL_Vertex out;
         out.position = m.toPixels(v.position);
-        out.color = m.premultiplied ? premultipliedColor(v.color)
-                                    : SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
+        out.color =
+            m.premultiplied ? premultipliedColor(v.color) : SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
         out.tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
         m.vertices.push_back(out);
     }
@@ -311,8 +308,8 @@ void Renderer::flush() {
             f.vertices.insert(f.vertices.end(), m.vertices.begin(), m.vertices.end());
             f.indices.insert(f.indices.end(), m.indices.begin(), m.indices.end());
         } else {
-            m.send(m.batchTexture.get(), m.vertices.data(), static_cast<int>(m.vertices.size()),
-                   m.indices.data(), static_cast<int>(m.indices.size()));
+            m.send(m.batchTexture.get(), m.vertices.data(), static_cast<int>(m.vertices.size()), m.indices.data(),
+                   static_cast<int>(m.indices.size()));
         }
         // Counted without an SDL renderer too, so batching is testable alone.
         ++m.callsThisFrame;

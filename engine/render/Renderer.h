@@ -25,14 +25,14 @@ class Texture;
 
 /// One corner of a quad.
 struct Vertex {
-    Vec2 position;   ///< world (logical) coordinates
-    Vec2 uv;         ///< texture coordinates 0..1
-    Color4B color;   ///< multiplied into the texel
+    Vec2 position; ///< world (logical) coordinates
+    Vec2 uv;       ///< texture coordinates 0..1
+    Color4B color; ///< multiplied into the texel
 };
 
 /// One batch as it was handed to SDL_RenderGeometry (vertices in pixels).
 struct BatchView {
-    Texture* texture;           ///< null: solid colour
+    Texture* texture; ///< null: solid colour
     const SDL_Vertex* vertices;
     int vertexCount;
     const int* indices;

@@ -14,10 +14,8 @@ Sprite* Sprite::create() { return makeAutoreleased<Sprite>(); }
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
     Sprite* sprite = makeAutoreleased<Sprite>();
     if (!sprite) return nullptr;
-    if (frame)
-        sprite->setSpriteFrame(frame);
-    else
-        log::error("sprite", "created without a frame (missing atlas frame?)");
+    if (frame) sprite->setSpriteFrame(frame);
+    else log::error("sprite", "created without a frame (missing atlas frame?)");
     return sprite;
 }
 
@@ -57,8 +55,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
     // Trimming keeps the untrimmed box; the offset (y up) moves the trimmed
     // image from the box's centre.
     quad_ = Rect{(box.width - rect_.size.width) / 2 + frame->offset().x,
-                 (box.height - rect_.size.height) / 2 + frame->offset().y, rect_.size.width,
-                 rect_.size.height};
+                 (box.height - rect_.size.height) / 2 + frame->offset().y, rect_.size.width, rect_.size.height};
     Node::setContentSize(box);
 }
 
@@ -80,8 +77,7 @@ void Sprite::setTextureRect(Rect rect) {
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& toWorld) {
     if (!texture_ || quad_.size.width <= 0 || quad_.size.height <= 0) return;
-    drawImageQuad(renderer, toWorld, texture_.get(), rect_, rotated_, quad_, 0, 0, 1, 1,
-                  vertexColor(*this));
+    drawImageQuad(renderer, toWorld, texture_.get(), rect_, rotated_, quad_, 0, 0, 1, 1, vertexColor(*this));
 }
 
 } // namespace eng

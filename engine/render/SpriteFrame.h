@@ -17,8 +17,8 @@ public:
     /// rect.size.height x rect.size.width of the texture); `offset` (y up)
     /// and `originalSize` describe trimming (zero offset and the rect's size
     /// when untrimmed).
-    static SpriteFrame* create(Texture* texture, Rect rect, bool rotated,
-                               Vec2 offset, Size originalSize, std::string name);
+    static SpriteFrame* create(Texture* texture, Rect rect, bool rotated, Vec2 offset, Size originalSize,
+                               std::string name);
     bool init() { return texture_ != nullptr; }
 
     [[nodiscard]] Texture* texture() const { return texture_.get(); }
@@ -32,8 +32,7 @@ public:
 private:
     friend class Ref;
     template <class T, class... A> friend T* makeAutoreleased(A&&...);
-    SpriteFrame(Texture* texture, Rect rect, bool rotated, Vec2 offset, Size originalSize,
-                std::string name);
+    SpriteFrame(Texture* texture, Rect rect, bool rotated, Vec2 offset, Size originalSize, std::string name);
     RefPtr<Texture> texture_;
     Rect rect_;
     bool rotated_;

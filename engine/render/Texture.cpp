@@ -91,8 +91,8 @@ Texture* Texture::createFromPrepared(SDL_Surface* prepared, std::string key, flo
         log::error("texture", "cannot upload " + key + ": no image");
         return nullptr;
     }
-    SDL_Texture* handle = SDL_CreateTexture(renderer->sdl(), SDL_PIXELFORMAT_RGBA32,
-                                            SDL_TEXTUREACCESS_STATIC, prepared->w, prepared->h);
+    SDL_Texture* handle = SDL_CreateTexture(renderer->sdl(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                            prepared->w, prepared->h);
     if (handle && SDL_UpdateTexture(handle, nullptr, prepared->pixels, prepared->pitch) != 0) {
         SDL_DestroyTexture(handle);
         handle = nullptr;
@@ -123,8 +123,8 @@ Texture* Texture::createFromSurface(SDL_Surface* surface, std::string key, float
         return nullptr;
     }
     // A copy, since the surface stays the caller's.
-    SDL_Surface* rgba = prepare(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0),
-                                renderer->premultipliedAlpha());
+    SDL_Surface* rgba =
+        prepare(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0), renderer->premultipliedAlpha());
     if (!rgba) {
         log::error("texture", "cannot convert " + key + ": " + SDL_GetError());
         return nullptr;

@@ -28,8 +28,7 @@ public:
     /// Uploads `surface` (main thread; the surface stays the caller's), whose
     /// `pixelsPerUnit` pixels make a logical unit. Null, with a log line,
     /// when the upload fails.
-    static Texture* createFromSurface(SDL_Surface* surface, std::string key,
-                                      float pixelsPerUnit = kLayoutScale);
+    static Texture* createFromSurface(SDL_Surface* surface, std::string key, float pixelsPerUnit = kLayoutScale);
     /// The surface as uploads want it: RGBA32, premultiplied when
     /// `premultiplied`. Converts in place when it is RGBA32 already (and
     /// returns it), else returns a new surface and frees `surface`. Null,

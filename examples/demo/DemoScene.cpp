@@ -32,11 +32,10 @@ struct Painter {
     void fill(int x0, int y0, int w, int h, const std::function<SDL_Color(float, float)>& paint) {
         SDL_LockSurface(surface);
         for (int y = y0; y < y0 + h; ++y) {
-            auto* row = static_cast<std::uint8_t*>(surface->pixels) +
-                        static_cast<std::ptrdiff_t>(y) * surface->pitch;
+            auto* row =
+                static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
             for (int x = x0; x < x0 + w; ++x) {
-                const SDL_Color c = paint(static_cast<float>(x - x0) + 0.5f,
-                                          static_cast<float>(y - y0) + 0.5f);
+                const SDL_Color c = paint(static_cast<float>(x - x0) + 0.5f, static_cast<float>(y - y0) + 0.5f);
                 std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 4;
                 p[0] = c.r;
                 p[1] = c.g;
@@ -81,24 +80,20 @@ eng::Texture* makeAtlas() {
     p.fill(0, 64, 48, 48, [](float x, float y) {
         const float outer = roundedRect(x, y, 1, 1, 46, 46, 14);
         const float inner = roundedRect(x, y, 5, 5, 38, 38, 10);
-        return inner > 0 ? withCoverage({255, 244, 220, 235}, outer)
-                         : withCoverage({150, 100, 60, 255}, outer);
+        return inner > 0 ? withCoverage({255, 244, 220, 235}, outer) : withCoverage({150, 100, 60, 255}, outer);
     });
     eng::Texture* atlas = eng::Texture::createFromSurface(s, "demo-atlas");
     SDL_FreeSurface(s);
     return atlas;
 }
 
-eng::SpriteFrame* frame(eng::Texture* atlas, float x, float y, float w, float h,
-                        const char* name) {
+eng::SpriteFrame* frame(eng::Texture* atlas, float x, float y, float w, float h, const char* name) {
     return eng::SpriteFrame::create(atlas, {x, y, w, h}, false, {}, {w, h}, name);
 }
 
 } // namespace
 
-DemoScene* DemoScene::create(const std::string& fontFile) {
-    return eng::makeAutoreleased<DemoScene>(fontFile);
-}
+DemoScene* DemoScene::create(const std::string& fontFile) { return eng::makeAutoreleased<DemoScene>(fontFile); }
 
 bool DemoScene::init() {
     if (!Scene::init()) return false;
@@ -124,9 +119,8 @@ bool DemoScene::init() {
     addChild(title, 2);
 
     // A row of tiles: tinted, scaled and turning at their own pace.
-    const eng::Color3B tints[] = {{255, 120, 120}, {255, 200, 90},  {250, 250, 120},
-                                  {140, 230, 140}, {120, 200, 255}, {170, 140, 255},
-                                  {255, 150, 220}, {255, 255, 255}};
+    const eng::Color3B tints[] = {{255, 120, 120}, {255, 200, 90},  {250, 250, 120}, {140, 230, 140},
+                                  {120, 200, 255}, {170, 140, 255}, {255, 150, 220}, {255, 255, 255}};
     for (int i = 0; i < 8; ++i) {
         eng::Sprite* s = eng::Sprite::createWithSpriteFrame(tile);
         s->setPosition(255 + 110.0f * static_cast<float>(i), 450);
@@ -149,9 +143,9 @@ bool DemoScene::init() {
     eng::Sprite* blinker = eng::Sprite::createWithSpriteFrame(tile);
     blinker->setPosition(640, 320);
     blinker->setScale(1.2f);
-    blinker->runAction(eng::act::repeatForever(eng::act::sequence({
-        eng::act::fadeOut(0.6f), eng::act::tintTo(0.01f, {120, 255, 200}), eng::act::fadeIn(0.6f),
-        eng::act::tintTo(0.6f, {255, 255, 255})})));
+    blinker->runAction(eng::act::repeatForever(
+        eng::act::sequence({eng::act::fadeOut(0.6f), eng::act::tintTo(0.01f, {120, 255, 200}),
+                            eng::act::fadeIn(0.6f), eng::act::tintTo(0.6f, {255, 255, 255})})));
     addChild(blinker, 2);
 
     eng::Sprite* normal = eng::Sprite::createWithSpriteFrame(button);
@@ -179,8 +173,6 @@ bool DemoScene::init() {
     return true;
 }
 
-eng::Vec2 DemoScene::buttonPosition() const {
-    return button_->parent()->convertToWorldSpace(button_->position());
-}
+eng::Vec2 DemoScene::buttonPosition() const { return button_->parent()->convertToWorldSpace(button_->position()); }
 
 } // namespace demo

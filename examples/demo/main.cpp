@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     if (app.scene->presses() != 1) {
-        eng::log::error("demo", "the button did not fire once but " +
-                                    std::to_string(app.scene->presses()) + " times");
+        eng::log::error("demo",
+                        "the button did not fire once but " + std::to_string(app.scene->presses()) + " times");
         status = 1;
     }
     if (!shot.empty() && !app.window()->saveScreenshot(shot)) status = 1;

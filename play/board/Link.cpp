@@ -121,7 +121,8 @@ std::optional<LinkPath> findLink(const Board& board, Cell from, Cell to) {
     // appears once.
     LinkPath path;
     for (Cell p : {from, c1, c2, to}) {
-        if (std::find(path.begin(), path.end(), p) == path.end()) path.points[static_cast<std::size_t>(path.count++)] = p;
+        if (std::find(path.begin(), path.end(), p) == path.end())
+            path.points[static_cast<std::size_t>(path.count++)] = p;
     }
     return path;
 }

@@ -50,9 +50,7 @@ void ScenePlay::createDialog(DialogType type) {
         AudioManager::playSound(std::string(catalogue::kSoundFail), 1.0f, false);
         resetData();
         break;
-    case DialogType::Pause:
-        hideItems();
-        break;
+    case DialogType::Pause: hideItems(); break;
     }
 
     screen_.dialog->sound([this] { handleSound(); });
@@ -88,7 +86,8 @@ void ScenePlay::resetData() {
         // The header shows the new score at once; the run-up only ever counts up.
         if (ScenePlay* scene = self.get()) {
             scene->flow_.shownScore = DataHolder::score;
-            if (eng::Label* label = scene->screen_.scoreLabel) label->setString(std::to_string(scene->flow_.shownScore));
+            if (eng::Label* label = scene->screen_.scoreLabel)
+                label->setString(std::to_string(scene->flow_.shownScore));
         }
     });
 }

@@ -12,9 +12,9 @@
 #include <string_view>
 
 namespace {
-constexpr float kComboWindow = 3;       // seconds between matches that keep a chain
+constexpr float kComboWindow = 3; // seconds between matches that keep a chain
 constexpr float kComboPictureX = 830;
-constexpr float kComboPictureTop = 58;  // below the window's top edge
+constexpr float kComboPictureTop = 58; // below the window's top edge
 
 // What a pair adds once the chain has reached `count` pairs; the last row
 // also covers every longer chain. The first pair of a chain adds nothing.
@@ -25,8 +25,8 @@ struct ComboStep {
     int bonus;
 };
 constexpr ComboStep kComboTable[] = {
-    {2, "text-combo", catalogue::kSoundCombo1, 10},     {3, "text-cool", catalogue::kSoundCombo2, 20},
-    {4, "text-good", catalogue::kSoundCombo3, 30},      {5, "text-excellent", catalogue::kSoundCombo4, 40},
+    {2, "text-combo", catalogue::kSoundCombo1, 10},      {3, "text-cool", catalogue::kSoundCombo2, 20},
+    {4, "text-good", catalogue::kSoundCombo3, 30},       {5, "text-excellent", catalogue::kSoundCombo4, 40},
     {6, "text-incredible", catalogue::kSoundCombo4, 50},
 };
 

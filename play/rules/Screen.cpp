@@ -51,7 +51,7 @@ void ScenePlay::initHeader() {
         addChild(plate, 2);
     }
     screen_.levelLabel = eng::Label::createBMFont(std::string(catalogue::kFont3),
-                                          std::to_string(DataHolder::level), eng::TextAlign::Left);
+                                                  std::to_string(DataHolder::level), eng::TextAlign::Left);
     if (screen_.levelLabel) {
         screen_.levelLabel->setAnchorPoint({0, 0.5f});
         screen_.levelLabel->setPosition(135, h - 68);
@@ -63,9 +63,8 @@ void ScenePlay::initHeader() {
         plate->setPosition(430, h - 63);
         addChild(plate, 2);
     }
-    screen_.scoreLabel = eng::Label::createTTF(std::to_string(DataHolder::score),
-                                       std::string(catalogue::kFont4), 52, {},
-                                       eng::TextAlign::Center);
+    screen_.scoreLabel = eng::Label::createTTF(std::to_string(DataHolder::score), std::string(catalogue::kFont4),
+                                               52, {}, eng::TextAlign::Center);
     if (screen_.scoreLabel) {
         screen_.scoreLabel->enableShadow(eng::Color4B{0, 0, 0, 255}, eng::Size(2, -2));
         screen_.scoreLabel->setPosition(430, h - 63);
@@ -101,8 +100,7 @@ void ScenePlay::initHeader() {
         addChild(badge, 2);
     }
     screen_.changeLabel = eng::Label::createBMFont(std::string(catalogue::kFont1),
-                                           std::to_string(DataHolder::change),
-                                           eng::TextAlign::Center);
+                                                   std::to_string(DataHolder::change), eng::TextAlign::Center);
     if (screen_.changeLabel && badge) {
         const eng::Size size = badge->contentSize();
         screen_.changeLabel->setPosition(size.width * 0.5f, size.height * 0.5f + 1);
@@ -136,8 +134,7 @@ void ScenePlay::hideDialog() {
     screen_.dialog->disable();
     if (screen_.dialogShade) screen_.dialogShade->runAction(eng::act::fadeOut(kSlideSeconds));
     screen_.dialog->runAction(eng::act::sequence({
-        eng::act::easeQuarticOut(
-            eng::act::moveTo(kSlideSeconds, {winSize_.width / 2, -winSize_.height / 2})),
+        eng::act::easeQuarticOut(eng::act::moveTo(kSlideSeconds, {winSize_.width / 2, -winSize_.height / 2})),
         eng::act::callFunc([this] {
             // Until here the dialog counts as open: timer, combo clock and
             // board touches stay stopped during the slide.

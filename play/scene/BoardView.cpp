@@ -5,7 +5,6 @@
 #include "engine/render/Sprite.h"
 #include "play/scene/TileActions.h"
 
-
 #include <cassert>
 
 namespace {

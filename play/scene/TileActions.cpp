@@ -5,9 +5,7 @@
 
 namespace tiles {
 
-eng::SpriteFrame* frame(const std::string& name) {
-    return ResourceManager::getInstance()->getFrame(name, "png");
-}
+eng::SpriteFrame* frame(const std::string& name) { return ResourceManager::getInstance()->getFrame(name, "png"); }
 
 eng::ActionInterval* tileFlip(eng::Sprite* tile, const std::string& frameName) {
     // The frame is looked up when the tile is edge-on, not when the flip is

@@ -67,7 +67,8 @@ Setting intSetting(std::string_view name, std::string_view arg, std::string_view
                    int high) {
     return {name, arg, help, [field, low, high](Config& c, const std::string& v) -> std::optional<std::string> {
                 const auto n = parseInt(v, low, high);
-                if (!n) return "expects a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+                if (!n)
+                    return "expects a whole number from " + std::to_string(low) + " to " + std::to_string(high);
                 c.*field = *n;
                 return std::nullopt;
             }};
@@ -118,7 +119,8 @@ const std::vector<Setting>& settings() {
              c.giftUrl = v;
              return std::nullopt;
          }},
-        {"public-base", "URL", "address players reach this server at, for page links (default http://LISTEN, https:// with --tls-cert)",
+        {"public-base", "URL",
+         "address players reach this server at, for page links (default http://LISTEN, https:// with --tls-cert)",
          [](Config& c, const std::string& v) -> std::optional<std::string> {
              if (!isHttpUrl(v)) return "expects an http or https address";
              std::string base = v;
@@ -136,8 +138,8 @@ const std::vector<Setting>& settings() {
         intSetting("max-connections-per-address", "N",
                    "open connections of one client address, IPv6 by its /64 (default 64)",
                    &Config::maxConnectionsPerAddress, 1, 1000000),
-        intSetting("workers", "N", "threads that run requests (default one per core, at least 4)", &Config::workers,
-                   1, 1024),
+        intSetting("workers", "N", "threads that run requests (default one per core, at least 4)",
+                   &Config::workers, 1, 1024),
         intSetting("rate-per-address", "N",
                    "submissions a minute from one client address, the excess refused (default 600, 0: no limit)",
                    &Config::ratePerAddress, 0, 100000000),
@@ -214,9 +216,8 @@ int workerCount(const Config& config) {
 }
 
 std::string usageText() {
-    std::string text =
-        "Usage: mirrapel-hscore [options]\n"
-        "Serves the game's highscore submissions (POST /hscore4) and the leaderboard page.\n\n";
+    std::string text = "Usage: mirrapel-hscore [options]\n"
+                       "Serves the game's highscore submissions (POST /hscore4) and the leaderboard page.\n\n";
     const auto add = [&text](std::string_view flag, std::string_view help) {
         std::string left = "  " + std::string(flag);
         if (left.size() < 24) left.resize(24, ' ');

@@ -9,25 +9,25 @@
 namespace hscore {
 
 struct Config {
-    std::string host = "127.0.0.1";  // address to listen on
-    int port = 8765;                 // 0 picks a free port
-    std::string dataDir = "mirrapel-hscore-data"; // folder of the database, created if missing
-    std::string store;               // empty: SQLite in dataDir; else a postgresql:// URI
+    std::string host = "127.0.0.1";                          // address to listen on
+    int port = 8765;                                         // 0 picks a free port
+    std::string dataDir = "mirrapel-hscore-data";            // folder of the database, created if missing
+    std::string store;                                       // empty: SQLite in dataDir; else a postgresql:// URI
     std::vector<std::string> gameIds = {"4719053826143970"}; // accepted "Gi" values
-    std::string info = "Thanks for playing Mirrapel!"; // "I" of every answer
-    std::int32_t newestVersion = 25; // "V" of every answer
-    std::string giftUrl;             // "Gf" of every answer, empty for no gift
-    std::string publicBase;          // base of the page links; empty: http://host:port
-    bool quiet = false;              // no per-request log lines
+    std::string info = "Thanks for playing Mirrapel!";       // "I" of every answer
+    std::int32_t newestVersion = 25;                         // "V" of every answer
+    std::string giftUrl;                                     // "Gf" of every answer, empty for no gift
+    std::string publicBase;                                  // base of the page links; empty: http://host:port
+    bool quiet = false;                                      // no per-request log lines
     // Slow and crowding clients.
-    int headTimeoutSeconds = 5;      // a request's head, from waiting for it to its blank line
-    int bodyTimeoutSeconds = 10;     // its body, and again writing the answer
-    int maxConnections = 10000;      // open connections in all
+    int headTimeoutSeconds = 5;        // a request's head, from waiting for it to its blank line
+    int bodyTimeoutSeconds = 10;       // its body, and again writing the answer
+    int maxConnections = 10000;        // open connections in all
     int maxConnectionsPerAddress = 64; // open connections of one client address (IPv6: its /64)
-    int workers = 0;                 // threads running requests; 0: one per core, at least 4
+    int workers = 0;                   // threads running requests; 0: one per core, at least 4
     // Abuse.
-    int ratePerAddress = 600;        // submissions a minute from one client address; 0: no limit
-    int ratePerDevice = 30;          // submissions a minute of one device; 0: no limit
+    int ratePerAddress = 600; // submissions a minute from one client address; 0: no limit
+    int ratePerDevice = 30;   // submissions a minute of one device; 0: no limit
     // HTTPS served directly, both or neither.
     std::string tlsCertificate;
     std::string tlsKey;

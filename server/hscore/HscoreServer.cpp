@@ -48,7 +48,8 @@ void logRequest(const http::Request& req, const http::Response& res, double ms) 
     if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
     char took[32];
     std::snprintf(took, sizeof took, " %.2fms", ms);
-    std::string line = std::string(when) + " " + req.method + " " + req.path + " " + std::to_string(res.status) + took;
+    std::string line =
+        std::string(when) + " " + req.method + " " + req.path + " " + std::to_string(res.status) + took;
     if (res.status == kStatusRefused) line += " \"" + res.body + "\"";
     line += "\n";
     // One write per line, so lines of concurrent requests do not interleave.
@@ -58,9 +59,7 @@ void logRequest(const http::Request& req, const http::Response& res, double ms) 
 } // namespace
 
 HscoreServer::HscoreServer(Config config, std::unique_ptr<ScoreStore> store)
-    : config_(std::move(config)),
-      store_(std::move(store)),
-      perAddress_(config_.ratePerAddress),
+    : config_(std::move(config)), store_(std::move(store)), perAddress_(config_.ratePerAddress),
       perDevice_(config_.ratePerDevice) {}
 
 HscoreServer::~HscoreServer() { stop(); }
@@ -86,8 +85,9 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
         return nullptr;
     }
     server->port_ = server->http_->port();
-    server->publicBase_ =
-        config.publicBase.empty() ? defaultBase(tls ? "https" : "http", config.host, server->port_) : config.publicBase;
+    server->publicBase_ = config.publicBase.empty()
+                              ? defaultBase(tls ? "https" : "http", config.host, server->port_)
+                              : config.publicBase;
     return server;
 }
 

@@ -13,10 +13,10 @@ namespace hscore {
 // What the page shows.
 struct PageInput {
     enum class Own { notAsked, unknown, found };
-    std::string info;           // the server's information text
-    std::vector<Standing> top;  // in rank order
-    Own own = Own::notAsked;    // whether the link named a player, and if it was found
-    Standing me;                // the player's standing when own is found
+    std::string info;          // the server's information text
+    std::vector<Standing> top; // in rank order
+    Own own = Own::notAsked;   // whether the link named a player, and if it was found
+    Standing me;               // the player's standing when own is found
 };
 
 // Escapes & < > " ' for HTML text and attribute values.

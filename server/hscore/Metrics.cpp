@@ -34,8 +34,8 @@ std::string Metrics::render(std::int64_t boardSize, std::int64_t openConnections
     out += "# HELP mirrapel_hscore_requests_total Requests answered, by route and status.\n"
            "# TYPE mirrapel_hscore_requests_total counter\n";
     for (const auto& [key, n] : requests_) {
-        out += "mirrapel_hscore_requests_total{route=\"" + key.first + "\",status=\"" + std::to_string(key.second) +
-               "\"} " + std::to_string(n) + "\n";
+        out += "mirrapel_hscore_requests_total{route=\"" + key.first + "\",status=\"" +
+               std::to_string(key.second) + "\"} " + std::to_string(n) + "\n";
     }
     out += "# HELP mirrapel_hscore_request_duration_seconds Time from a request fully read to its answer.\n"
            "# TYPE mirrapel_hscore_request_duration_seconds histogram\n";

@@ -19,23 +19,22 @@ using Result = std::unique_ptr<PGresult, ResultFree>;
 
 // Every process runs this at open; the advisory lock keeps two processes
 // starting at once from racing on IF NOT EXISTS.
-constexpr const char* kSchema =
-    "BEGIN;"
-    "SELECT pg_advisory_xact_lock(4719053826143970);"
-    "CREATE TABLE IF NOT EXISTS meta (name text PRIMARY KEY, value bytea NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS counters (name text PRIMARY KEY, value bigint NOT NULL);"
-    "INSERT INTO counters (name, value) VALUES ('removals', 0) ON CONFLICT DO NOTHING;"
-    // The order in which bests were reached, over all processes.
-    "CREATE SEQUENCE IF NOT EXISTS reached_seq;"
-    // writer: the transaction that last changed the row, so that each
-    // process can read what others wrote since its last look.
-    "CREATE TABLE IF NOT EXISTS scores ("
-    "  token text PRIMARY KEY,"
-    "  best integer NOT NULL,"
-    "  reached bigint NOT NULL,"
-    "  writer xid8 NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS scores_by_writer ON scores (writer);"
-    "COMMIT;";
+constexpr const char* kSchema = "BEGIN;"
+                                "SELECT pg_advisory_xact_lock(4719053826143970);"
+                                "CREATE TABLE IF NOT EXISTS meta (name text PRIMARY KEY, value bytea NOT NULL);"
+                                "CREATE TABLE IF NOT EXISTS counters (name text PRIMARY KEY, value bigint NOT NULL);"
+                                "INSERT INTO counters (name, value) VALUES ('removals', 0) ON CONFLICT DO NOTHING;"
+                                // The order in which bests were reached, over all processes.
+                                "CREATE SEQUENCE IF NOT EXISTS reached_seq;"
+                                // writer: the transaction that last changed the row, so that each
+                                // process can read what others wrote since its last look.
+                                "CREATE TABLE IF NOT EXISTS scores ("
+                                "  token text PRIMARY KEY,"
+                                "  best integer NOT NULL,"
+                                "  reached bigint NOT NULL,"
+                                "  writer xid8 NOT NULL);"
+                                "CREATE INDEX IF NOT EXISTS scores_by_writer ON scores (writer);"
+                                "COMMIT;";
 
 struct Statement {
     const char* name;
@@ -129,7 +128,8 @@ public:
                 if (!reconnect()) break;
                 continue;
             }
-            Result r(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+            Result r(
+                PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
             const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
             if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return r;
             if (PQstatus(conn_) == CONNECTION_OK) {
@@ -157,7 +157,8 @@ public:
     Result execParams(const char* sql, const std::vector<std::string>& params, const char* what) {
         std::vector<const char*> values;
         for (const std::string& p : params) values.push_back(p.c_str());
-        Result r(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+        Result r(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                              nullptr, 0));
         const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return r;
         fail(what);
@@ -241,15 +242,18 @@ std::unique_ptr<PgScoreStore> PgScoreStore::open(const std::string& uri, int con
         hex += digits[byte >> 4];
         hex += digits[byte & 15];
     }
-    if (!first->execParams("INSERT INTO meta (name, value) VALUES ('token_key', decode($1, 'hex')) ON CONFLICT DO NOTHING",
-                           {hex}, "token key")) {
+    if (!first->execParams(
+            "INSERT INTO meta (name, value) VALUES ('token_key', decode($1, 'hex')) ON CONFLICT DO NOTHING", {hex},
+            "token key")) {
         return nullptr;
     }
-    const Result key = first->execParams("SELECT encode(value, 'hex') FROM meta WHERE name = 'token_key'", {}, "token key");
+    const Result key =
+        first->execParams("SELECT encode(value, 'hex') FROM meta WHERE name = 'token_key'", {}, "token key");
     if (!key || PQntuples(key.get()) != 1) return nullptr;
     const std::string keyHex = PQgetvalue(key.get(), 0, 0);
     std::string keyBytes;
-    for (size_t i = 0; i + 1 < keyHex.size(); i += 2) keyBytes += static_cast<char>(std::stoi(keyHex.substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i + 1 < keyHex.size(); i += 2)
+        keyBytes += static_cast<char>(std::stoi(keyHex.substr(i, 2), nullptr, 16));
     if (keyBytes.size() != kTokenKeyBytes) {
         std::fprintf(stderr, "mirrapel-hscore: store: the token key in the database is damaged\n");
         return nullptr;
@@ -278,7 +282,8 @@ bool PgScoreStore::load(PgConnection& c) {
     const int n = PQntuples(rows.get());
     entries_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const Entry e{static_cast<std::int32_t>(toInt(PQgetvalue(rows.get(), i, 1))), toInt(PQgetvalue(rows.get(), i, 2))};
+        const Entry e{static_cast<std::int32_t>(toInt(PQgetvalue(rows.get(), i, 1))),
+                      toInt(PQgetvalue(rows.get(), i, 2))};
         const auto it = entries_.emplace(PQgetvalue(rows.get(), i, 0), e).first;
         index_.insert(e.best, e.reached, &it->first);
     }
@@ -353,7 +358,8 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
             const Result r = c->exec("submit", {token, std::to_string(score)}, "submit");
             if (!r) return std::nullopt;
             if (PQntuples(r.get()) == 1) {
-                entry = Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), 0, 0))), toInt(PQgetvalue(r.get(), 0, 1))};
+                entry = Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), 0, 0))),
+                              toInt(PQgetvalue(r.get(), 0, 1))};
             }
         }
     }
@@ -388,7 +394,8 @@ Lookup PgScoreStore::find(std::string_view token) {
     std::lock_guard lock(indexMutex_);
     const auto it = entries_.find(std::string(token));
     if (it == entries_.end()) return Lookup{false, std::nullopt};
-    return Lookup{false, Standing{std::string(token), it->second.best, index_.rankOf(it->second.best, it->second.reached)}};
+    return Lookup{
+        false, Standing{std::string(token), it->second.best, index_.rankOf(it->second.best, it->second.reached)}};
 }
 
 Removal PgScoreStore::remove(std::string_view token) {

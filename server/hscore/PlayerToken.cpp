@@ -15,24 +15,22 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 
 constexpr std::array<std::string_view, 64> kAdjectives = {
-    "Brave",  "Calm",   "Clever", "Swift",  "Lucky",  "Jolly",  "Gentle", "Bold",   "Bright", "Cosy",
-    "Eager",  "Fancy",  "Fuzzy",  "Happy",  "Keen",   "Kind",   "Lively", "Merry",  "Mighty", "Nimble",
-    "Noble",  "Plucky", "Proud",  "Quick",  "Quiet",  "Rapid",  "Sharp",  "Shiny",  "Silly",  "Sleepy",
-    "Sly",    "Smart",  "Snappy", "Sunny",  "Sweet",  "Tidy",   "Tiny",   "Witty",  "Zesty",  "Agile",
-    "Breezy", "Cheery", "Crafty", "Dapper", "Daring", "Dizzy",  "Dreamy", "Fearless", "Fiery", "Frosty",
-    "Giddy",  "Glad",   "Golden", "Grand",  "Hardy",  "Humble", "Jazzy",  "Loyal",  "Mellow", "Misty",
-    "Peppy",  "Rosy",   "Spry",   "Wise",
+    "Brave",  "Calm",  "Clever", "Swift",    "Lucky", "Jolly",  "Gentle", "Bold",   "Bright", "Cosy",   "Eager",
+    "Fancy",  "Fuzzy", "Happy",  "Keen",     "Kind",  "Lively", "Merry",  "Mighty", "Nimble", "Noble",  "Plucky",
+    "Proud",  "Quick", "Quiet",  "Rapid",    "Sharp", "Shiny",  "Silly",  "Sleepy", "Sly",    "Smart",  "Snappy",
+    "Sunny",  "Sweet", "Tidy",   "Tiny",     "Witty", "Zesty",  "Agile",  "Breezy", "Cheery", "Crafty", "Dapper",
+    "Daring", "Dizzy", "Dreamy", "Fearless", "Fiery", "Frosty", "Giddy",  "Glad",   "Golden", "Grand",  "Hardy",
+    "Humble", "Jazzy", "Loyal",  "Mellow",   "Misty", "Peppy",  "Rosy",   "Spry",   "Wise",
 };
 
 constexpr std::array<std::string_view, 64> kAnimals = {
-    "Otter",   "Badger",  "Fox",     "Panda",   "Koala",   "Lynx",    "Owl",     "Heron",   "Gecko",
-    "Hedgehog", "Lemur",  "Marten",  "Moose",   "Newt",    "Ocelot",  "Puffin",  "Quail",   "Rabbit",
-    "Raven",   "Seal",    "Sloth",   "Squirrel", "Stoat",  "Tapir",   "Tiger",   "Toucan",  "Turtle",
-    "Walrus",  "Weasel",  "Wombat",  "Yak",     "Zebra",   "Alpaca",  "Beaver",  "Bison",   "Camel",
-    "Crane",   "Dingo",   "Dolphin", "Donkey",  "Eagle",   "Falcon",  "Ferret",  "Finch",   "Frog",
-    "Gazelle", "Giraffe", "Gopher",  "Hare",    "Hippo",   "Ibis",    "Jackal",  "Kiwi",    "Lark",
-    "Llama",   "Magpie",  "Mole",    "Monkey",  "Parrot",  "Pelican", "Penguin", "Robin",   "Salmon",
-    "Swan",
+    "Otter",   "Badger",   "Fox",    "Panda",  "Koala",  "Lynx",    "Owl",     "Heron",  "Gecko",   "Hedgehog",
+    "Lemur",   "Marten",   "Moose",  "Newt",   "Ocelot", "Puffin",  "Quail",   "Rabbit", "Raven",   "Seal",
+    "Sloth",   "Squirrel", "Stoat",  "Tapir",  "Tiger",  "Toucan",  "Turtle",  "Walrus", "Weasel",  "Wombat",
+    "Yak",     "Zebra",    "Alpaca", "Beaver", "Bison",  "Camel",   "Crane",   "Dingo",  "Dolphin", "Donkey",
+    "Eagle",   "Falcon",   "Ferret", "Finch",  "Frog",   "Gazelle", "Giraffe", "Gopher", "Hare",    "Hippo",
+    "Ibis",    "Jackal",   "Kiwi",   "Lark",   "Llama",  "Magpie",  "Mole",    "Monkey", "Parrot",  "Pelican",
+    "Penguin", "Robin",    "Salmon", "Swan",
 };
 
 int hexDigit(char c) {

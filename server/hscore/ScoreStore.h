@@ -15,9 +15,9 @@ namespace hscore {
 // A device's place on the board. Ranks are distinct: among equal best scores
 // the device that reached its score first ranks better.
 struct Standing {
-    std::string token;      // the device's token (see PlayerToken.h)
-    std::int32_t best = 0;  // its best score
-    std::int64_t rank = 0;  // 1 is best
+    std::string token;     // the device's token (see PlayerToken.h)
+    std::int32_t best = 0; // its best score
+    std::int64_t rank = 0; // 1 is best
 };
 
 // The outcome of removing a device's row.

@@ -131,8 +131,7 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::open(const std::string& path
     // survives a crash of this process; only a power cut may lose the last
     // few, which a highscore table can afford for the speed.
     const bool ready = exec(db, "PRAGMA journal_mode=WAL", "journal mode") &&
-                       exec(db, "PRAGMA synchronous=NORMAL", "synchronous") &&
-                       exec(db, kSchema, "schema");
+                       exec(db, "PRAGMA synchronous=NORMAL", "synchronous") && exec(db, kSchema, "schema");
     std::optional<std::string> key;
     if (ready) key = loadOrCreateKey(db);
     if (!key) {
@@ -162,9 +161,8 @@ bool SqliteScoreStore::prepare() {
     s.rollback = prepareOne(db_, "ROLLBACK");
     s.selectBest = prepareOne(db_, "SELECT best, reached FROM scores WHERE token = ?1");
     s.nextReached = prepareOne(db_, "UPDATE meta SET value = value + 1 WHERE name = 'reached' RETURNING value");
-    s.upsert = prepareOne(db_,
-                          "INSERT INTO scores (token, best, reached) VALUES (?1, ?2, ?3) "
-                          "ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached");
+    s.upsert = prepareOne(db_, "INSERT INTO scores (token, best, reached) VALUES (?1, ?2, ?3) "
+                               "ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached");
     s.remove = prepareOne(db_, "DELETE FROM scores WHERE token = ?1");
     s.all = prepareOne(db_, "SELECT best, reached FROM scores");
     s.dataVersion = prepareOne(db_, "PRAGMA data_version");
@@ -200,7 +198,8 @@ bool SqliteScoreStore::rebuildIndex() {
     sqlite3_stmt* s = statements_->all.get();
     ResetOnExit reset(s);
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) index_.insert(sqlite3_column_int(s, 0), sqlite3_column_int64(s, 1));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        index_.insert(sqlite3_column_int(s, 0), sqlite3_column_int64(s, 1));
     return rc == SQLITE_DONE;
 }
 
@@ -228,7 +227,8 @@ std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::s
         if (!bindText(s.selectBest.get(), 1, token)) return std::nullopt;
         const int rc = sqlite3_step(s.selectBest.get());
         if (rc == SQLITE_ROW) {
-            change.old.emplace(sqlite3_column_int(s.selectBest.get(), 0), sqlite3_column_int64(s.selectBest.get(), 1));
+            change.old.emplace(sqlite3_column_int(s.selectBest.get(), 0),
+                               sqlite3_column_int64(s.selectBest.get(), 1));
         } else if (rc != SQLITE_DONE) {
             return std::nullopt;
         }
@@ -347,7 +347,8 @@ Lookup SqliteScoreStore::find(std::string_view token) {
         if (rc == SQLITE_DONE) return Lookup{false, std::nullopt};
         if (rc != SQLITE_ROW) return Lookup{true, std::nullopt};
         const std::int32_t best = sqlite3_column_int(select, 0);
-        return Lookup{false, Standing{std::string(token), best, index_.rankOf(best, sqlite3_column_int64(select, 1))}};
+        return Lookup{false,
+                      Standing{std::string(token), best, index_.rankOf(best, sqlite3_column_int64(select, 1))}};
     };
     Lookup found = body();
     if (found.failed) logFailure(db_, "find");

@@ -36,12 +36,9 @@ Refusal refuse(std::string message) { return Refusal{std::move(message)}; }
 std::optional<Refusal> readInteger(std::string_view name, std::string_view text, std::int64_t low,
                                    std::int64_t high, std::int64_t& out) {
     switch (parseInteger(text, out)) {
-    case IntStatus::notInteger:
-        return refuse(std::string(name) + " is not a whole number.");
-    case IntStatus::outOfRange:
-        return refuse(std::string(name) + " is out of range.");
-    case IntStatus::ok:
-        break;
+    case IntStatus::notInteger: return refuse(std::string(name) + " is not a whole number.");
+    case IntStatus::outOfRange: return refuse(std::string(name) + " is out of range.");
+    case IntStatus::ok: break;
     }
     if (out < low || out > high) return refuse(std::string(name) + " is out of range.");
     return std::nullopt;

@@ -35,7 +35,7 @@ struct Refusal {
 // a missing, repeated or unknown member, a bad device identifier, a game not
 // in acceptedGames, a value that is not a decimal integer or out of range
 // (Gr must be 1, Dt 0 and P empty: the protocol defines no other values).
-[[nodiscard]] std::variant<Submission, Refusal> parseSubmission(
-    std::string_view body, const std::vector<std::string>& acceptedGames);
+[[nodiscard]] std::variant<Submission, Refusal> parseSubmission(std::string_view body,
+                                                                const std::vector<std::string>& acceptedGames);
 
 } // namespace hscore

@@ -15,14 +15,14 @@ namespace http {
 
 struct Request {
     std::string method;
-    std::string target; // as sent: path and query
-    std::string path;   // target before '?', not decoded
+    std::string target;                                     // as sent: path and query
+    std::string path;                                       // target before '?', not decoded
     std::vector<std::pair<std::string, std::string>> query; // decoded pairs, in order
     std::map<std::string, std::string> headers;             // names in lower case
     std::string body;
-    std::string peer;       // the client's address: IPv4 text, an IPv6 client's /64
+    std::string peer;          // the client's address: IPv4 text, an IPv6 client's /64
     bool bodyTooLarge = false; // the declared body was over the limit and was not read
-    bool keepAlive = true;  // HTTP/1.1 unless "Connection: close"
+    bool keepAlive = true;     // HTTP/1.1 unless "Connection: close"
     std::size_t contentLength = 0;
     bool expectContinue = false;
 

@@ -96,8 +96,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
                 o.ports.push_back(std::stoi(value.substr(at, comma - at)));
                 at = comma + 1;
             }
-        }
-        else if (flag == "--score-base") o.scoreBase = std::stoi(value);
+        } else if (flag == "--score-base") o.scoreBase = std::stoi(value);
         else if (flag == "--prefill") o.prefill = std::stoi(value);
         else if (flag == "--data") o.data = value;
         else if (flag == "--store") o.store = value;
@@ -145,11 +144,10 @@ int prefill(const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: mirrapel-hscore-load --port N[,N...] [--host H] [--game-id ID] [--requests N]"
-                     " [--devices N] [--connections N] [--expect FILE] [--score-base B]\n"
-                     "       mirrapel-hscore-load --prefill N (--data DIR | --store URI)\n"
-                     "  requests must be at least devices; a run's bests are B + 7, B + 14, ...\n");
+        std::fprintf(stderr, "usage: mirrapel-hscore-load --port N[,N...] [--host H] [--game-id ID] [--requests N]"
+                             " [--devices N] [--connections N] [--expect FILE] [--score-base B]\n"
+                             "       mirrapel-hscore-load --prefill N (--data DIR | --store URI)\n"
+                             "  requests must be at least devices; a run's bests are B + 7, B + 14, ...\n");
         return 2;
     }
     if (o.prefill > 0) return prefill(o);
@@ -160,7 +158,8 @@ int main(int argc, char** argv) {
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), rng);
     std::vector<int> best(static_cast<size_t>(o.devices));
-    for (int i = 0; i < o.devices; ++i) best[static_cast<size_t>(order[static_cast<size_t>(i)])] = o.scoreBase + 7 * i + 7;
+    for (int i = 0; i < o.devices; ++i)
+        best[static_cast<size_t>(order[static_cast<size_t>(i)])] = o.scoreBase + 7 * i + 7;
 
     std::vector<Job> jobs;
     jobs.reserve(static_cast<size_t>(o.requests));

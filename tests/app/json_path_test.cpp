@@ -69,12 +69,12 @@ TEST(JsonText, InvalidUtf8BytesBecomeLatin1) {
     };
     const Case cases[] = {
         {"plain", "plain"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},          // valid UTF-8 stays
-        {"caf\xE9", "caf\xC3\xA9"},              // a Latin-1 byte becomes U+00E9
+        {"caf\xC3\xA9", "caf\xC3\xA9"}, // valid UTF-8 stays
+        {"caf\xE9", "caf\xC3\xA9"},     // a Latin-1 byte becomes U+00E9
         {"\xFF", "\xC3\xBF"},
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},        // overlong form is not valid
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},             // overlong form is not valid
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"}, // surrogate
-        {"\xE2\x82", "\xC3\xA2\xC2\x82"},        // cut sequence
+        {"\xE2\x82", "\xC3\xA2\xC2\x82"},             // cut sequence
     };
     for (const Case& c : cases) {
         const rapidjson::Value v = jsonText(c.in, a);

@@ -17,13 +17,26 @@ TEST(ScriptCommand, ParsesEveryCommand) {
         K kind;
     };
     const Case cases[] = {
-        {"tap 10 20", K::Tap},        {"press 1.5 2", K::Press},   {"move 3 4", K::Move},
-        {"release 5 6", K::Release},  {"cell 3 2", K::Cell},       {"click bt-play", K::Click},
-        {"key back", K::Key},        {"key escape", K::Key},      {"key ?", K::Key},
-        {"focus out", K::FocusOut},  {"close", K::Close},     {"wait 0.5", K::Wait},       {"frames 10", K::Frames},
-        {"until 5 scene == \"menu\"", K::Until},                   {"background", K::Background},
-        {"foreground", K::Foreground}, {"shot a.png", K::Shot},    {"dump -", K::Dump},
-        {"expect play.status == 2", K::Expect},                    {"quit", K::Quit},
+        {"tap 10 20", K::Tap},
+        {"press 1.5 2", K::Press},
+        {"move 3 4", K::Move},
+        {"release 5 6", K::Release},
+        {"cell 3 2", K::Cell},
+        {"click bt-play", K::Click},
+        {"key back", K::Key},
+        {"key escape", K::Key},
+        {"key ?", K::Key},
+        {"focus out", K::FocusOut},
+        {"close", K::Close},
+        {"wait 0.5", K::Wait},
+        {"frames 10", K::Frames},
+        {"until 5 scene == \"menu\"", K::Until},
+        {"background", K::Background},
+        {"foreground", K::Foreground},
+        {"shot a.png", K::Shot},
+        {"dump -", K::Dump},
+        {"expect play.status == 2", K::Expect},
+        {"quit", K::Quit},
         {"  \ttap 1 2  ", K::Tap},
     };
     for (const Case& c : cases) {
@@ -48,10 +61,12 @@ TEST(ScriptCommand, KeepsArguments) {
     EXPECT_EQ(command(frames).frames, 61);
 
     const std::pair<const char*, eng::KeyCode> keys[] = {
-        {"key back", eng::KeyCode::Back},   {"key escape", eng::KeyCode::Escape}, {"key enter", eng::KeyCode::Enter},
-        {"key space", eng::KeyCode::Space}, {"key left", eng::KeyCode::Left},     {"key right", eng::KeyCode::Right},
-        {"key up", eng::KeyCode::Up},       {"key down", eng::KeyCode::Down},     {"key p", eng::KeyCode::P},
-        {"key h", eng::KeyCode::H},         {"key f1", eng::KeyCode::F1},         {"key ?", eng::KeyCode::Question},
+        {"key back", eng::KeyCode::Back},   {"key escape", eng::KeyCode::Escape},
+        {"key enter", eng::KeyCode::Enter}, {"key space", eng::KeyCode::Space},
+        {"key left", eng::KeyCode::Left},   {"key right", eng::KeyCode::Right},
+        {"key up", eng::KeyCode::Up},       {"key down", eng::KeyCode::Down},
+        {"key p", eng::KeyCode::P},         {"key h", eng::KeyCode::H},
+        {"key f1", eng::KeyCode::F1},       {"key ?", eng::KeyCode::Question},
     };
     for (const auto& [line, code] : keys) EXPECT_EQ(command(parseScriptLine(line)).key, code) << line;
 }
@@ -63,12 +78,12 @@ TEST(ScriptCommand, SkipsBlankLinesAndComments) {
 }
 
 TEST(ScriptCommand, RefusesBadLines) {
-    for (const char* line : {"jump 1 2", "tap 1", "tap x 2", "tap 1 2 3", "cell 1.5 2", "wait",
-                             "wait -1", "wait nan", "frames 1.5", "key home", "key", "key enter now", "focus in", "close now", "click",
-                             "expect play.status", "expect a =~ 1", "expect a == {bad",
-                             "until x scene == 1", "until 5", "shot", "background now",
-                             // beyond a float, or more frames than a count holds
-                             "tap 1e39 2", "move 5 -4e38", "wait 1e300", "until 1e18 scene == 1"}) {
+    for (const char* line :
+         {"jump 1 2", "tap 1", "tap x 2", "tap 1 2 3", "cell 1.5 2", "wait", "wait -1", "wait nan", "frames 1.5",
+          "key home", "key", "key enter now", "focus in", "close now", "click", "expect play.status",
+          "expect a =~ 1", "expect a == {bad", "until x scene == 1", "until 5", "shot", "background now",
+          // beyond a float, or more frames than a count holds
+          "tap 1e39 2", "move 5 -4e38", "wait 1e300", "until 1e18 scene == 1"}) {
         EXPECT_TRUE(std::holds_alternative<ScriptError>(parseScriptLine(line))) << line;
     }
 }

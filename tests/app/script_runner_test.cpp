@@ -82,9 +82,8 @@ TEST(ScriptRunner, DumpToStandardOutputIsOneJsonLinePerDump) {
 }
 
 TEST(ScriptRunner, TheGameEndingStopsTheScriptWithStatusZero) {
-    const RunResult r = runScript(
-        "until 10 scene == \"menu\"\nwait 1\nkey back\nwait 0.6\nclick bt-ok\n"
-        "expect scene == \"never reached\"\n");
+    const RunResult r = runScript("until 10 scene == \"menu\"\nwait 1\nkey back\nwait 0.6\nclick bt-ok\n"
+                                  "expect scene == \"never reached\"\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("never reached"), std::string::npos) << r.err;
 }

@@ -39,13 +39,58 @@ struct Frame {
 // The 100 frame names the game fetches.
 std::vector<std::string> catalogueFrames() {
     std::vector<std::string> names = {
-        "logo", "black-area", "menu-animals", "menu-bee", "menu-cloud-1", "menu-cloud-2", "rank-text", "rank-1",
-        "rank-2", "rank-3", "bt-play", "bt-highscore", "bt-rate", "bt-setting",
-        "item", "text-combo", "text-cool", "text-good", "text-excellent", "text-incredible", "lb-level", "lb-point",
-        "bt-pause", "bt-change", "bt-change-red", "border", "key-cursor", "ic-connect", "loading-bar-ground",
-        "dg-setting", "dg-final", "lb-exit", "bt-ok", "lb-rate", "bt-exit", "bt-share", "lb-sound", "lb-music",
-        "bt-sound-o", "bt-sound-f", "bt-music-o", "bt-music-f", "text-pause", "lb-best", "lb-score", "bt-back",
-        "bt-replay", "bt-conti", "bt-submit", "bt-next", "text-win", "text-lose",
+        "logo",
+        "black-area",
+        "menu-animals",
+        "menu-bee",
+        "menu-cloud-1",
+        "menu-cloud-2",
+        "rank-text",
+        "rank-1",
+        "rank-2",
+        "rank-3",
+        "bt-play",
+        "bt-highscore",
+        "bt-rate",
+        "bt-setting",
+        "item",
+        "text-combo",
+        "text-cool",
+        "text-good",
+        "text-excellent",
+        "text-incredible",
+        "lb-level",
+        "lb-point",
+        "bt-pause",
+        "bt-change",
+        "bt-change-red",
+        "border",
+        "key-cursor",
+        "ic-connect",
+        "loading-bar-ground",
+        "dg-setting",
+        "dg-final",
+        "lb-exit",
+        "bt-ok",
+        "lb-rate",
+        "bt-exit",
+        "bt-share",
+        "lb-sound",
+        "lb-music",
+        "bt-sound-o",
+        "bt-sound-f",
+        "bt-music-o",
+        "bt-music-f",
+        "text-pause",
+        "lb-best",
+        "lb-score",
+        "bt-back",
+        "bt-replay",
+        "bt-conti",
+        "bt-submit",
+        "bt-next",
+        "text-win",
+        "text-lose",
     };
     for (int i = 1; i <= 48; ++i) names.push_back("item-" + std::to_string(i));
     return names;
@@ -59,8 +104,8 @@ bool isRgba8Png(const std::filesystem::path& path) {
     unsigned char header[26] = {};
     in.read(reinterpret_cast<char*>(header), sizeof header);
     const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return in && std::equal(signature, signature + 8, header) && std::string(reinterpret_cast<char*>(header + 12), 4) == "IHDR" &&
-           header[24] == 8 && header[25] == 6;
+    return in && std::equal(signature, signature + 8, header) &&
+           std::string(reinterpret_cast<char*>(header + 12), 4) == "IHDR" && header[24] == 8 && header[25] == 6;
 }
 
 SurfacePtr loadImage(const std::filesystem::path& path) {
@@ -87,7 +132,9 @@ std::optional<std::vector<int>> numbers(const std::string& text) {
 
 std::string valueAfterKey(const pugi::xml_node& dict, const char* key) {
     for (pugi::xml_node k = dict.child("key"); k; k = k.next_sibling("key")) {
-        if (std::string(k.child_value()) == key) return k.next_sibling().name() == std::string("string") ? k.next_sibling().child_value() : k.next_sibling().name();
+        if (std::string(k.child_value()) == key)
+            return k.next_sibling().name() == std::string("string") ? k.next_sibling().child_value()
+                                                                    : k.next_sibling().name();
     }
     return {};
 }
@@ -160,7 +207,8 @@ protected:
                 EXPECT_EQ(valueAfterKey(f, "offset"), "{0,0}") << key;
                 EXPECT_EQ(valueAfterKey(f, "rotated"), "false") << key;
                 EXPECT_EQ(numbers(valueAfterKey(f, "sourceSize")), (std::vector<int>{rect.w, rect.h})) << key;
-                EXPECT_EQ(numbers(valueAfterKey(f, "sourceColorRect")), (std::vector<int>{0, 0, rect.w, rect.h})) << key;
+                EXPECT_EQ(numbers(valueAfterKey(f, "sourceColorRect")), (std::vector<int>{0, 0, rect.w, rect.h}))
+                    << key;
                 EXPECT_TRUE(frames().emplace(key, Frame{atlas, rect}).second) << key << " is in two atlases";
             }
         }
@@ -207,7 +255,8 @@ TEST_F(AssetsTest, FramesOfOnePageKeepTwoPixelsApart) {
         for (std::size_t j = i + 1; j < all.size(); ++j) {
             if (all[i].second.atlas != all[j].second.atlas) continue;
             const Rect a = all[i].second.rect, b = all[j].second.rect;
-            const bool apart = a.x + a.w + 2 <= b.x || b.x + b.w + 2 <= a.x || a.y + a.h + 2 <= b.y || b.y + b.h + 2 <= a.y;
+            const bool apart =
+                a.x + a.w + 2 <= b.x || b.x + b.w + 2 <= a.x || a.y + a.h + 2 <= b.y || b.y + b.h + 2 <= a.y;
             EXPECT_TRUE(apart) << all[i].first << " and " << all[j].first << " are closer than 2 px";
         }
     }
@@ -221,14 +270,14 @@ struct SizeCase {
 
 TEST_F(AssetsTest, FrameSizesFitTheirPlaces) {
     const SizeCase cases[] = {
-        {"item", 76, 76, 76, 76},  // the board's cell pitch
+        {"item", 76, 76, 76, 76}, // the board's cell pitch
         {"border", 76, 96, 76, 96},
-        {"key-cursor", 76, 96, 76, 96},  // around one cell, like the marker
-        {"ic-connect", 3, 12, 3, 24},  // stretched to 5 wide, sliced in thirds
-        {"loading-bar-ground", 448, 456, 39, 46},  // holds the 448 x 39 fill from its corner
-        {"black-area", 12, 60, 12, 60},  // sliced in thirds to W x 100 and W x 200
+        {"key-cursor", 76, 96, 76, 96},           // around one cell, like the marker
+        {"ic-connect", 3, 12, 3, 24},             // stretched to 5 wide, sliced in thirds
+        {"loading-bar-ground", 448, 456, 39, 46}, // holds the 448 x 39 fill from its corner
+        {"black-area", 12, 60, 12, 60},           // sliced in thirds to W x 100 and W x 200
         {"bt-change-red", 24, 48, 24, 48},
-        {"logo", 600, 760, 300, 420},  // at scale 0.8 from (31, 350) below the top strip
+        {"logo", 600, 760, 300, 420}, // at scale 0.8 from (31, 350) below the top strip
         {"rank-text", 200, 260, 60, 130},
         {"dg-final", 600, 700, 400, 480},
         {"dg-setting", 560, 680, 330, 420},
@@ -256,7 +305,8 @@ struct Placed {
 
 Rect placedRect(const Placed& p, std::pair<double, double> size) {
     const double left = p.x - p.ax * size.first, bottom = p.y - p.ay * size.second;
-    return {static_cast<int>(left), static_cast<int>(bottom), static_cast<int>(size.first), static_cast<int>(size.second)};
+    return {static_cast<int>(left), static_cast<int>(bottom), static_cast<int>(size.first),
+            static_cast<int>(size.second)};
 }
 
 bool overlap(const Rect& a, const Rect& b) {
@@ -266,14 +316,18 @@ bool overlap(const Rect& a, const Rect& b) {
 TEST_F(AssetsTest, NeighboursInTheHeaderAndOnTheMenuDoNotOverlap) {
     // Rows of neighbours, each placed as the screens place them.
     const std::vector<std::vector<Placed>> rows = {
-        {{"lb-level", 150, 705, 0.5, 0.5}, {"lb-point", 430, 705, 0.5, 0.5}, {"loading-bar-ground", 600, 690, 0, 0},
-         {"bt-change", 1110, 710, 0.5, 0.5}, {"bt-pause", 1220, 710, 0.5, 0.5}},
+        {{"lb-level", 150, 705, 0.5, 0.5},
+         {"lb-point", 430, 705, 0.5, 0.5},
+         {"loading-bar-ground", 600, 690, 0, 0},
+         {"bt-change", 1110, 710, 0.5, 0.5},
+         {"bt-pause", 1220, 710, 0.5, 0.5}},
         {{"bt-highscore", 790, 220, 1, 0}, {"bt-rate", 920, 220, 0.5, 0}, {"bt-setting", 1050, 220, 0, 0}},
         {{"bt-play", 830, 370, 0, 0}, {"bt-rate", 920, 220, 0.5, 0}},
     };
     for (const auto& row : rows) {
         for (std::size_t i = 0; i + 1 < row.size(); ++i) {
-            const Rect a = placedRect(row[i], units(row[i].name)), b = placedRect(row[i + 1], units(row[i + 1].name));
+            const Rect a = placedRect(row[i], units(row[i].name)),
+                       b = placedRect(row[i + 1], units(row[i + 1].name));
             EXPECT_FALSE(overlap(a, b)) << row[i].name << " overlaps " << row[i + 1].name;
         }
     }
@@ -291,18 +345,25 @@ TEST_F(AssetsTest, NeighboursInTheHeaderAndOnTheMenuDoNotOverlap) {
 TEST_F(AssetsTest, DialogsHoldTheirContentAtItsPlaces) {
     struct DialogCase {
         const char* frame;
-        std::vector<Placed> content;  // positions in the dialog's own units; x from 0 to w
+        std::vector<Placed> content; // positions in the dialog's own units; x from 0 to w
     };
     // The content's placement in terms of the dialog size is resolved below.
     const auto [fw, fh] = units("dg-final");
     const auto [sw, sh] = units("dg-setting");
     const DialogCase dialogs[] = {
         {"dg-final",
-         {{"text-pause", fw / 2, fh - 40, 0.5, 0.5}, {"bt-sound-o", 140, 260, 0, 0}, {"bt-music-o", 455, 260, 0, 0},
-          {"lb-score", fw / 2, fh / 2 + 50, 0.5, 0.5}, {"lb-best", fw / 2, fh / 2 - 50, 0.5, 0.5}}},
+         {{"text-pause", fw / 2, fh - 40, 0.5, 0.5},
+          {"bt-sound-o", 140, 260, 0, 0},
+          {"bt-music-o", 455, 260, 0, 0},
+          {"lb-score", fw / 2, fh / 2 + 50, 0.5, 0.5},
+          {"lb-best", fw / 2, fh / 2 - 50, 0.5, 0.5}}},
         {"dg-setting",
-         {{"lb-sound", 140, 260, 0.5, 0}, {"bt-sound-o", 95, 140, 0, 0}, {"lb-music", 455, 260, 0.5, 0},
-          {"bt-music-o", 405, 140, 0, 0}, {"lb-exit", sw / 2, sh / 2, 0.5, 0.5}, {"lb-rate", sw / 2, sh / 2 + 20, 0.5, 0.5}}},
+         {{"lb-sound", 140, 260, 0.5, 0},
+          {"bt-sound-o", 95, 140, 0, 0},
+          {"lb-music", 455, 260, 0.5, 0},
+          {"bt-music-o", 405, 140, 0, 0},
+          {"lb-exit", sw / 2, sh / 2, 0.5, 0.5},
+          {"lb-rate", sw / 2, sh / 2 + 20, 0.5, 0.5}}},
     };
     for (const auto& d : dialogs) {
         const auto [w, h] = units(d.frame);
@@ -320,9 +381,11 @@ TEST_F(AssetsTest, DialogsHoldTheirContentAtItsPlaces) {
     EXPECT_GE(titleBottom, 260 + units("bt-sound-o").second);
     EXPECT_GE(fh / 2 - 50 + units("lb-best").second / 2, 0);
     EXPECT_LE(fh / 2 - 50 + units("lb-best").second / 2, fh / 2 + 50 - units("lb-score").second / 2);
-    const std::vector<Placed> buttons = {{"bt-back", 90, 40, 0.5, 0.5}, {"bt-replay", fw / 2, 40, 0.5, 0.5}, {"bt-conti", fw - 110, 40, 0.5, 0.5}};
+    const std::vector<Placed> buttons = {
+        {"bt-back", 90, 40, 0.5, 0.5}, {"bt-replay", fw / 2, 40, 0.5, 0.5}, {"bt-conti", fw - 110, 40, 0.5, 0.5}};
     for (std::size_t i = 0; i + 1 < buttons.size(); ++i) {
-        EXPECT_FALSE(overlap(placedRect(buttons[i], units(buttons[i].name)), placedRect(buttons[i + 1], units(buttons[i + 1].name))))
+        EXPECT_FALSE(overlap(placedRect(buttons[i], units(buttons[i].name)),
+                             placedRect(buttons[i + 1], units(buttons[i + 1].name))))
             << buttons[i].name << " overlaps " << buttons[i + 1].name;
     }
     // The rate prompt's buttons sit 200 units apart.
@@ -335,9 +398,9 @@ TEST_F(AssetsTest, TexturesDecodeAtTheirSizes) {
         int minW, maxW, minH, maxH;
     };
     const TextureCase cases[] = {
-        {"drawable/textures/background.jpg", 2560, 4096, 1536, 4096},  // covers 1280 x 768 units
-        {"drawable/textures/loading-bar.png", 896, 896, 78, 78},  // the timer's 448 x 39 fill
-        {"drawable/textures/ic-splash.jpg", 200, 2560, 200, 1536},  // centred on the screen
+        {"drawable/textures/background.jpg", 2560, 4096, 1536, 4096}, // covers 1280 x 768 units
+        {"drawable/textures/loading-bar.png", 896, 896, 78, 78},      // the timer's 448 x 39 fill
+        {"drawable/textures/ic-splash.jpg", 200, 2560, 200, 1536},    // centred on the screen
     };
     for (const auto& c : cases) {
         const auto image = loadImage(kAssets / c.path);
@@ -390,11 +453,13 @@ std::optional<BitmapFont> readFnt(const std::filesystem::path& path) {
         const std::string tag = line.substr(0, line.find(' '));
         auto f = fields(line);
         if (tag == "common") {
-            for (const char* k : {"lineHeight", "base", "scaleW", "scaleH", "pages"}) font.common[k] = std::stoi(f.at(k));
+            for (const char* k : {"lineHeight", "base", "scaleW", "scaleH", "pages"})
+                font.common[k] = std::stoi(f.at(k));
         } else if (tag == "page") {
             font.pages.push_back(f.at("file"));
         } else if (tag == "char") {
-            font.chars[std::stoi(f.at("id"))] = {std::stoi(f.at("x")), std::stoi(f.at("y")), std::stoi(f.at("width")), std::stoi(f.at("height"))};
+            font.chars[std::stoi(f.at("id"))] = {std::stoi(f.at("x")), std::stoi(f.at("y")),
+                                                 std::stoi(f.at("width")), std::stoi(f.at("height"))};
         } else if (tag == "kerning") {
             font.kernings.emplace_back(std::stoi(f.at("first")), std::stoi(f.at("second")));
         }
@@ -405,12 +470,12 @@ std::optional<BitmapFont> readFnt(const std::filesystem::path& path) {
 TEST_F(AssetsTest, BitmapFontsHaveTheirPageAndGlyphs) {
     struct FontCase {
         const char* file;
-        int lineHeightMin, lineHeightMax;  // pixels, two a unit
+        int lineHeightMin, lineHeightMax; // pixels, two a unit
         bool latin1;
     };
     const FontCase cases[] = {
         {"font-1.fnt", 50, 72, true},    // the ticker, about 30 units a line
-        {"font-3.fnt", 110, 150, false},  // the level number, about 64 units a line
+        {"font-3.fnt", 110, 150, false}, // the level number, about 64 units a line
     };
     for (const auto& c : cases) {
         const auto path = kAssets / "fonts" / c.file;
@@ -455,9 +520,11 @@ TEST_F(AssetsTest, TrueTypeFontDrawsScoresAndToastsAtEverySize) {
     for (int size : {45, 50, 52, 90}) {
         std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(TTF_OpenFont(path.c_str(), size), &TTF_CloseFont);
         ASSERT_TRUE(font) << TTF_GetError();
-        for (char c : std::string("0123456789LEVNOTM :?")) EXPECT_TRUE(TTF_GlyphIsProvided(font.get(), static_cast<Uint16>(c))) << c;
+        for (char c : std::string("0123456789LEVNOTM :?"))
+            EXPECT_TRUE(TTF_GlyphIsProvided(font.get(), static_cast<Uint16>(c))) << c;
         for (const char* text : {"LEVEL : 12", "NOT MOVE", "???", "987654"}) {
-            SurfacePtr surface(TTF_RenderUTF8_Blended(font.get(), text, SDL_Color{255, 255, 255, 255}), &SDL_FreeSurface);
+            SurfacePtr surface(TTF_RenderUTF8_Blended(font.get(), text, SDL_Color{255, 255, 255, 255}),
+                               &SDL_FreeSurface);
             ASSERT_TRUE(surface) << text << ": " << TTF_GetError();
             EXPECT_GT(surface->w, size) << text;
             EXPECT_GE(surface->h, size) << text;
@@ -476,7 +543,8 @@ using Rgba = std::array<int, 4>;
 // Straight RGBA of a decoded image, premultiplied so transparent pixels of
 // any colour compare equal.
 Rgba pixelAt(const SDL_Surface* s, int x, int y) {
-    const auto* p = static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch + static_cast<std::ptrdiff_t>(x) * 4;
+    const auto* p = static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch +
+                    static_cast<std::ptrdiff_t>(x) * 4;
     return {p[0] * p[3] / 255, p[1] * p[3] / 255, p[2] * p[3] / 255, p[3]};
 }
 
@@ -511,9 +579,14 @@ double halfDifference(const SDL_Surface* big, const SDL_Surface* small, const Re
 
 TEST_F(AssetsTest, TheOneXSetHoldsEveryPictureAtHalfTheSize) {
     const char* pictures[] = {
-        "drawable/objs/objs0.png", "drawable/objs/objs1.png", "drawable/objs/objs2.png",
-        "drawable/textures/background.jpg", "drawable/textures/loading-bar.png", "drawable/textures/ic-splash.jpg",
-        "fonts/font-1_0.png", "fonts/font-3_0.png",
+        "drawable/objs/objs0.png",
+        "drawable/objs/objs1.png",
+        "drawable/objs/objs2.png",
+        "drawable/textures/background.jpg",
+        "drawable/textures/loading-bar.png",
+        "drawable/textures/ic-splash.jpg",
+        "fonts/font-1_0.png",
+        "fonts/font-3_0.png",
     };
     for (const char* picture : pictures) {
         const auto big = loadImage(kAssets / picture);
@@ -551,7 +624,8 @@ TEST_F(AssetsTest, OneXFramesAndGlyphsSitAtHalfTheirPlaces) {
     auto check = [&](const std::string& picture, const std::string& name, const Rect& r, double limit) {
         auto& [big, small] = pair(picture);
         ASSERT_TRUE(big && small) << picture;
-        EXPECT_TRUE(r.x % 2 == 0 && r.y % 2 == 0 && r.w % 2 == 0 && r.h % 2 == 0) << name << " is not on even pixels";
+        EXPECT_TRUE(r.x % 2 == 0 && r.y % 2 == 0 && r.w % 2 == 0 && r.h % 2 == 0)
+            << name << " is not on even pixels";
         const double d = halfDifference(big.get(), small.get(), r);
         if (limit == kFrameLimit && d > worst) {
             worst = d;
@@ -559,12 +633,15 @@ TEST_F(AssetsTest, OneXFramesAndGlyphsSitAtHalfTheirPlaces) {
         }
         EXPECT_LT(d, limit) << name << " in 1x/" << picture << " is not its 2x picture at half the size";
     };
-    for (const auto& [name, frame] : frames()) check("drawable/objs/" + frame.atlas + ".png", name, frame.rect, kFrameLimit);
+    for (const auto& [name, frame] : frames())
+        check("drawable/objs/" + frame.atlas + ".png", name, frame.rect, kFrameLimit);
     for (const char* file : {"font-1", "font-3"}) {
         const auto font = readFnt(kAssets / "fonts" / (std::string(file) + ".fnt"));
         ASSERT_TRUE(font) << file;
         for (const auto& [cp, r] : font->chars) {
-            if (r.w > 0) check("fonts/" + font->pages.at(0), std::string(file) + " glyph " + std::to_string(cp), r, kGlyphLimit);
+            if (r.w > 0)
+                check("fonts/" + font->pages.at(0), std::string(file) + " glyph " + std::to_string(cp), r,
+                      kGlyphLimit);
         }
     }
     // Two different tiles of the 1x page lie far further apart than the
@@ -576,15 +653,17 @@ TEST_F(AssetsTest, OneXFramesAndGlyphsSitAtHalfTheirPlaces) {
     long n = 0;
     for (int y = 0; y < a.h / 2; ++y)
         for (int x = 0; x < a.w / 2; ++x) {
-            const Rgba p = pixelAt(small.get(), a.x / 2 + x, a.y / 2 + y), q = pixelAt(small.get(), b.x / 2 + x, b.y / 2 + y);
+            const Rgba p = pixelAt(small.get(), a.x / 2 + x, a.y / 2 + y),
+                       q = pixelAt(small.get(), b.x / 2 + x, b.y / 2 + y);
             for (int c = 0; c < 4; ++c) across += std::abs(p[c] - q[c]);
             n += 4;
         }
-    EXPECT_GT(across / static_cast<double>(n), 3 * worst) << "two tiles differ less than a tile and its 1x picture (" << worstName << ")";
+    EXPECT_GT(across / static_cast<double>(n), 3 * worst)
+        << "two tiles differ less than a tile and its 1x picture (" << worstName << ")";
 }
 
 struct Pcm {
-    std::vector<Sint16> samples;  // interleaved stereo at 44.1 kHz
+    std::vector<Sint16> samples; // interleaved stereo at 44.1 kHz
     std::size_t frames() const { return samples.size() / 2; }
     double seconds() const { return static_cast<double>(frames()) / 44100.0; }
 };
@@ -606,8 +685,8 @@ int peak(const Pcm& pcm) {
 }
 
 TEST_F(AssetsTest, EffectsDecodeShortAndAudible) {
-    for (const char* name : {"so-button", "so-combo-1", "so-combo-2", "so-combo-3", "so-combo-4", "so-fail", "so-touch",
-                             "so-link-false", "so-link-true", "so-timing", "so-win"}) {
+    for (const char* name : {"so-button", "so-combo-1", "so-combo-2", "so-combo-3", "so-combo-4", "so-fail",
+                             "so-touch", "so-link-false", "so-link-true", "so-timing", "so-win"}) {
         testing::internal::CaptureStderr();
         const auto pcm = decode(kAssets / "raw" / (std::string(name) + ".mp3"));
         const std::string decoderSaid = testing::internal::GetCapturedStderr();
@@ -635,7 +714,9 @@ TEST_F(AssetsTest, MusicLoopsForHalfAMinuteWithoutASeam) {
     EXPECT_GT(peak(*pcm), 32768 / 4);
     // A loop point with silence around it, or a step bigger than any within
     // the piece, is heard as a gap or a click every time the music restarts.
-    auto quiet = [&](std::size_t frame) { return std::abs(pcm->samples[frame * 2]) < 64 && std::abs(pcm->samples[frame * 2 + 1]) < 64; };
+    auto quiet = [&](std::size_t frame) {
+        return std::abs(pcm->samples[frame * 2]) < 64 && std::abs(pcm->samples[frame * 2 + 1]) < 64;
+    };
     std::size_t lead = 0, trail = 0;
     while (lead < pcm->frames() && quiet(lead)) ++lead;
     while (trail < pcm->frames() && quiet(pcm->frames() - 1 - trail)) ++trail;
@@ -645,7 +726,8 @@ TEST_F(AssetsTest, MusicLoopsForHalfAMinuteWithoutASeam) {
         largestStep = std::max(largestStep, std::abs(pcm->samples[i] - pcm->samples[i - 2]));
     }
     for (int channel = 0; channel < 2; ++channel) {
-        const int seam = std::abs(pcm->samples[static_cast<std::size_t>(channel)] - pcm->samples[pcm->samples.size() - 2 + static_cast<std::size_t>(channel)]);
+        const int seam = std::abs(pcm->samples[static_cast<std::size_t>(channel)] -
+                                  pcm->samples[pcm->samples.size() - 2 + static_cast<std::size_t>(channel)]);
         EXPECT_LT(seam, largestStep / 2) << "channel " << channel;
     }
 }
@@ -655,11 +737,13 @@ TEST_F(AssetsTest, CreditsNameEverySourceAndItsLicenceShips) {
     ASSERT_TRUE(in);
     std::stringstream text;
     text << in.rdbuf();
-    for (const char* source : {"Noto Emoji", "Cherry Bomb", "Quicksand", "SoX"}) EXPECT_NE(text.str().find(source), std::string::npos) << source;
-    for (const char* licence : {"LICENSE-Apache-2.0.txt", "LICENSE-OFL-CherryBomb.txt", "LICENSE-OFL-Quicksand.txt"}) {
+    for (const char* source : {"Noto Emoji", "Cherry Bomb", "Quicksand", "SoX"})
+        EXPECT_NE(text.str().find(source), std::string::npos) << source;
+    for (const char* licence :
+         {"LICENSE-Apache-2.0.txt", "LICENSE-OFL-CherryBomb.txt", "LICENSE-OFL-Quicksand.txt"}) {
         EXPECT_NE(text.str().find(licence), std::string::npos) << licence;
         EXPECT_GT(std::filesystem::file_size(kAssets / licence), 1000u) << licence;
     }
 }
 
-}  // namespace
+} // namespace

@@ -61,10 +61,12 @@ protected:
         Mix_Chunk* chunk = Mix_LoadWAV((kAssets / path).c_str());
         EXPECT_NE(chunk, nullptr) << path << ": " << Mix_GetError();
         if (chunk) {
-            const int volume = static_cast<int>(std::lround(std::clamp(AudioManager::mixLevel(path), 0.0f, 1.0f) * MIX_MAX_VOLUME));
+            const int volume =
+                static_cast<int>(std::lround(std::clamp(AudioManager::mixLevel(path), 0.0f, 1.0f) * MIX_MAX_VOLUME));
             const auto* samples = reinterpret_cast<const Sint16*>(chunk->abuf);
             const std::size_t count = chunk->alen / sizeof(Sint16);
-            for (std::size_t i = 0; i < count; ++i) s.channel[i % 2].push_back(samples[i] * volume / MIX_MAX_VOLUME);
+            for (std::size_t i = 0; i < count; ++i)
+                s.channel[i % 2].push_back(samples[i] * volume / MIX_MAX_VOLUME);
             Mix_FreeChunk(chunk);
         }
         return sounds().emplace(std::string(path), std::move(s)).first->second;
@@ -82,7 +84,8 @@ struct Started {
 // in, no partial sum gets further from zero.
 int groupPeak(const std::vector<const Sound*>& sounds, const std::vector<int>& at, int channel) {
     std::size_t length = 0;
-    for (std::size_t i = 0; i < sounds.size(); ++i) length = std::max(length, at[i] + sounds[i]->channel[channel].size());
+    for (std::size_t i = 0; i < sounds.size(); ++i)
+        length = std::max(length, at[i] + sounds[i]->channel[channel].size());
     std::vector<int> sum(length, 0);
     for (std::size_t i = 0; i < sounds.size(); ++i) {
         const Track& t = sounds[i]->channel[channel];
@@ -102,13 +105,19 @@ TEST_F(MixHeadroom, TheLoudestMomentsOfAGameStayBelowFullScale) {
     };
     const int settle = 36 * kFrameSamples; // the win dialog opens 0.6 s after the last match
     std::vector<Moment> moments;
-    for (std::string_view combo : {catalogue::kSoundCombo1, catalogue::kSoundCombo2, catalogue::kSoundCombo3, catalogue::kSoundCombo4}) {
+    for (std::string_view combo :
+         {catalogue::kSoundCombo1, catalogue::kSoundCombo2, catalogue::kSoundCombo3, catalogue::kSoundCombo4}) {
         moments.push_back({"a match with its combo over the music, a touch and the warning",
-                           {{{catalogue::kSoundLinkTrue}, {combo}}, {{catalogue::kMusic}}, {{catalogue::kSoundTouch}}, {{catalogue::kSoundTiming}}}});
+                           {{{catalogue::kSoundLinkTrue}, {combo}},
+                            {{catalogue::kMusic}},
+                            {{catalogue::kSoundTouch}},
+                            {{catalogue::kSoundTiming}}}});
         moments.push_back({"the last match ringing into the win fanfare (the music paused), the warning",
-                           {{{catalogue::kSoundLinkTrue}, {combo}, {catalogue::kSoundWin, settle}}, {{catalogue::kSoundTiming}}}});
-        moments.push_back({"time running out during a match: the fail sting, the warning",
-                           {{{catalogue::kSoundLinkTrue}, {combo}}, {{catalogue::kSoundFail}}, {{catalogue::kSoundTiming}}}});
+                           {{{catalogue::kSoundLinkTrue}, {combo}, {catalogue::kSoundWin, settle}},
+                            {{catalogue::kSoundTiming}}}});
+        moments.push_back(
+            {"time running out during a match: the fail sting, the warning",
+             {{{catalogue::kSoundLinkTrue}, {combo}}, {{catalogue::kSoundFail}}, {{catalogue::kSoundTiming}}}});
     }
     int loudest = 0;
     for (const Moment& m : moments) {
@@ -155,7 +164,8 @@ Loudness loudness(const Track& t) {
     if (first > last) return {};
     double energy = 0;
     for (std::size_t i = first; i <= last; ++i) energy += static_cast<double>(t[i]) * t[i];
-    return {std::sqrt(energy / static_cast<double>(last - first + 1)), static_cast<double>(last - first + 1) / kRate};
+    return {std::sqrt(energy / static_cast<double>(last - first + 1)),
+            static_cast<double>(last - first + 1) / kRate};
 }
 
 TEST_F(MixHeadroom, TheWarningIsHeardOverTheMusicAndIsNoButtonClick) {
@@ -167,7 +177,8 @@ TEST_F(MixHeadroom, TheWarningIsHeardOverTheMusicAndIsNoButtonClick) {
     // At least 6 dB above the music's average level while it sounds.
     EXPECT_GT(20 * std::log10(warning.rms / music.rms), 6.0) << "warning " << warning.rms << ", music " << music.rms;
     // A blip as short as a click is taken for one, or missed.
-    EXPECT_GT(warning.seconds, 3 * click.seconds) << "warning " << warning.seconds << " s, click " << click.seconds << " s";
+    EXPECT_GT(warning.seconds, 3 * click.seconds)
+        << "warning " << warning.seconds << " s, click " << click.seconds << " s";
     // It sounds every second, and must be over before the next.
     EXPECT_LT(warning.seconds, 0.5);
 }

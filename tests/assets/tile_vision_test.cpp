@@ -68,7 +68,8 @@ std::map<std::string, FrameRect> atlasFrames() {
                 for (pugi::xml_node field = f.child("key"); field; field = field.next_sibling("key")) {
                     if (std::string(field.child_value()) != "frame") continue;
                     FrameRect r{atlas};
-                    if (std::sscanf(field.next_sibling().child_value(), "{{%d,%d},{%d,%d}}", &r.x, &r.y, &r.w, &r.h) == 4) {
+                    if (std::sscanf(field.next_sibling().child_value(), "{{%d,%d},{%d,%d}}", &r.x, &r.y, &r.w,
+                                    &r.h) == 4) {
                         out[name.child_value()] = r;
                     }
                 }
@@ -79,7 +80,8 @@ std::map<std::string, FrameRect> atlasFrames() {
 }
 
 // A picture of uniform colour, or split into colours left and right.
-std::vector<std::uint8_t> picture(int w, int h, const std::uint8_t (&left)[4], const std::uint8_t (&right)[4], int split) {
+std::vector<std::uint8_t> picture(int w, int h, const std::uint8_t (&left)[4], const std::uint8_t (&right)[4],
+                                  int split) {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h * 4));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -115,9 +117,12 @@ TEST(ColourVision, MachadoMatricesAreAppliedToLinearColourAndClipped) {
         EXPECT_NEAR(seen.b, c.out.b, 1e-3) << vision::sightName(c.sight);
     }
     // Red and green, far apart normally, nearly meet without green cones.
-    const vision::Linear red{vision::toLinear(0.8), vision::toLinear(0.3), 0}, green{vision::toLinear(0.45), vision::toLinear(0.5), 0};
+    const vision::Linear red{vision::toLinear(0.8), vision::toLinear(0.3), 0},
+        green{vision::toLinear(0.45), vision::toLinear(0.5), 0};
     EXPECT_GT(vision::deltaE(vision::toLab(red), vision::toLab(green)), 30);
-    EXPECT_LT(vision::deltaE(vision::toLab(vision::simulate(red, Sight::Deuteranopia)), vision::toLab(vision::simulate(green, Sight::Deuteranopia))), 10);
+    EXPECT_LT(vision::deltaE(vision::toLab(vision::simulate(red, Sight::Deuteranopia)),
+                             vision::toLab(vision::simulate(green, Sight::Deuteranopia))),
+              10);
 }
 
 TEST(ColourVision, LabMatchesReferenceValues) {
@@ -146,7 +151,8 @@ TEST(ColourVision, ShrinkAveragesAreasAlikeAtEverySize) {
     // straddles the boundary (76 / 12 is not whole).
     const auto small = picture(76, 76, red, blue, 31);
     const auto large = picture(152, 152, red, blue, 62);
-    const vision::Thumb a = vision::shrink(small.data(), 76, 76, 76 * 4), b = vision::shrink(large.data(), 152, 152, 152 * 4);
+    const vision::Thumb a = vision::shrink(small.data(), 76, 76, 76 * 4),
+                        b = vision::shrink(large.data(), 152, 152, 152 * 4);
     for (Sight s : vision::kDeficiencies) EXPECT_LT(vision::difference(a, b, s), 1e-9) << vision::sightName(s);
     EXPECT_NEAR(a.cells[0].r, 1, 1e-9);
     EXPECT_NEAR(a.cells[11].b, 1, 1e-9);
@@ -173,7 +179,8 @@ TEST(TileVision, EveryTwoDealtKindsStayApartWithEachDeficiency) {
         const FrameRect& r = it->second;
         auto& page = pages.try_emplace(r.atlas, nullptr, &SDL_FreeSurface).first->second;
         if (!page) {
-            SurfacePtr loaded(IMG_Load((kAssets / "1x/drawable/objs" / (r.atlas + ".png")).c_str()), &SDL_FreeSurface);
+            SurfacePtr loaded(IMG_Load((kAssets / "1x/drawable/objs" / (r.atlas + ".png")).c_str()),
+                              &SDL_FreeSurface);
             ASSERT_TRUE(loaded) << r.atlas << ": " << IMG_GetError();
             page.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
             ASSERT_TRUE(page) << SDL_GetError();
@@ -200,4 +207,4 @@ TEST(TileVision, EveryTwoDealtKindsStayApartWithEachDeficiency) {
     IMG_Quit();
 }
 
-}  // namespace
+} // namespace

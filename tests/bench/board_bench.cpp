@@ -128,8 +128,8 @@ void moveSearch(benchmark::State& state, std::vector<Board>& boards) {
         benchmark::DoNotOptimize(board::findMove(boards[i].saved));
         i = (i + 1) % boards.size();
     }
-    state.counters["allocs_per_search"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_search"] = benchmark::Counter(static_cast<double>(allocations.load() - before) /
+                                                             static_cast<double>(state.iterations()));
 }
 
 void breadthFirst(benchmark::State& state, std::vector<Board>& boards) {

@@ -231,8 +231,7 @@ void measure(benchmark::State& state, const char* name, const std::function<void
     // To look at what is measured: MIRRAPEL_BENCH_SHOT=prefix writes one PNG per case.
     if (const char* shot = std::getenv("MIRRAPEL_BENCH_SHOT")) {
         sceneFrame(w);
-        if (!w.saveScreenshot(std::string(shot) + name + ".png"))
-            state.SkipWithError("cannot write the shot");
+        if (!w.saveScreenshot(std::string(shot) + name + ".png")) state.SkipWithError("cannot write the shot");
     }
 }
 

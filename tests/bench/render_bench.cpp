@@ -54,7 +54,8 @@ SDL_Surface* paintSurface(int w, int h, std::uint32_t seed, bool cells) {
                 const int cx = x % 128 - 64, cy = y % 128 - 64;
                 const bool inside = std::abs(cx) < 56 && std::abs(cy) < 56;
                 const bool band = cy < -36;
-                const std::uint32_t hue = seed * 40503u + static_cast<std::uint32_t>(x / 128 + 4 * (y / 128)) * 2654435761u;
+                const std::uint32_t hue =
+                    seed * 40503u + static_cast<std::uint32_t>(x / 128 + 4 * (y / 128)) * 2654435761u;
                 p[0] = band ? 30 : static_cast<std::uint8_t>(hue >> 8);
                 p[1] = band ? 30 : static_cast<std::uint8_t>(hue >> 16);
                 p[2] = band ? 30 : static_cast<std::uint8_t>(hue >> 24);
@@ -120,13 +121,15 @@ private:
         SDL_FreeSurface(at);
 
         std::mt19937 rng(42);
-        std::uniform_real_distribution<float> px(40, 1240), py(40, 728), sc(0.5f, 1.5f),
-            rot(0, 360);
+        std::uniform_real_distribution<float> px(40, 1240), py(40, 728), sc(0.5f, 1.5f), rot(0, 360);
         std::uniform_int_distribution<int> cell(0, kAtlasCells * kAtlasCells - 1), shade(120, 255);
         for (int i = 0; i < kSprites; ++i)
-            sprites.push_back({px(rng), py(rng), sc(rng), rot(rng), cell(rng),
-                               {static_cast<std::uint8_t>(shade(rng)),
-                                static_cast<std::uint8_t>(shade(rng)),
+            sprites.push_back({px(rng),
+                               py(rng),
+                               sc(rng),
+                               rot(rng),
+                               cell(rng),
+                               {static_cast<std::uint8_t>(shade(rng)), static_cast<std::uint8_t>(shade(rng)),
                                 static_cast<std::uint8_t>(shade(rng))}});
         for (int i = 0; i < kLabels; ++i)
             labels.push_back({200.0f + 90.0f * static_cast<float>(i % 5) * 2,
@@ -144,8 +147,8 @@ private:
         for (const SpriteSpec& s : sprites) {
             const float cx = static_cast<float>(s.cell % kAtlasCells) * 64;
             const float cy = static_cast<float>(s.cell / kAtlasCells) * 64;
-            eng::Sprite* sprite = eng::Sprite::createWithSpriteFrame(eng::SpriteFrame::create(
-                atlas.get(), {cx, cy, 64, 64}, false, {}, {64, 64}, "cell"));
+            eng::Sprite* sprite = eng::Sprite::createWithSpriteFrame(
+                eng::SpriteFrame::create(atlas.get(), {cx, cy, 64, 64}, false, {}, {64, 64}, "cell"));
             sprite->setPosition(s.x, s.y);
             sprite->setScale(s.scale);
             sprite->setRotation(s.rotation);
@@ -166,9 +169,8 @@ private:
     static SDL_Vertex vertex(float x, float y, float u, float v, eng::Color3B c) {
         return {{x, 768 - y}, {c.r, c.g, c.b, 255}, {u, v}};
     }
-    static void quad(std::vector<SDL_Vertex>& vs, std::vector<int>& is, float cx, float cy,
-                     float hw, float hh, float degreesClockwise, float u0, float v0, float u1,
-                     float v1, eng::Color3B c) {
+    static void quad(std::vector<SDL_Vertex>& vs, std::vector<int>& is, float cx, float cy, float hw, float hh,
+                     float degreesClockwise, float u0, float v0, float u1, float v1, eng::Color3B c) {
         const float r = -degreesClockwise * std::numbers::pi_v<float> / 180;
         const float cs = std::cos(r), sn = std::sin(r);
         const auto at = [&](float lx, float ly, float u, float v) {
@@ -187,8 +189,8 @@ private:
         for (const SpriteSpec& s : sprites) {
             const float u0 = static_cast<float>(s.cell % kAtlasCells) / kAtlasCells;
             const float v0 = static_cast<float>(s.cell / kAtlasCells) / kAtlasCells;
-            quad(spriteVertices, spriteIndices, s.x, s.y, 32 * s.scale, 32 * s.scale, s.rotation,
-                 u0, v0, u0 + 1.0f / kAtlasCells, v0 + 1.0f / kAtlasCells, s.tint);
+            quad(spriteVertices, spriteIndices, s.x, s.y, 32 * s.scale, 32 * s.scale, s.rotation, u0, v0,
+                 u0 + 1.0f / kAtlasCells, v0 + 1.0f / kAtlasCells, s.tint);
         }
         if (!TTF_WasInit()) TTF_Init();
         TTF_Font* font = TTF_OpenFont(kFont.c_str(), static_cast<int>(kLabelPoints));
@@ -198,8 +200,8 @@ private:
             labelTextures.emplace_back(eng::Texture::createFromSurface(text, "bench-label"));
             std::vector<SDL_Vertex> vs;
             std::vector<int> unused;
-            quad(vs, unused, l.x, l.y, static_cast<float>(text->w) / 2,
-                 static_cast<float>(text->h) / 2, 0, 0, 0, 1, 1, {255, 255, 255});
+            quad(vs, unused, l.x, l.y, static_cast<float>(text->w) / 2, static_cast<float>(text->h) / 2, 0, 0, 0,
+                 1, 1, {255, 255, 255});
             labelVertices.push_back(std::move(vs));
             SDL_FreeSurface(text);
         }
@@ -232,15 +234,12 @@ void bareFrame(World& w) {
     SDL_RenderSetClipRect(sdl, nullptr);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
     SDL_RenderClear(sdl);
-    SDL_RenderGeometry(sdl, w.background->handle(), w.bgVertices.data(),
-                       static_cast<int>(w.bgVertices.size()), w.bgIndices.data(),
-                       static_cast<int>(w.bgIndices.size()));
-    SDL_RenderGeometry(sdl, w.atlas->handle(), w.spriteVertices.data(),
-                       static_cast<int>(w.spriteVertices.size()), w.spriteIndices.data(),
-                       static_cast<int>(w.spriteIndices.size()));
+    SDL_RenderGeometry(sdl, w.background->handle(), w.bgVertices.data(), static_cast<int>(w.bgVertices.size()),
+                       w.bgIndices.data(), static_cast<int>(w.bgIndices.size()));
+    SDL_RenderGeometry(sdl, w.atlas->handle(), w.spriteVertices.data(), static_cast<int>(w.spriteVertices.size()),
+                       w.spriteIndices.data(), static_cast<int>(w.spriteIndices.size()));
     for (std::size_t i = 0; i < w.labelTextures.size(); ++i)
-        SDL_RenderGeometry(sdl, w.labelTextures[i]->handle(), w.labelVertices[i].data(), 4,
-                           kQuadIndices, 6);
+        SDL_RenderGeometry(sdl, w.labelTextures[i]->handle(), w.labelVertices[i].data(), 4, kQuadIndices, 6);
     SDL_RenderFlush(sdl);
     syncGpu(sdl);
 }

@@ -31,7 +31,9 @@ void run(benchmark::State& state, const std::string& body) {
 }
 
 void BM_ToastOfWords(benchmark::State& state) { run(state, repeated("Maintenance tonight. ")); }
-void BM_ToastOfDroppedCharacters(benchmark::State& state) { run(state, repeated(std::string("\x1b\x07\0\r\n", 5) + "\xe2\x80\xae")); }
+void BM_ToastOfDroppedCharacters(benchmark::State& state) {
+    run(state, repeated(std::string("\x1b\x07\0\r\n", 5) + "\xe2\x80\xae"));
+}
 void BM_ToastOfInvalidBytes(benchmark::State& state) { run(state, repeated("\xff\xfe\xc0")); }
 
 BENCHMARK(BM_ToastOfWords)->Unit(benchmark::kMicrosecond);

@@ -51,10 +51,12 @@ protected:
     void TearDown() override {
         eng::Director::shared().reset();
         // An answer still travelling must not reach the next test's world.
-        waitFor([] {
-            eng::MainQueue::shared().drain();
-            return eng::HttpClient::shared().inFlight() == 0;
-        }, 1000);
+        waitFor(
+            [] {
+                eng::MainQueue::shared().drain();
+                return eng::HttpClient::shared().inFlight() == 0;
+            },
+            1000);
         clearGameSeed();
         GameTest::TearDown();
     }

@@ -46,8 +46,8 @@ protected:
     /// Presses the highscore button and runs frames until the answer was handled.
     static bool submitAndWait() {
         if (!click("bt-highscore")) return false;
-        return runUntil([] { return !hostCalls("showLoading").empty() && hostCalls("showLoading").back() == "[false]"; },
-                        3000);
+        return runUntil(
+            [] { return !hostCalls("showLoading").empty() && hostCalls("showLoading").back() == "[false]"; }, 3000);
     }
 
     /// The host calls since the last take, "method args" each, in order.
@@ -61,10 +61,9 @@ protected:
     }
 
     static void useDeviceId(const std::string& id) {
-        eng::HostBridge::shared().registerStatic(AppActivityClassName, "getDeviceId", "()Ljava/lang/String;",
-                                                 [id](const std::vector<eng::HostValue>&) -> eng::HostValue {
-                                                     return id;
-                                                 });
+        eng::HostBridge::shared().registerStatic(
+            AppActivityClassName, "getDeviceId", "()Ljava/lang/String;",
+            [id](const std::vector<eng::HostValue>&) -> eng::HostValue { return id; });
     }
 
     rapidjson::Value& dump(const SceneMenu& menu) {
@@ -134,30 +133,69 @@ const std::string kStore = settings::GameStorePageUrl;
 
 // Before each case: inform "Old text", rank 5 (badge "rank-text", "5").
 const AnswerCase kAnswers[] = {
-    {"Full", 200, R"({"I":"Hello","V":25,"R":7,"L":"http://127.0.0.1/board"})",
-     {"openHighscore [\"http://127.0.0.1/board\"]"}, "Hello", 7, "rank-text", "7", true},
-    {"NewerVersion", 200, R"({"I":"Update me","V":26,"R":7,"L":"http://127.0.0.1/board"})",
+    {"Full",
+     200,
+     R"({"I":"Hello","V":25,"R":7,"L":"http://127.0.0.1/board"})",
+     {"openHighscore [\"http://127.0.0.1/board\"]"},
+     "Hello",
+     7,
+     "rank-text",
+     "7",
+     true},
+    {"NewerVersion",
+     200,
+     R"({"I":"Update me","V":26,"R":7,"L":"http://127.0.0.1/board"})",
      {"showNotification [\"Update me\",\"" + kStore + "\"]", "openHighscore [\"http://127.0.0.1/board\"]"},
-     "Update me", 7, "rank-text", "7", true},
-    {"SecondPlace", 200, R"({"I":"Hi","V":1,"R":2,"L":"http://127.0.0.1/board"})",
-     {"openHighscore [\"http://127.0.0.1/board\"]"}, "Hi", 2, "rank-2", "2", false},
-    {"NoRank", 200, R"({"I":"Hi","L":"http://127.0.0.1/board"})", {"openHighscore [\"http://127.0.0.1/board\"]"},
-     "Hi", 0, "rank-text", "???", true},
+     "Update me",
+     7,
+     "rank-text",
+     "7",
+     true},
+    {"SecondPlace",
+     200,
+     R"({"I":"Hi","V":1,"R":2,"L":"http://127.0.0.1/board"})",
+     {"openHighscore [\"http://127.0.0.1/board\"]"},
+     "Hi",
+     2,
+     "rank-2",
+     "2",
+     false},
+    {"NoRank",
+     200,
+     R"({"I":"Hi","L":"http://127.0.0.1/board"})",
+     {"openHighscore [\"http://127.0.0.1/board\"]"},
+     "Hi",
+     0,
+     "rank-text",
+     "???",
+     true},
     {"RankZero", 200, R"({"I":"Hi","R":0})", {}, "Hi", 0, "rank-text", "???", true},
     {"RankAsText", 200, R"({"I":"Hi","R":"3"})", {}, "Hi", 0, "rank-text", "???", true},
     {"FirstOfTwoRanks", 200, R"({"R":3,"R":9})", {}, "Old text", 3, "rank-3", "3", false},
     {"NoInformNoPage", 200, R"({"R":7})", {}, "Old text", 7, "rank-text", "7", true},
     {"InformNotText", 200, R"({"I":12,"R":7,"L":4})", {}, "Old text", 7, "rank-text", "7", true},
-    {"ServerMessage", 600, "Try again later", {"showToast [\"Try again later\",true]"}, "Old text", 5,
-     "rank-text", "5", true},
+    {"ServerMessage", 600, "Try again later", {"showToast [\"Try again later\",true]"}, "Old text", 5, "rank-text", "5", true},
     {"ServerError", 500, R"({"I":"no","R":1})", {}, "Old text", 5, "rank-text", "5", true},
     {"NotFound", 404, "", {}, "Old text", 5, "rank-text", "5", true},
-    {"NotJson", 200, "<html>busy</html>", {"showToast [\"Fail with error message !\",false]"}, "Old text", 5,
-     "rank-text", "5", true},
-    {"EmptyBody", 200, "", {"showToast [\"Fail with error message !\",false]"}, "Old text", 5, "rank-text", "5",
+    {"NotJson",
+     200,
+     "<html>busy</html>",
+     {"showToast [\"Fail with error message !\",false]"},
+     "Old text",
+     5,
+     "rank-text",
+     "5",
      true},
-    {"RootNotObject", 200, R"([{"I":"x","R":1}])", {"showToast [\"Fail with error message !\",false]"},
-     "Old text", 5, "rank-text", "5", true},
+    {"EmptyBody", 200, "", {"showToast [\"Fail with error message !\",false]"}, "Old text", 5, "rank-text", "5", true},
+    {"RootNotObject",
+     200,
+     R"([{"I":"x","R":1}])",
+     {"showToast [\"Fail with error message !\",false]"},
+     "Old text",
+     5,
+     "rank-text",
+     "5",
+     true},
 };
 
 class AnswerTest : public MenuHighscoreTest, public ::testing::WithParamInterface<AnswerCase> {};

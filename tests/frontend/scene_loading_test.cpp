@@ -21,12 +21,11 @@ class WriteCounter {
 public:
     WriteCounter(const std::string& dbPath, const std::string& key) : key_(key) {
         if (sqlite3_open(dbPath.c_str(), &db_) != SQLITE_OK) return;
-        const std::string sql =
-            "CREATE TABLE IF NOT EXISTS test_writes (key TEXT);"
-            "CREATE TRIGGER IF NOT EXISTS test_insert AFTER INSERT ON settings "
-            "BEGIN INSERT INTO test_writes VALUES (NEW.key); END;"
-            "CREATE TRIGGER IF NOT EXISTS test_update AFTER UPDATE ON settings "
-            "BEGIN INSERT INTO test_writes VALUES (NEW.key); END;";
+        const std::string sql = "CREATE TABLE IF NOT EXISTS test_writes (key TEXT);"
+                                "CREATE TRIGGER IF NOT EXISTS test_insert AFTER INSERT ON settings "
+                                "BEGIN INSERT INTO test_writes VALUES (NEW.key); END;"
+                                "CREATE TRIGGER IF NOT EXISTS test_update AFTER UPDATE ON settings "
+                                "BEGIN INSERT INTO test_writes VALUES (NEW.key); END;";
         ok_ = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~WriteCounter() { sqlite3_close(db_); }
@@ -111,7 +110,6 @@ TEST_F(FrontendTest, SplashOnWhite) {
     EXPECT_EQ(splash->position(), eng::Vec2(640, 384));
     ASSERT_NE(splash->texture(), nullptr);
     EXPECT_EQ(splash->texture()->key(), std::string(catalogue::kSplash));
-
 }
 
 TEST_F(FrontendTest, SwitchesToTheMenuOnceWhenEveryLoadArrived) {
@@ -122,8 +120,8 @@ TEST_F(FrontendTest, SwitchesToTheMenuOnceWhenEveryLoadArrived) {
     ResourceManager* resources = ResourceManager::getInstance();
     EXPECT_EQ(resources->getTotalNumberTextures(), 5);
 
-    ASSERT_TRUE(runUntil([] { return SceneMenu::fromScene(eng::Director::shared().runningScene()) != nullptr; },
-                         2000));
+    ASSERT_TRUE(
+        runUntil([] { return SceneMenu::fromScene(eng::Director::shared().runningScene()) != nullptr; }, 2000));
     EXPECT_TRUE(resources->isLoadTexturesDone());
     EXPECT_FALSE(loading->isLoading);
     // The frames were registered before the menu was built.
@@ -145,8 +143,8 @@ TEST_F(FrontendTest, TheSplashPictureLeavesWithTheLoadingScene) {
     eng::Director::shared().runWithScene(SceneLoading::createScene());
     eng::TextureCache& cache = eng::TextureCache::shared();
     EXPECT_NE(cache.textureForKey(std::string(catalogue::kSplash)), nullptr);
-    ASSERT_TRUE(runUntil([] { return SceneMenu::fromScene(eng::Director::shared().runningScene()) != nullptr; },
-                         2000));
+    ASSERT_TRUE(
+        runUntil([] { return SceneMenu::fromScene(eng::Director::shared().runningScene()) != nullptr; }, 2000));
     frames(2); // the loading scene is released after the switch
     EXPECT_EQ(cache.textureForKey(std::string(catalogue::kSplash)), nullptr);
     EXPECT_NE(cache.textureForKey(std::string(catalogue::kBackground)), nullptr) << "what the menu uses stays";
@@ -157,10 +155,12 @@ TEST_F(FrontendTest, LoadsDoneBeforeTheFirstStepSwitchInThatStep) {
     eng::RefPtr<eng::Scene> keep(scene);
     ResourceManager* resources = ResourceManager::getInstance();
     // Completions are handed over by the frame's drain; do it without a step.
-    ASSERT_TRUE(waitFor([resources] {
-        eng::MainQueue::shared().drain();
-        return resources->isLoadTexturesDone();
-    }, 1000));
+    ASSERT_TRUE(waitFor(
+        [resources] {
+            eng::MainQueue::shared().drain();
+            return resources->isLoadTexturesDone();
+        },
+        1000));
     eng::Director::shared().runWithScene(scene);
     frames(1);
     EXPECT_NE(SceneMenu::fromScene(eng::Director::shared().runningScene()), nullptr);

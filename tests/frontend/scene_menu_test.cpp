@@ -73,10 +73,8 @@ TEST_P(RankBadgeTest, ShowsMedalOrNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Ranks, RankBadgeTest,
                          ::testing::Values(BadgeCase{0, "rank-text", "???", true},
-                                           BadgeCase{1, "rank-1", "1", false},
-                                           BadgeCase{2, "rank-2", "2", false},
-                                           BadgeCase{3, "rank-3", "3", false},
-                                           BadgeCase{4, "rank-text", "4", true},
+                                           BadgeCase{1, "rank-1", "1", false}, BadgeCase{2, "rank-2", "2", false},
+                                           BadgeCase{3, "rank-3", "3", false}, BadgeCase{4, "rank-text", "4", true},
                                            BadgeCase{17, "rank-text", "17", true},
                                            BadgeCase{-5, "rank-text", "-5", true}),
                          [](const auto& p) {
@@ -130,7 +128,6 @@ TEST_F(MenuTest, FirstStartLoadsTheDefaultsAndAnimatesIn) {
     }
     EXPECT_NEAR(smallest, 1.0f, 0.01f);
     EXPECT_NEAR(largest, 1.05f, 0.01f);
-
 }
 
 TEST_F(MenuTest, TickerCrossesTheStripIn19SecondsAndStartsOver) {
@@ -293,9 +290,8 @@ TEST_F(MenuTest, RatePromptActions) {
     drainRecords();
 
     ASSERT_TRUE(click("bt-share"));
-    EXPECT_EQ(hostCalls("share"), std::vector<std::string>{
-                                      std::string("[\"Can you beat me with 1234 score ?\",\"") +
-                                      settings::GameStorePageUrl + "\"]"});
+    EXPECT_EQ(hostCalls("share"), std::vector<std::string>{std::string("[\"Can you beat me with 1234 score ?\",\"") +
+                                                           settings::GameStorePageUrl + "\"]"});
     ASSERT_TRUE(click("bt-rate"));
     EXPECT_EQ(eng::links::openedSinceTake(), std::vector<std::string>{settings::GameStorePageUrl});
     EXPECT_EQ(DataHolder::rate, -1);

@@ -35,9 +35,9 @@ inline std::string_view text(const std::uint8_t* data, std::size_t size) {
 
 /// A fuzz target's own check: a broken expectation aborts with its text, so
 /// the fuzzer keeps the input as a crash and the replay test fails on it.
-#define FUZZ_CHECK(cond)                                                                  \
-    do {                                                                                  \
-        if (!(cond)) fuzzworld::checkFailed(#cond, __FILE__, __LINE__);                   \
+#define FUZZ_CHECK(cond)                                                                                          \
+    do {                                                                                                          \
+        if (!(cond)) fuzzworld::checkFailed(#cond, __FILE__, __LINE__);                                           \
     } while (false)
 
 namespace fuzzworld {

@@ -53,6 +53,8 @@ TEST_P(FuzzReplay, SeedsAndKeptFindsRunClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(kFuzzEntries),
-                         [](const ::testing::TestParamInfo<FuzzEntry>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<FuzzEntry>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace

@@ -43,8 +43,8 @@ std::string_view nextLine(std::string_view& rest) {
 
 // The numbers of the first line; a word that is no number keeps the default.
 void readCounters(std::string_view line) {
-    std::array<int*, 5> fields{&DataHolder::level, &DataHolder::moveType, &DataHolder::change,
-                               &DataHolder::time, &DataHolder::score};
+    std::array<int*, 5> fields{&DataHolder::level, &DataHolder::moveType, &DataHolder::change, &DataHolder::time,
+                               &DataHolder::score};
     std::array<int, 5> defaults{1, 1, 10, 600, 0};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
@@ -120,7 +120,8 @@ void touchCell(ScenePlay* play, board::Cell cell) {
 
 void playResumed(ScenePlay* play) {
     // The level's toast first; a won or lost board opens its dialog instead.
-    for (int i = 0; i < 400 && play->flow().status == ScenePlay::Status::Intro && !play->flow().dialogOpen; ++i) runFrames(1);
+    for (int i = 0; i < 400 && play->flow().status == ScenePlay::Status::Intro && !play->flow().dialogOpen; ++i)
+        runFrames(1);
     if (play->flow().dialogOpen || play->flow().status != ScenePlay::Status::ChooseFirst) return;
     // The resume left a linkable pair in the hint points; take it.
     const board::Cell a = play->flow().hintFirst, b = play->flow().hintSecond;

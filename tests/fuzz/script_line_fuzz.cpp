@@ -35,8 +35,8 @@ const rapidjson::Document& stateDump() {
 }
 
 void checkCondition(const Condition& c) {
-    for (const rapidjson::Value* root : {static_cast<const rapidjson::Value*>(&stateDump()),
-                                         static_cast<const rapidjson::Value*>(&c.value)}) {
+    for (const rapidjson::Value* root :
+         {static_cast<const rapidjson::Value*>(&stateDump()), static_cast<const rapidjson::Value*>(&c.value)}) {
         const rapidjson::Value& actual = resolvePath(*root, c.path);
         const bool holds = compare(actual, c.op, c.value);
         // == and != are each other's negation for every kind of value.
@@ -64,33 +64,22 @@ void checkLine(std::string_view line) {
     case K::Tap:
     case K::Press:
     case K::Move:
-    case K::Release:
-        FUZZ_CHECK(std::isfinite(c->x) && std::isfinite(c->y));
-        break;
-    case K::Cell:
-        FUZZ_CHECK(c->x == std::trunc(c->x) && c->y == std::trunc(c->y));
-        break;
+    case K::Release: FUZZ_CHECK(std::isfinite(c->x) && std::isfinite(c->y)); break;
+    case K::Cell: FUZZ_CHECK(c->x == std::trunc(c->x) && c->y == std::trunc(c->y)); break;
     case K::Wait:
         // The runner counts it in frames of 1/60 s, as a long.
         FUZZ_CHECK(std::isfinite(c->seconds) && c->seconds >= 0 && c->seconds * 60 < 9.2e18);
         break;
-    case K::Frames:
-        FUZZ_CHECK(c->frames >= 0);
-        break;
+    case K::Frames: FUZZ_CHECK(c->frames >= 0); break;
     case K::Until:
         FUZZ_CHECK(std::isfinite(c->seconds) && c->seconds >= 0 && c->seconds * 60 < 9.2e18);
         FUZZ_CHECK(c->condition.has_value());
         break;
-    case K::Expect:
-        FUZZ_CHECK(c->condition.has_value());
-        break;
+    case K::Expect: FUZZ_CHECK(c->condition.has_value()); break;
     case K::Click:
     case K::Shot:
-    case K::Dump:
-        FUZZ_CHECK(!c->text.empty());
-        break;
-    default:
-        break;
+    case K::Dump: FUZZ_CHECK(!c->text.empty()); break;
+    default: break;
     }
     if (c->condition) checkCondition(*c->condition);
 }

@@ -74,8 +74,8 @@ TEST(LeaderboardPage, TextsAreEscapedAndNoIdentifierIsShown) {
     config.info = "<script>alert('x')</script> & \"friends\"";
     RunningServer server(config);
     ASSERT_TRUE(server.ok());
-    const std::vector<std::string> devices = {"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210",
-                                              "Device.With-Odd_Chars", "x"};
+    const std::vector<std::string> devices = {"0123456789abcdef0123456789abcdef",
+                                              "fedcba9876543210fedcba9876543210", "Device.With-Odd_Chars", "x"};
     std::string token;
     int score = 0;
     for (const std::string& device : devices) token = tokenFrom(server.post(gameBody(device, score += 100)));
@@ -110,7 +110,7 @@ TEST(LeaderboardPage, AnOwnRowBelowTheTopComesAfterIt) {
         tokens.push_back(tokenFrom(server.post(gameBody("d" + std::to_string(i), 10000 - i))));
     }
     struct Case {
-        int index;            // the device whose page it is
+        int index;             // the device whose page it is
         std::vector<int> tail; // the last ranks listed
         bool gap;
     };

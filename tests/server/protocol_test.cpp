@@ -92,16 +92,11 @@ TEST(HscoreProtocol, RanksFollowBestScoresAndWhoReachedThemFirst) {
         int rank;
     };
     const std::vector<Step> steps = {
-        {"a", 100, 1},
-        {"b", 300, 1},
-        {"c", 200, 2},
-        {"d", 200, 3}, // the same score as c, reached later
-        {"a", 200, 4}, // a reaches 200 last of the three
-        {"d", 50, 3},  // lower than d's best: nothing changes
-        {"c", 400, 1},
-        {"b", 300, 2}, // sending the same best again keeps b's place before d
-        {"d", 200, 3},
-        {"e", 0, 5},
+        {"a", 100, 1}, {"b", 300, 1}, {"c", 200, 2}, {"d", 200, 3}, // the same score as c, reached later
+        {"a", 200, 4},                                              // a reaches 200 last of the three
+        {"d", 50, 3},                                               // lower than d's best: nothing changes
+        {"c", 400, 1}, {"b", 300, 2}, // sending the same best again keeps b's place before d
+        {"d", 200, 3}, {"e", 0, 5},
     };
     std::map<std::string, std::string> tokens;
     for (const Step& s : steps) {

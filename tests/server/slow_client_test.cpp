@@ -61,9 +61,10 @@ TEST(SlowClients, DrippingAndIdleConnectionsDoNotDelayOthers) {
     int answered = 0;
     for (int i = 0; i < 60 && Clock::now() - opened < std::chrono::milliseconds(2500); ++i) {
         const auto t0 = Clock::now();
-        httplib::Result res = i % 2 == 0 ? server.post(gameBody("normal", i))
-                                         : httplib::Client("127.0.0.1", server.port())
-                                               .Post("/hscore4", gameBody("normal", i), "application/x-www-form-urlencoded");
+        httplib::Result res =
+            i % 2 == 0 ? server.post(gameBody("normal", i))
+                       : httplib::Client("127.0.0.1", server.port())
+                             .Post("/hscore4", gameBody("normal", i), "application/x-www-form-urlencoded");
         worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);

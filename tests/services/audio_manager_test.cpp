@@ -81,7 +81,7 @@ TEST_F(AudioManagerTest, TheSwitchesGateEveryStart) {
 TEST_F(AudioManagerTest, SwitchTogglesClickWithTheOldValueThenFlipAndStore) {
     struct Case {
         const char* what;
-        bool sound, music;                  // before
+        bool sound, music; // before
         std::function<void()> toggle;
         bool clicks;
         bool soundAfter, musicAfter;

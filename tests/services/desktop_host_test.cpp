@@ -66,8 +66,8 @@ TEST_F(DesktopHost, ToastsLastShortOrLongAndTheNewestReplaces) {
         bool shown;
     };
     // Short 2 s, long 3.5 s, then a quarter-second fade.
-    const std::vector<Case> cases = {{false, 1.9f, true}, {false, 2.5f, false}, {true, 2.5f, true},
-                                     {true, 3.6f, true},  {true, 4.0f, false}};
+    const std::vector<Case> cases = {
+        {false, 1.9f, true}, {false, 2.5f, false}, {true, 2.5f, true}, {true, 3.6f, true}, {true, 4.0f, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.flag ? "long" : "short") + " after " + std::to_string(c.after));
         TradeHelper::showToast("hello", c.flag);
@@ -206,8 +206,8 @@ TEST(HostJson, TextsBecomeValidJsonStrings) {
         // Bytes that are not UTF-8 read as Latin-1.
         {"\xe9t\xe9", "\"\xc3\xa9t\xc3\xa9\""},
         {"\xff", "\"\xc3\xbf\""},
-        {"\xc3", "\"\xc3\x83\""},                 // a sequence cut short
-        {"\xc0\xaf", "\"\xc3\x80\xc2\xaf\""},     // an overlong form
+        {"\xc3", "\"\xc3\x83\""},                         // a sequence cut short
+        {"\xc0\xaf", "\"\xc3\x80\xc2\xaf\""},             // an overlong form
         {"\xed\xa0\x80", "\"\xc3\xad\xc2\xa0\xc2\x80\""}, // a surrogate
     };
     for (const auto& c : cases) {

@@ -26,7 +26,11 @@ TEST(HighscoreToastText, KeepsWhatCanBeReadAndDropsTheRest) {
         {"C1 controls", "x\xc2\x85y\xc2\x9bz", "xyz"},
         {"line breaks and runs of spaces are one space", "one\r\n\ttwo   three  ", "one two three"},
         {"bidirectional overrides, embeddings, isolates and marks",
-         "\xe2\x80\xae" "abc\xe2\x80\xac \xe2\x81\xa6" "d\xe2\x81\xa9 \xe2\x80\x8f" "e\xd8\x9c", "abc d e"},
+         "\xe2\x80\xae"
+         "abc\xe2\x80\xac \xe2\x81\xa6"
+         "d\xe2\x81\xa9 \xe2\x80\x8f"
+         "e\xd8\x9c",
+         "abc d e"},
         {"byte-order mark", "\xef\xbb\xbfhi", "hi"},
         {"a stray byte", "a\xffz", "a\xef\xbf\xbdz"},
         {"an overlong slash", "a\xc0\xafz", "a\xef\xbf\xbd\xef\xbf\xbdz"},

@@ -148,8 +148,8 @@ TEST_F(ResourceManagerTest, GetFrameLooksUpNameDotExtension) {
         const char* key; // null: no frame
     };
     const std::vector<Case> cases = {
-        {"bt-play", "png", "bt-play.png"}, {"tall", "png", "tall.png"},   {"bt-play.png", "png", nullptr},
-        {"bt-play", "jpg", nullptr},       {"bt-pla", "png", nullptr},    {"", "png", nullptr},
+        {"bt-play", "png", "bt-play.png"}, {"tall", "png", "tall.png"}, {"bt-play.png", "png", nullptr},
+        {"bt-play", "jpg", nullptr},       {"bt-pla", "png", nullptr},  {"", "png", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "." + c.ext);
@@ -221,7 +221,8 @@ TEST_F(ResourceManagerTest, ACompletionAfterTheInstanceIsGoneIsDropped) {
     rm().loadTexture(data("images/blue-8x2.png"));
     ResourceManager::destroyInstance();
     // The texture still arrives; the counters of a new instance stay at 0.
-    ASSERT_TRUE(pumpMainQueueUntil([] { return eng::TextureCache::shared().textureForKey(data("images/blue-8x2.png")); }));
+    ASSERT_TRUE(
+        pumpMainQueueUntil([] { return eng::TextureCache::shared().textureForKey(data("images/blue-8x2.png")); }));
     eng::MainQueue::shared().drain();
     EXPECT_EQ(rm().getNumberLoadedTextures(), 0);
     EXPECT_TRUE(rm().isLoadTexturesDone());

@@ -61,7 +61,8 @@ void loadCatalogue() {
     for (std::string_view atlas : catalogue::kAtlases) {
         const std::string base = std::string(catalogue::kAtlasDir) + std::string(atlas);
         if (!assetExists(base + ".png") || !assetExists(base + ".plist")) continue;
-        if (textures.addImage(base + ".png")) eng::SpriteFrameCache::shared().addSpriteFramesWithFile(base + ".plist");
+        if (textures.addImage(base + ".png"))
+            eng::SpriteFrameCache::shared().addSpriteFramesWithFile(base + ".plist");
     }
     for (std::string_view texture : {catalogue::kBackground, catalogue::kLoadingBar}) {
         if (assetExists(std::string(texture))) textures.addImage(std::string(texture));

@@ -8,9 +8,10 @@
 #include <cstdlib>
 
 OneShotHttpServer::OneShotHttpServer(int status, const std::string& jsonBody, std::chrono::milliseconds delay)
-    : OneShotHttpServer("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\n"
-                        "Content-Length: " + std::to_string(jsonBody.size()) + "\r\nConnection: close\r\n\r\n" +
-                            jsonBody,
+    : OneShotHttpServer("HTTP/1.1 " + std::to_string(status) +
+                            " X\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " +
+                            std::to_string(jsonBody.size()) + "\r\nConnection: close\r\n\r\n" + jsonBody,
                         delay) {}
 
 OneShotHttpServer::OneShotHttpServer(RawAnswer answer) : OneShotHttpServer(std::move(answer.bytes), {}) {}

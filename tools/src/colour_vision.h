@@ -23,11 +23,11 @@ inline constexpr std::array<Sight, 4> kDeficiencies = {Sight::Deuteranopia, Sigh
 
 inline const char* sightName(Sight s) {
     switch (s) {
-        case Sight::Normal: return "normal";
-        case Sight::Deuteranopia: return "deuteranopia";
-        case Sight::Protanopia: return "protanopia";
-        case Sight::Tritanopia: return "tritanopia";
-        case Sight::Greyscale: return "greyscale";
+    case Sight::Normal: return "normal";
+    case Sight::Deuteranopia: return "deuteranopia";
+    case Sight::Protanopia: return "protanopia";
+    case Sight::Tritanopia: return "tritanopia";
+    case Sight::Greyscale: return "greyscale";
     }
     return "?";
 }
@@ -40,11 +40,11 @@ struct Lab {
     double l = 0, a = 0, b = 0;
 };
 
-inline double toLinear(double srgb) {  // 0..1
+inline double toLinear(double srgb) { // 0..1
     return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
 }
 
-inline double toSrgb(double linear) {  // 0..1
+inline double toSrgb(double linear) { // 0..1
     linear = std::clamp(linear, 0.0, 1.0);
     return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
@@ -54,14 +54,17 @@ using Matrix = std::array<std::array<double, 3>, 3>;
 // The published severity-1.0 matrices.
 inline const Matrix& machado(Sight s) {
     static const Matrix identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    static const Matrix protan = {{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}};
-    static const Matrix deutan = {{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}};
-    static const Matrix tritan = {{{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}};
+    static const Matrix protan = {
+        {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}};
+    static const Matrix deutan = {
+        {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}};
+    static const Matrix tritan = {
+        {{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}};
     switch (s) {
-        case Sight::Protanopia: return protan;
-        case Sight::Deuteranopia: return deutan;
-        case Sight::Tritanopia: return tritan;
-        default: return identity;
+    case Sight::Protanopia: return protan;
+    case Sight::Deuteranopia: return deutan;
+    case Sight::Tritanopia: return tritan;
+    default: return identity;
     }
 }
 
@@ -108,9 +111,11 @@ inline Thumb shrink(const std::uint8_t* rgba, int width, int height, int stride,
     for (int y = 0; y < height; ++y) {
         const double y0 = y * sy, y1 = (y + 1) * sy;
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = rgba + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4;
+            const std::uint8_t* p =
+                rgba + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4;
             const double a = p[3] / 255.0;
-            const Linear c{toLinear(p[0] / 255.0) * a + ground.r * (1 - a), toLinear(p[1] / 255.0) * a + ground.g * (1 - a),
+            const Linear c{toLinear(p[0] / 255.0) * a + ground.r * (1 - a),
+                           toLinear(p[1] / 255.0) * a + ground.g * (1 - a),
                            toLinear(p[2] / 255.0) * a + ground.b * (1 - a)};
             const double x0 = x * sx, x1 = (x + 1) * sx;
             for (int cy = static_cast<int>(y0); cy < kGrid && cy < y1; ++cy) {
@@ -129,7 +134,8 @@ inline Thumb shrink(const std::uint8_t* rgba, int width, int height, int stride,
         }
     }
     for (std::size_t i = 0; i < t.cells.size(); ++i) {
-        if (weight[i] > 0) t.cells[i] = {t.cells[i].r / weight[i], t.cells[i].g / weight[i], t.cells[i].b / weight[i]};
+        if (weight[i] > 0)
+            t.cells[i] = {t.cells[i].r / weight[i], t.cells[i].g / weight[i], t.cells[i].b / weight[i]};
     }
     return t;
 }
@@ -137,8 +143,9 @@ inline Thumb shrink(const std::uint8_t* rgba, int width, int height, int stride,
 // Mean CIELAB distance of two shrunk tiles as seen with `s`.
 inline double difference(const Thumb& p, const Thumb& q, Sight s) {
     double sum = 0;
-    for (std::size_t i = 0; i < p.cells.size(); ++i) sum += deltaE(toLab(simulate(p.cells[i], s)), toLab(simulate(q.cells[i], s)));
+    for (std::size_t i = 0; i < p.cells.size(); ++i)
+        sum += deltaE(toLab(simulate(p.cells[i], s)), toLab(simulate(q.cells[i], s)));
     return sum / static_cast<double>(p.cells.size());
 }
 
-}  // namespace vision
+} // namespace vision

@@ -212,12 +212,14 @@ int writeVisionSheet(const std::string& listPath, const std::string& out, const 
         };
         std::vector<Pair> pairs;
         for (std::size_t a = 0; a < thumbs.size(); ++a) {
-            for (std::size_t b = a + 1; b < thumbs.size(); ++b) pairs.push_back({vision::difference(thumbs[a], thumbs[b], sight), a, b});
+            for (std::size_t b = a + 1; b < thumbs.size(); ++b)
+                pairs.push_back({vision::difference(thumbs[a], thumbs[b], sight), a, b});
         }
-        std::sort(pairs.begin(), pairs.end(), [](const Pair& p, const Pair& q) { return p.difference < q.difference; });
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const Pair& p, const Pair& q) { return p.difference < q.difference; });
         char title[160];
-        std::snprintf(title, sizeof title, "%s: closest %s / %s, %.1f", vision::sightName(sight), labels[pairs[0].a].c_str(),
-                      labels[pairs[0].b].c_str(), pairs[0].difference);
+        std::snprintf(title, sizeof title, "%s: closest %s / %s, %.1f", vision::sightName(sight),
+                      labels[pairs[0].a].c_str(), labels[pairs[0].b].c_str(), pairs[0].difference);
         drawText(sheet, font->info, title, margin, top + 4, 22);
         std::printf("%-13s", vision::sightName(sight));
         for (std::size_t i = 0; i < std::min<std::size_t>(5, pairs.size()); ++i) {
@@ -231,9 +233,13 @@ int writeVisionSheet(const std::string& listPath, const std::string& out, const 
             for (int j = 0; j < tileH; ++j) {
                 for (int k = 0; k < tileW; ++k) {
                     const Rgba flat = blendOver(Rgba{255, 255, 255, 255}, tiles[i].at(k, j));
-                    const vision::Linear seen = vision::simulate(
-                        {vision::toLinear(flat.r / 255.0), vision::toLinear(flat.g / 255.0), vision::toLinear(flat.b / 255.0)}, sight);
-                    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(vision::toSrgb(v) * 255)); };
+                    const vision::Linear seen =
+                        vision::simulate({vision::toLinear(flat.r / 255.0), vision::toLinear(flat.g / 255.0),
+                                          vision::toLinear(flat.b / 255.0)},
+                                         sight);
+                    auto byte = [](double v) {
+                        return static_cast<std::uint8_t>(std::lround(vision::toSrgb(v) * 255));
+                    };
                     sheet.at(x0 + k, y0 + j) = Rgba{byte(seen.r), byte(seen.g), byte(seen.b), 255};
                 }
             }
@@ -248,7 +254,7 @@ int writeVisionSheet(const std::string& listPath, const std::string& out, const 
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
@@ -257,6 +263,8 @@ int main(int argc, char** argv) {
         return writeSheet(argv[2], argv[3], argv[4], argc == 6);
     }
     if (command == "vision" && argc == 5) return writeVisionSheet(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: image_tool jpeg IN.png OUT.jpg QUALITY | sheet LIST OUT.png FONT [full] | vision LIST OUT.png FONT\n");
+    std::fprintf(
+        stderr,
+        "usage: image_tool jpeg IN.png OUT.jpg QUALITY | sheet LIST OUT.png FONT [full] | vision LIST OUT.png FONT\n");
     return 2;
 }

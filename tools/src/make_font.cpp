@@ -36,7 +36,7 @@ struct Options {
     std::string font;
     std::string out;
     std::string face = "font";
-    std::string half;  // path of the page at half size, when one is made
+    std::string half; // path of the page at half size, when one is made
     float size = 0;
     float outline = 0;
     float spacing = 0;
@@ -49,7 +49,8 @@ struct Options {
 std::optional<Rgba> parseColour(const std::string& hex) {
     if (hex.size() != 6) return std::nullopt;
     const unsigned long v = std::stoul(hex, nullptr, 16);
-    return Rgba{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v), 255};
+    return Rgba{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                static_cast<std::uint8_t>(v), 255};
 }
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -102,11 +103,11 @@ struct Glyph {
     int codepoint = 0;
     int index = 0;
     Image image;
-    Image half;       // the same glyph at half the scale, when a half page is made
-    int xoffset = 0;  // from the pen to the image's left edge
-    int top = 0;      // from the baseline up to the image's top edge
+    Image half;      // the same glyph at half the scale, when a half page is made
+    int xoffset = 0; // from the pen to the image's left edge
+    int top = 0;     // from the baseline up to the image's top edge
     int advance = 0;
-    int x = 0, y = 0;  // place on the page
+    int x = 0, y = 0; // place on the page
 };
 
 std::uint8_t mix(std::uint8_t a, std::uint8_t b, float t) {
@@ -115,8 +116,8 @@ std::uint8_t mix(std::uint8_t a, std::uint8_t b, float t) {
 
 // Draws the glyph with its outline into a w x h picture whose top-left pixel
 // is (left, top) from the pen on the baseline (y down), at `scale`.
-Image drawGlyph(const stbtt_fontinfo& info, int index, float scale, int left, int top, int w, int h,
-                float outline, float ascentPx, const Options& o) {
+Image drawGlyph(const stbtt_fontinfo& info, int index, float scale, int left, int top, int w, int h, float outline,
+                float ascentPx, const Options& o) {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&info, index, scale, scale, &x0, &y0, &x1, &y1);
     const int cw = std::max(0, x1 - x0), ch = std::max(0, y1 - y0);
@@ -135,7 +136,9 @@ Image drawGlyph(const stbtt_fontinfo& info, int index, float scale, int left, in
             if (outline > 0) {
                 for (int dy = -reach; dy <= reach; ++dy) {
                     for (int dx = -reach; dx <= reach; ++dx) {
-                        const float weight = std::clamp(outline + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)), 0.0f, 1.0f);
+                        const float weight =
+                            std::clamp(outline + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)),
+                                       0.0f, 1.0f);
                         if (weight > 0) ring = std::max(ring, fillAlpha(x + dx, y + dy) * weight);
                     }
                 }
@@ -145,7 +148,8 @@ Image drawGlyph(const stbtt_fontinfo& info, int index, float scale, int left, in
             const float above = static_cast<float>(-(top + y));
             const float t = std::clamp(1.0f - above / ascentPx, 0.0f, 1.0f);
             const Rgba fillColour{mix(o.fillTop.r, o.fillBottom.r, t), mix(o.fillTop.g, o.fillBottom.g, t),
-                                  mix(o.fillTop.b, o.fillBottom.b, t), static_cast<std::uint8_t>(std::lround(fill * 255))};
+                                  mix(o.fillTop.b, o.fillBottom.b, t),
+                                  static_cast<std::uint8_t>(std::lround(fill * 255))};
             Rgba ringColour = o.stroke;
             ringColour.a = static_cast<std::uint8_t>(std::lround(ring * 255));
             image.at(x, y) = blendOver(ringColour, fillColour);
@@ -160,8 +164,8 @@ int ceilEven(int v) { return v + (((v % 2) + 2) % 2); }
 // Rasterises one glyph with its outline; `ascentPx` spans the fill gradient.
 // With `half`, the box is widened to even places and sizes and the glyph is
 // drawn a second time at half the scale into the box at half its size.
-Glyph renderGlyph(const stbtt_fontinfo& info, int codepoint, int index, float scale, float ascentPx, const Options& o,
-                  bool half) {
+Glyph renderGlyph(const stbtt_fontinfo& info, int codepoint, int index, float scale, float ascentPx,
+                  const Options& o, bool half) {
     Glyph g;
     g.codepoint = codepoint;
     g.index = index;
@@ -170,7 +174,7 @@ Glyph renderGlyph(const stbtt_fontinfo& info, int codepoint, int index, float sc
     g.advance = static_cast<int>(std::lround(advance * scale + o.spacing));
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&info, index, scale, scale, &x0, &y0, &x1, &y1);
-    if (x1 <= x0 || y1 <= y0) return g;  // a blank such as the space
+    if (x1 <= x0 || y1 <= y0) return g; // a blank such as the space
 
     const int pad = static_cast<int>(std::ceil(o.outline)) + 1;
     int left = x0 - pad, top = y0 - pad, right = x1 + pad, bottom = y1 + pad;
@@ -182,7 +186,8 @@ Glyph renderGlyph(const stbtt_fontinfo& info, int codepoint, int index, float sc
     }
     const int w = right - left, h = bottom - top;
     g.image = drawGlyph(info, index, scale, left, top, w, h, o.outline, ascentPx, o);
-    if (half) g.half = drawGlyph(info, index, scale / 2, left / 2, top / 2, w / 2, h / 2, o.outline / 2, ascentPx / 2, o);
+    if (half)
+        g.half = drawGlyph(info, index, scale / 2, left / 2, top / 2, w / 2, h / 2, o.outline / 2, ascentPx / 2, o);
     g.xoffset = left;
     g.top = -top;
     return g;
@@ -214,7 +219,7 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const auto options = parseOptions(argc, argv);
@@ -246,7 +251,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "make_font: U+%04X is not in the font, left out\n", static_cast<unsigned>(cp));
                 continue;
             }
-            glyphs.push_back(renderGlyph(info, cp, index, scale, static_cast<float>(ascent) * scale, o, !o.half.empty()));
+            glyphs.push_back(
+                renderGlyph(info, cp, index, scale, static_cast<float>(ascent) * scale, o, !o.half.empty()));
         }
     }
 
@@ -288,7 +294,8 @@ int main(int argc, char** argv) {
         for (const auto& g : glyphs) {
             if (g.image.width == 0) continue;
             if (g.x % 2 || g.y % 2) {
-                std::fprintf(stderr, "make_font: U+%04X landed on an odd place\n", static_cast<unsigned>(g.codepoint));
+                std::fprintf(stderr, "make_font: U+%04X landed on an odd place\n",
+                             static_cast<unsigned>(g.codepoint));
                 return 1;
             }
             for (int y = 0; y < g.half.height; ++y)
@@ -303,8 +310,8 @@ int main(int argc, char** argv) {
 
     std::ofstream fnt(o.out + ".fnt");
     fnt << "info face=\"" << o.face << "\" size=" << static_cast<int>(std::lround(o.size))
-        << " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing="
-        << gap << ',' << gap << " outline=" << static_cast<int>(std::lround(o.outline)) << '\n';
+        << " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=" << gap
+        << ',' << gap << " outline=" << static_cast<int>(std::lround(o.outline)) << '\n';
     fnt << "common lineHeight=" << lineHeight << " base=" << base << " scaleW=" << pageW << " scaleH=" << pageH
         << " pages=1 packed=0\n";
     fnt << "page id=0 file=\"" << baseName(pagePath) << "\"\n";
@@ -317,10 +324,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> kernings;
     for (const auto& a : glyphs) {
         for (const auto& b : glyphs) {
-            const int amount = static_cast<int>(std::lround(stbtt_GetGlyphKernAdvance(&info, a.index, b.index) * scale));
+            const int amount =
+                static_cast<int>(std::lround(stbtt_GetGlyphKernAdvance(&info, a.index, b.index) * scale));
             if (amount == 0) continue;
-            kernings.push_back("kerning first=" + std::to_string(a.codepoint) + " second=" + std::to_string(b.codepoint) +
-                               " amount=" + std::to_string(amount));
+            kernings.push_back("kerning first=" + std::to_string(a.codepoint) +
+                               " second=" + std::to_string(b.codepoint) + " amount=" + std::to_string(amount));
         }
     }
     if (!kernings.empty()) {

@@ -90,7 +90,7 @@ bool writePng(const std::string& path, const Image& page) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
             if (!loadPng(halfPath, f.half)) return 1;
             if (f.image.width % 2 || f.image.height % 2 || f.half.width * 2 != f.image.width ||
                 f.half.height * 2 != f.image.height) {
-                std::fprintf(stderr, "pack_atlas: %s is %dx%d, its half-size picture %dx%d (need even sizes, exactly half)\n",
+                std::fprintf(stderr,
+                             "pack_atlas: %s is %dx%d, its half-size picture %dx%d (need even sizes, exactly half)\n",
                              f.name.c_str(), f.image.width, f.image.height, f.half.width, f.half.height);
                 return 1;
             }
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
     for (int wi = 1; wi <= steps; ++wi) {
         const int w = wi * 64;
         if (!fits(w, maxSize)) continue;
-        int lo = 1, hi = steps;  // smallest height step that fits
+        int lo = 1, hi = steps; // smallest height step that fits
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
             if (fits(w, mid * 64)) hi = mid;

@@ -50,7 +50,7 @@ GlyphPaths glyphPaths(const stbtt_fontinfo& info, int glyph, float scale) {
     const int count = stbtt_GetGlyphShape(&info, glyph, &vertices);
     struct Contour {
         std::string d;
-        double area = 0;  // signed, in font units, from the contour's points
+        double area = 0; // signed, in font units, from the contour's points
     };
     std::vector<Contour> contours;
     float lastX = 0, lastY = 0;
@@ -87,8 +87,7 @@ GlyphPaths glyphPaths(const stbtt_fontinfo& info, int glyph, float scale) {
             d += ' ';
             appendPoint(d, x, y);
             break;
-        default:
-            break;
+        default: break;
         }
         contours.back().area += static_cast<double>(lastX) * v.y - static_cast<double>(v.x) * lastY;
         lastX = v.x;
@@ -109,7 +108,7 @@ GlyphPaths glyphPaths(const stbtt_fontinfo& info, int glyph, float scale) {
     return paths;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

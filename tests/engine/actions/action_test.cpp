@@ -49,14 +49,26 @@ TEST_F(ActionTest, ACallBackRunsInTheFirstFrameThatReachesTheEndOfThePartsBefore
         float dt;
     };
     const Case cases[] = {
-        {"delay then call", [](auto cb) { return act::sequence({act::delay(0.5f), act::callFunc(cb)}); }, 0.5f,
-         kFrame},
+        {"delay then call",
+         [](auto cb) {
+             return act::sequence({act::delay(0.5f), act::callFunc(cb)});
+         },
+         0.5f, kFrame},
         {"two delays then call",
-         [](auto cb) { return act::sequence({act::delay(0.2f), act::delay(0.3f), act::callFunc(cb)}); },
+         [](auto cb) {
+             return act::sequence({act::delay(0.2f), act::delay(0.3f), act::callFunc(cb)});
+         },
          0.2f + 0.3f, kFrame},
-        {"call first", [](auto cb) { return act::sequence({act::callFunc(cb), act::delay(1)}); }, 0, kFrame},
+        {"call first",
+         [](auto cb) {
+             return act::sequence({act::callFunc(cb), act::delay(1)});
+         },
+         0, kFrame},
         {"zero-length move then call",
-         [](auto cb) { return act::sequence({act::moveTo(0, {1, 1}), act::callFunc(cb)}); }, 0, kFrame},
+         [](auto cb) {
+             return act::sequence({act::moveTo(0, {1, 1}), act::callFunc(cb)});
+         },
+         0, kFrame},
         {"after the longest of a spawn",
          [](auto cb) {
              return act::sequence({act::spawn({act::delay(0.25f), act::moveBy(0.5f, {1, 0})}), act::callFunc(cb)});
@@ -72,8 +84,11 @@ TEST_F(ActionTest, ACallBackRunsInTheFirstFrameThatReachesTheEndOfThePartsBefore
              return act::spawn({act::sequence({act::delay(0.3f), act::callFunc(cb)}), act::delay(2)});
          },
          0.3f, kFrame},
-        {"coarse frames", [](auto cb) { return act::sequence({act::delay(0.5f), act::callFunc(cb)}); }, 0.5f,
-         0.2f},
+        {"coarse frames",
+         [](auto cb) {
+             return act::sequence({act::delay(0.5f), act::callFunc(cb)});
+         },
+         0.5f, 0.2f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,9 +106,9 @@ TEST_F(ActionTest, ACallBackSeesTheActionsBeforeItFinishedExactly) {
     node->setPosition(10, 10);
     std::vector<Vec2> seen;
     const auto record = [this, &seen] { seen.push_back(node->position()); };
-    node->runAction(act::sequence({act::moveTo(0.5f, {100, 0}), act::callFunc(record),
-                                   act::moveBy(0.25f, {0, 50}), act::callFunc(record),
-                                   act::easeBackOut(act::moveTo(0.3f, {7, 7})), act::callFunc(record)}));
+    node->runAction(act::sequence({act::moveTo(0.5f, {100, 0}), act::callFunc(record), act::moveBy(0.25f, {0, 50}),
+                                   act::callFunc(record), act::easeBackOut(act::moveTo(0.3f, {7, 7})),
+                                   act::callFunc(record)}));
     frames(framesUntil(0.5f + 0.25f + 0.3f));
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], (Vec2{100, 0}));
@@ -104,8 +119,9 @@ TEST_F(ActionTest, ACallBackSeesTheActionsBeforeItFinishedExactly) {
 TEST_F(ActionTest, PartsReachedInOneLongFrameRunInOrder) {
     std::string order;
     node->runAction(act::sequence({act::callFunc([&] { order += "a"; }), act::delay(0.1f),
-                                   act::callFunc([&] { order += "b"; }), act::moveTo(0.1f, {5, 5}),
-                                   act::callFunc([&] { order += node->position() == Vec2{5, 5} ? "c" : "?"; }),
+                                   act::callFunc([&] { order += "b"; }), act::moveTo(0.1f, {5, 5}), act::callFunc([&] {
+                                       order += node->position() == Vec2{5, 5} ? "c" : "?";
+                                   }),
                                    act::delay(1), act::callFunc([&] { order += "d"; })}));
     director().runFrame(0.5f, nullptr);
     EXPECT_EQ(order, "abc");
@@ -122,12 +138,26 @@ TEST_F(ActionTest, TweensReachTheirTargetOnTheLastFrameAndInterpolateBetween) {
         std::function<void(Node&)> atEnd;
     };
     const Case cases[] = {
-        {"moveTo", [] { return act::moveTo(1, {100, 200}); },
-         [](Node& n) { expectNear(n.position(), {50, 100}, 1.0f); },
-         [](Node& n) { EXPECT_EQ(n.position(), (Vec2{100, 200})); }},
-        {"moveBy from where it is", [] { return act::moveBy(1, {-10, 10}); },
-         [](Node& n) { expectNear(n.position(), {-5, 5}, 0.2f); },
-         [](Node& n) { EXPECT_EQ(n.position(), (Vec2{-10, 10})); }},
+        {"moveTo",
+         [] {
+             return act::moveTo(1, {100, 200});
+         },
+         [](Node& n) {
+             expectNear(n.position(), {50, 100}, 1.0f);
+         },
+         [](Node& n) {
+             EXPECT_EQ(n.position(), (Vec2{100, 200}));
+         }},
+        {"moveBy from where it is",
+         [] {
+             return act::moveBy(1, {-10, 10});
+         },
+         [](Node& n) {
+             expectNear(n.position(), {-5, 5}, 0.2f);
+         },
+         [](Node& n) {
+             EXPECT_EQ(n.position(), (Vec2{-10, 10}));
+         }},
         {"scaleTo", [] { return act::scaleTo(1, 3, 0); },
          [](Node& n) {
              EXPECT_NEAR(n.scaleX(), 2, 0.05f);
@@ -139,15 +169,24 @@ TEST_F(ActionTest, TweensReachTheirTargetOnTheLastFrameAndInterpolateBetween) {
          }},
         {"fadeOut", [] { return act::fadeOut(1); }, [](Node& n) { EXPECT_NEAR(n.opacity(), 128, 3); },
          [](Node& n) { EXPECT_EQ(n.opacity(), 0); }},
-        {"tintTo", [] { return act::tintTo(1, {193, 193, 193}); },
+        {"tintTo",
+         [] {
+             return act::tintTo(1, {193, 193, 193});
+         },
          [](Node& n) { EXPECT_NEAR(n.color().r, 224, 2); },
-         [](Node& n) { EXPECT_EQ(n.color(), (eng::Color3B{193, 193, 193})); }},
+         [](Node& n) {
+             EXPECT_EQ(n.color(), (eng::Color3B{193, 193, 193}));
+         }},
         {"rotateBy clockwise degrees", [] { return act::rotateBy(1, 720); },
-         [](Node& n) { EXPECT_NEAR(n.rotation(), 360, 12); },
-         [](Node& n) { EXPECT_EQ(n.rotation(), 720); }},
-        {"eased move lands exactly", [] { return act::easeBounceOut(act::moveTo(1, {30, 0})); },
+         [](Node& n) { EXPECT_NEAR(n.rotation(), 360, 12); }, [](Node& n) { EXPECT_EQ(n.rotation(), 720); }},
+        {"eased move lands exactly",
+         [] {
+             return act::easeBounceOut(act::moveTo(1, {30, 0}));
+         },
          [](Node& n) { EXPECT_NEAR(n.position().x, 30 * eng::ease::bounceOut(0.5f), 1.5f); },
-         [](Node& n) { EXPECT_EQ(n.position(), (Vec2{30, 0})); }},
+         [](Node& n) {
+             EXPECT_EQ(n.position(), (Vec2{30, 0}));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +238,8 @@ TEST_F(ActionTest, RepeatForeverCarriesLeftoverTimeIntoTheNextRound) {
     // give 2, 4, 6 and 8.
     std::vector<int> fired;
     int frame = 0;
-    node->runAction(act::repeatForever(act::sequence({act::delay(0.4f), act::callFunc([&] { fired.push_back(frame); })})));
+    node->runAction(
+        act::repeatForever(act::sequence({act::delay(0.4f), act::callFunc([&] { fired.push_back(frame); })})));
     for (frame = 1; frame <= 7; ++frame) director().runFrame(0.25f, nullptr);
     EXPECT_EQ(fired, (std::vector<int>{2, 4, 5, 7}));
     EXPECT_EQ(node->numberOfRunningActions(), 1u) << "never done";
@@ -220,7 +260,8 @@ TEST_F(ActionTest, CatmullRomPassesThroughEveryPointWithEqualTimePerSegment) {
     // One second per segment: frame 60 is the first at or past 1 s only if
     // the float sum gets there, so look at the whole-second frames.
     for (int segment = 1; segment <= 3; ++segment) {
-        frames(framesUntil(static_cast<float>(segment)) - (segment == 1 ? 0 : framesUntil(static_cast<float>(segment - 1))));
+        frames(framesUntil(static_cast<float>(segment)) -
+               (segment == 1 ? 0 : framesUntil(static_cast<float>(segment - 1))));
         SCOPED_TRACE(segment);
         expectNear(node->position(), points[static_cast<std::size_t>(segment)], 2.0f);
     }
@@ -264,7 +305,8 @@ TEST_F(ActionTest, CallBacksMayStartStopAndRemoveActionsAndNodes) {
          "a", false},
         {"removeSelf in a sequence",
          [](Node* t, std::string& log) {
-             t->runAction(act::sequence({act::delay(0.1f), act::removeSelf(), act::callFunc([&log] { log += "b"; })}));
+             t->runAction(
+                 act::sequence({act::delay(0.1f), act::removeSelf(), act::callFunc([&log] { log += "b"; })}));
          },
          "", false},
         {"stop every action of its node",
@@ -329,7 +371,8 @@ TEST_F(ActionTest, StoppingByTagAndByActionLeavesTheOthers) {
 
 TEST_F(ActionTest, ACloneRunsAgainFromTheStart) {
     int calls = 0;
-    RefPtr<eng::ActionInterval> original = act::sequence({act::moveBy(0.1f, {10, 0}), act::callFunc([&calls] { ++calls; })});
+    RefPtr<eng::ActionInterval> original =
+        act::sequence({act::moveBy(0.1f, {10, 0}), act::callFunc([&calls] { ++calls; })});
     node->runAction(original.get());
     frames(framesUntil(0.1f));
     Node* twin = Node::create();

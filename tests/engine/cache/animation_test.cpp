@@ -35,7 +35,7 @@ TEST_F(AnimationTest, AnimateShowsEachFrameInTurnForEveryLoop) {
         int frame;
     };
     // Six steps of one sixth each: 0 1 2 0 1 2, the last frame held at t = 1.
-    const std::vector<Step> steps = {{0.0f, 0}, {0.1f, 0}, {0.17f, 1}, {0.34f, 2}, {0.5f, 0},
+    const std::vector<Step> steps = {{0.0f, 0}, {0.1f, 0},  {0.17f, 1}, {0.34f, 2}, {0.5f, 0},
                                      {0.7f, 1}, {0.84f, 2}, {0.99f, 2}, {1.0f, 2}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.t);

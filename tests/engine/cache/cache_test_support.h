@@ -13,7 +13,9 @@
 
 namespace cachetest {
 
-inline std::string data(const std::string& relative) { return std::string(MIRRAPEL_TEST_DATA_DIR) + "/" + relative; }
+inline std::string data(const std::string& relative) {
+    return std::string(MIRRAPEL_TEST_DATA_DIR) + "/" + relative;
+}
 
 // The caches are the engine context's: each test starts with empty ones.
 using CacheTest = rtest::HeadlessTest;

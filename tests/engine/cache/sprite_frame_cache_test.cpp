@@ -85,11 +85,10 @@ TEST_F(FrameCacheTest, FailuresOfTheWorldAreRefusedWithALogLine) {
 }
 
 TEST_F(FrameCacheTest, AFrameOutsideItsTextureIsRefused) {
-    const std::string text =
-        "<plist><dict><key>frames</key><dict>"
-        "<key>in.png</key><dict><key>frame</key><string>{{0,0},{64,64}}</string></dict>"
-        "<key>out.png</key><dict><key>frame</key><string>{{60,0},{8,8}}</string></dict>"
-        "</dict></dict></plist>";
+    const std::string text = "<plist><dict><key>frames</key><dict>"
+                             "<key>in.png</key><dict><key>frame</key><string>{{0,0},{64,64}}</string></dict>"
+                             "<key>out.png</key><dict><key>frame</key><string>{{60,0},{8,8}}</string></dict>"
+                             "</dict></dict></plist>";
     testing::internal::CaptureStderr();
     EXPECT_FALSE(frames().addSpriteFramesFromText(text, texture_));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("out.png"), std::string::npos);

@@ -17,12 +17,9 @@ struct AsyncCase {
 
 TEST_F(CacheTest, EveryAsyncRequestCompletesOnceLaterOnTheMainThread) {
     const std::vector<AsyncCase> cases = {
-        {"images/red-4x4.png", true, 4, 4},
-        {"images/blue-8x2.png", true, 8, 2},
-        {"images/green-6x6.jpg", true, 6, 6},
-        {"images/not-an-image.png", false, 0, 0},
-        {"images/no-such-file.png", false, 0, 0},
-        {"images/red-4x4.png", true, 4, 4}, // the same file twice
+        {"images/red-4x4.png", true, 4, 4},       {"images/blue-8x2.png", true, 8, 2},
+        {"images/green-6x6.jpg", true, 6, 6},     {"images/not-an-image.png", false, 0, 0},
+        {"images/no-such-file.png", false, 0, 0}, {"images/red-4x4.png", true, 4, 4}, // the same file twice
     };
     std::vector<int> calls(cases.size(), 0);
     std::vector<eng::Texture*> results(cases.size(), nullptr);

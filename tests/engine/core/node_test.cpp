@@ -49,8 +49,7 @@ TEST_F(NodeTest, DrawsChildrenBelowZeroThenItselfThenTheRestInOrderOfAdding) {
     const Case cases[] = {
         {"no children", {}, "P"},
         {"equal z keeps the order of adding", {{"a", 0}, {"b", 0}, {"c", 0}}, "P a b c"},
-        {"negative z below the parent", {{"a", 0}, {"b", -1}, {"c", 1}, {"d", 0}, {"e", -1}},
-         "b e P a d c"},
+        {"negative z below the parent", {{"a", 0}, {"b", -1}, {"c", 1}, {"d", 0}, {"e", -1}}, "b e P a d c"},
         {"z decides before arrival", {{"a", 3}, {"b", 2}, {"c", 1}}, "P c b a"},
         {"ties among negatives too", {{"a", -2}, {"b", -1}, {"c", -2}}, "a c b P"},
     };

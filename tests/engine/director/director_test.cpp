@@ -75,7 +75,7 @@ TEST_F(DirectorTest, AFrameRunsQueueInputStepsActionsDrawingThenDrainsThePool) {
 }
 
 TEST_F(DirectorTest, AReplacementAskedForMidFrameHappensAfterTheStepsAndReleasesTheOldScene) {
-    using Trigger = std::function<void(DirectorTest&, RecordingNode* oldNode, Scene* next)>;
+    using Trigger = std::function<void(DirectorTest&, RecordingNode * oldNode, Scene * next)>;
     struct Case {
         const char* from;
         Trigger arrange;

@@ -31,8 +31,7 @@ TEST_F(SchedulerTest, StepsRunOncePerFrameInOrderOfSubscriptionWhileRunning) {
     twice->scheduleUpdate();
 
     frames(2);
-    EXPECT_EQ(*log, (std::vector<std::string>{"step b", "step a", "step twice", "step b", "step a",
-                                              "step twice"}));
+    EXPECT_EQ(*log, (std::vector<std::string>{"step b", "step a", "step twice", "step b", "step a", "step twice"}));
 
     log->clear();
     twice->unscheduleUpdate();

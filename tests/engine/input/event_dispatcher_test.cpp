@@ -68,8 +68,7 @@ TEST_F(DispatchTest, TheNodeDrawnOnTopIsAskedFirst) {
         const char* asked;
     };
     const Case cases[] = {
-        {"later siblings are on top", {{"a", "", 0}, {"b", "", 0}, {"c", "", 0}},
-         "c began, b began, a began"},
+        {"later siblings are on top", {{"a", "", 0}, {"b", "", 0}, {"c", "", 0}}, "c began, b began, a began"},
         {"higher z is on top", {{"a", "", 2}, {"b", "", 0}, {"c", "", 1}}, "a began, c began, b began"},
         {"children below zero draw under their parent",
          {{"p", "", 0}, {"q", "p", -1}, {"r", "p", 1}, {"s", "", 0}},
@@ -77,8 +76,7 @@ TEST_F(DispatchTest, TheNodeDrawnOnTopIsAskedFirst) {
         {"a child's z counts within its parent only",
          {{"low", "", 0}, {"high", "", 1}, {"kid", "low", 100}},
          "high began, kid began, low began"},
-        {"hidden subtrees are skipped",
-         {{"p", "", 0, false}, {"q", "p", 0}, {"s", "", 0}}, "s began"},
+        {"hidden subtrees are skipped", {{"p", "", 0, false}, {"q", "p", 0}, {"s", "", 0}}, "s began"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,11 +106,9 @@ TEST_F(DispatchTest, ClaimingAndSwallowingDecideWhoFollowsTheTouch) {
     };
     const Case cases[] = {
         {"a swallowing claim keeps the touch to itself", true, true, "top began, top moved, top ended"},
-        {"a claim that does not swallow shares it",
-         true, false,
+        {"a claim that does not swallow shares it", true, false,
          "top began, bottom began, top moved, bottom moved, top ended, bottom ended"},
-        {"an unclaimed touch goes on down", false, true,
-         "top began, bottom began, bottom moved, bottom ended"},
+        {"an unclaimed touch goes on down", false, true, "top began, bottom began, bottom moved, bottom ended"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,8 +247,12 @@ TEST_F(DispatchTest, KeysReachEveryRunningKeyListenerInOrderOfAdding) {
     std::string heard;
     const auto keyListener = [&heard](const std::string& name) {
         eng::KeyListener l;
-        l.onPressed = [&heard, name](eng::KeyCode k) { heard += name + "+" + std::to_string(static_cast<int>(k)) + " "; };
-        l.onReleased = [&heard, name](eng::KeyCode k) { heard += name + "-" + std::to_string(static_cast<int>(k)) + " "; };
+        l.onPressed = [&heard, name](eng::KeyCode k) {
+            heard += name + "+" + std::to_string(static_cast<int>(k)) + " ";
+        };
+        l.onReleased = [&heard, name](eng::KeyCode k) {
+            heard += name + "-" + std::to_string(static_cast<int>(k)) + " ";
+        };
         return l;
     };
     Node* a = Node::create();

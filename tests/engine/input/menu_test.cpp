@@ -96,10 +96,8 @@ TEST_F(MenuTest, APressRunsTheCallBackOnlyWhenReleasedOnTheItem) {
         {"a disabled menu claims nothing", {100, 100}, {}, {100, 100}, 0, "", true, false},
         {"a disabled item claims nothing", {100, 100}, {}, {100, 100}, 0, "", true, true, false},
         {"a hidden item claims nothing", {100, 100}, {}, {100, 100}, 0, "", true, true, true, false},
-        {"the menu's position moves its items", {300, 100}, {}, {300, 100}, 1, "+-", false, true, true, true,
-         {200, 0}},
-        {"the item's scale grows its box", {135, 100}, {}, {135, 100}, 1, "+-", false, true, true, true, {0, 0},
-         2},
+        {"the menu's position moves its items", {300, 100}, {}, {300, 100}, 1, "+-", false, true, true, true, {200, 0}},
+        {"the item's scale grows its box", {135, 100}, {}, {135, 100}, 1, "+-", false, true, true, true, {0, 0}, 2},
         {"without the scale that is beside it", {135, 100}, {}, {135, 100}, 0, "", true},
     };
     for (const Case& c : cases) {
@@ -166,10 +164,9 @@ TEST_F(MenuTest, AToggleAdvancesItsIndexBeforeTheCallBack) {
     Button* off = Button::create({0, 0}, {30, 30}, {});
     Button* on = Button::create({0, 0}, {50, 50}, {});
     std::vector<std::size_t> seen;
-    eng::MenuItemToggle* toggle =
-        eng::MenuItemToggle::create({off, on}, [&seen](MenuItem* item) {
-            seen.push_back(static_cast<eng::MenuItemToggle*>(item)->selectedIndex());
-        });
+    eng::MenuItemToggle* toggle = eng::MenuItemToggle::create({off, on}, [&seen](MenuItem* item) {
+        seen.push_back(static_cast<eng::MenuItemToggle*>(item)->selectedIndex());
+    });
     ASSERT_NE(toggle, nullptr);
     toggle->setPosition(100, 100);
     menu->addItem(toggle);
@@ -235,10 +232,26 @@ TEST_F(MenuTest, AnItemUnderThePointerLooksPressedAndAsksForTheHand) {
         const char* trail;
     };
     const Step steps[] = {
-        {"the pointer over it", [&] { director().queuePointer({100, 100}); }, true, true, "+"},
-        {"still over it: nothing new", [&] { director().queuePointer({105, 95}); }, true, true, "+"},
-        {"beside it", [&] { director().queuePointer({300, 300}); }, false, false, "+-"},
-        {"back over it", [&] { director().queuePointer({100, 100}); }, true, true, "+-+"},
+        {"the pointer over it",
+         [&] {
+             director().queuePointer({100, 100});
+         },
+         true, true, "+"},
+        {"still over it: nothing new",
+         [&] {
+             director().queuePointer({105, 95});
+         },
+         true, true, "+"},
+        {"beside it",
+         [&] {
+             director().queuePointer({300, 300});
+         },
+         false, false, "+-"},
+        {"back over it",
+         [&] {
+             director().queuePointer({100, 100});
+         },
+         true, true, "+-+"},
         {"a click on it keeps the look until released",
          [&] {
              director().queueTouchBegan({100, 100});

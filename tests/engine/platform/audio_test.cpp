@@ -75,7 +75,9 @@ bool waitUntil(const std::function<bool()>& done) {
 /// Our own lines in a captured stderr (the decoder library writes its own).
 int audioLines(const std::string& log) {
     int lines = 0;
-    for (std::size_t at = log.find("mirrapel: audio:"); at != std::string::npos; at = log.find("mirrapel: audio:", at + 1)) ++lines;
+    for (std::size_t at = log.find("mirrapel: audio:"); at != std::string::npos;
+         at = log.find("mirrapel: audio:", at + 1))
+        ++lines;
     return lines;
 }
 

@@ -27,7 +27,8 @@ public:
             res.set_content("world", "text/plain");
         });
         server_.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.body + "|" + req.get_header_value("X-Test") + "|" + req.get_header_value("Content-Type"),
+            res.set_content(req.body + "|" + req.get_header_value("X-Test") + "|" +
+                                req.get_header_value("Content-Type"),
                             "text/plain");
         });
         server_.Post("/busy", [](const httplib::Request&, httplib::Response& res) {
@@ -140,8 +141,7 @@ TEST_F(HttpTest, StatusAndBodyComeBackForEveryCode) {
 
     std::vector<Case> cases;
     cases.push_back({"GET", get(server_.url("/hello")), 200, "world"});
-    cases.push_back({"POST with body and header", post, 200,
-                     "Di=abc&S=12|yes|application/x-www-form-urlencoded"});
+    cases.push_back({"POST with body and header", post, 200, "Di=abc&S=12|yes|application/x-www-form-urlencoded"});
     cases.push_back({"status 600 is an answer", busy, 600, "Server is busy, try later"});
     cases.push_back({"404 is an answer too", get(server_.url("/missing")), 404, "no"});
     for (auto& c : cases) {

@@ -14,11 +14,16 @@ TEST(LinkOpener, OnlyWebAddressesAreOpenedAndRecorded) {
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"https://mirrapel.example.org/play", true}, {"http://127.0.0.1:8765/board", true},
-        {"HTTPS://EXAMPLE.ORG", true},              {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},             {"ftp://example.org", false},
-        {"market://details?id=x", false},           {"https://", false},
-        {"", false},                                {"example.org", false},
+        {"https://mirrapel.example.org/play", true},
+        {"http://127.0.0.1:8765/board", true},
+        {"HTTPS://EXAMPLE.ORG", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org", false},
+        {"market://details?id=x", false},
+        {"https://", false},
+        {"", false},
+        {"example.org", false},
     };
     std::vector<std::string> expected;
     for (const auto& c : cases) {

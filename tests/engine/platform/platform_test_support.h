@@ -18,6 +18,8 @@ inline void writeFile(const std::string& path, const std::string& content) {
 }
 
 /// A fixture file of tests/data.
-inline std::string data(const std::string& relative) { return std::string(MIRRAPEL_TEST_DATA_DIR) + "/" + relative; }
+inline std::string data(const std::string& relative) {
+    return std::string(MIRRAPEL_TEST_DATA_DIR) + "/" + relative;
+}
 
 } // namespace platformtest

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 [[noreturn]] void childWrites(const std::string& dir, int out) {
     eng::Settings store;
     if (store.open(dir) != eng::StoreAccess::Writable) _exit(2);
@@ -26,7 +25,8 @@ namespace {
         if (i % 3 == 0) {
             // A group: both halves of the pair, or neither.
             eng::WriteResult result = eng::WriteResult::Refused;
-            store.write({{"pair-a", eng::Settings::Value{std::int64_t{i}}}, {"pair-b", eng::Settings::Value{std::int64_t{i}}}},
+            store.write({{"pair-a", eng::Settings::Value{std::int64_t{i}}},
+                         {"pair-b", eng::Settings::Value{std::int64_t{i}}}},
                         [&result](eng::WriteResult r) { result = r; });
             ok = result == eng::WriteResult::Stored && ok;
         }

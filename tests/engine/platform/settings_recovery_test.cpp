@@ -44,7 +44,9 @@ TEST(SettingsRecovery, AnUnreadableStoreIsMovedAsideAndReplaced) {
     const std::vector<CorruptCase> cases = {
         {"text instead of a database", [](const std::string& f) { writeFile(f, std::string(4096, 'g')); }},
         {"a header and then garbage",
-         [](const std::string& f) { writeFile(f, std::string("SQLite format 3\0", 16) + std::string(2000, '\x7f')); }},
+         [](const std::string& f) {
+             writeFile(f, std::string("SQLite format 3\0", 16) + std::string(2000, '\x7f'));
+         }},
         {"a table of another shape",
          [](const std::string& f) {
              sqlite3* db = nullptr;
@@ -116,10 +118,10 @@ void run(sqlite3* db, const char* sql) {
 TEST(SettingsRecovery, AStoreHeldByAnotherClientAtStartIsKeptAndReadNotMovedAside) {
     struct Case {
         const char* what;
-        const char* journal;       // the store's journal mode before the game opens it
-        const char* hold;          // what the other client does and keeps doing
-        eng::StoreAccess access;   // how the game opens it
-        int levelShown;            // what the game reads while it is held
+        const char* journal;     // the store's journal mode before the game opens it
+        const char* hold;        // what the other client does and keeps doing
+        eng::StoreAccess access; // how the game opens it
+        int levelShown;          // what the game reads while it is held
         eng::WriteResult whileHeld;
         eng::WriteResult afterwards;
     };
@@ -130,8 +132,9 @@ TEST(SettingsRecovery, AStoreHeldByAnotherClientAtStartIsKeptAndReadNotMovedAsid
          eng::StoreAccess::ReadOnly, 4, eng::WriteResult::MemoryOnly, eng::WriteResult::Stored},
         // Not even a read gets through: the file is left alone, and never
         // written in this run, since nothing of it could be shown.
-        {"an exclusive lock on a WAL store", "WAL", "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT * FROM settings",
-         eng::StoreAccess::Unavailable, 1, eng::WriteResult::MemoryOnly, eng::WriteResult::MemoryOnly},
+        {"an exclusive lock on a WAL store", "WAL",
+         "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT * FROM settings", eng::StoreAccess::Unavailable,
+         1, eng::WriteResult::MemoryOnly, eng::WriteResult::MemoryOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,7 +165,8 @@ TEST(SettingsRecovery, AStoreHeldByAnotherClientAtStartIsKeptAndReadNotMovedAsid
         sqlite3* reader = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
         sqlite3_stmt* stmt = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT value FROM settings WHERE key = 'level'", -1, &stmt, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT value FROM settings WHERE key = 'level'", -1, &stmt, nullptr),
+                  SQLITE_OK);
         ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
         const int onDisk = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);

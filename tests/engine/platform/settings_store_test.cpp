@@ -14,7 +14,6 @@
 
 namespace {
 
-
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -151,12 +150,15 @@ private:
 };
 
 eng::Settings::Group pair(int level, int score) {
-    return {{"level", eng::Settings::Value{std::int64_t{level}}}, {"score", eng::Settings::Value{std::int64_t{score}}}};
+    return {{"level", eng::Settings::Value{std::int64_t{level}}},
+            {"score", eng::Settings::Value{std::int64_t{score}}}};
 }
 
 TEST_F(SettingsTest, AGroupIsWrittenWholeAndSettledInOrderOnceTheLockIsFree) {
     std::vector<std::string> heard;
-    auto note = [&](const char* what) { return [&heard, what](eng::WriteResult r) { heard.push_back(std::string(what) + ":" + eng::toString(r)); }; };
+    auto note = [&](const char* what) {
+        return [&heard, what](eng::WriteResult r) { heard.push_back(std::string(what) + ":" + eng::toString(r)); };
+    };
 
     store_.write(pair(2, 20), note("free"));
     EXPECT_EQ(heard, (std::vector<std::string>{"free:stored"})) << "a free lock settles at once";

@@ -172,10 +172,8 @@ TEST_F(AppTest, BackgroundStopsTheLoopOnceAndForegroundRestartsIt) {
         {"and away once more", true, 2, 1, false},
     };
     for (const Step& s : steps) {
-        if (s.toBackground)
-            app.enterBackground();
-        else
-            app.enterForeground();
+        if (s.toBackground) app.enterBackground();
+        else app.enterForeground();
         EXPECT_EQ(app.backgrounds, s.backgrounds) << s.what;
         EXPECT_EQ(app.foregrounds, s.foregrounds) << s.what;
         EXPECT_EQ(eng::Director::shared().isAnimating(), s.animating) << s.what;
@@ -215,16 +213,24 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
         eng::KeyCode code; // None: the game does not hear it
     };
     const Case cases[] = {
-        {SDLK_ESCAPE, KMOD_NONE, eng::KeyCode::Escape}, {SDLK_RETURN, KMOD_NONE, eng::KeyCode::Enter},
-        {SDLK_KP_ENTER, KMOD_NONE, eng::KeyCode::Enter}, {SDLK_SPACE, KMOD_NONE, eng::KeyCode::Space},
-        {SDLK_LEFT, KMOD_NONE, eng::KeyCode::Left},      {SDLK_RIGHT, KMOD_NONE, eng::KeyCode::Right},
-        {SDLK_UP, KMOD_NONE, eng::KeyCode::Up},          {SDLK_DOWN, KMOD_NONE, eng::KeyCode::Down},
-        {SDLK_p, KMOD_NONE, eng::KeyCode::P},            {SDLK_h, KMOD_NONE, eng::KeyCode::H},
-        {SDLK_F1, KMOD_NONE, eng::KeyCode::F1},          {SDLK_BACKSPACE, KMOD_NONE, eng::KeyCode::Back},
+        {SDLK_ESCAPE, KMOD_NONE, eng::KeyCode::Escape},
+        {SDLK_RETURN, KMOD_NONE, eng::KeyCode::Enter},
+        {SDLK_KP_ENTER, KMOD_NONE, eng::KeyCode::Enter},
+        {SDLK_SPACE, KMOD_NONE, eng::KeyCode::Space},
+        {SDLK_LEFT, KMOD_NONE, eng::KeyCode::Left},
+        {SDLK_RIGHT, KMOD_NONE, eng::KeyCode::Right},
+        {SDLK_UP, KMOD_NONE, eng::KeyCode::Up},
+        {SDLK_DOWN, KMOD_NONE, eng::KeyCode::Down},
+        {SDLK_p, KMOD_NONE, eng::KeyCode::P},
+        {SDLK_h, KMOD_NONE, eng::KeyCode::H},
+        {SDLK_F1, KMOD_NONE, eng::KeyCode::F1},
+        {SDLK_BACKSPACE, KMOD_NONE, eng::KeyCode::Back},
         // Alt+Enter is full screen and Alt+F4 the window manager's; a
         // letter without a meaning is Other; Shift alone is nothing.
-        {SDLK_RETURN, KMOD_LALT, eng::KeyCode::None},    {SDLK_F4, KMOD_LALT, eng::KeyCode::None},
-        {SDLK_a, KMOD_NONE, eng::KeyCode::Other},        {SDLK_LSHIFT, KMOD_LSHIFT, eng::KeyCode::None},
+        {SDLK_RETURN, KMOD_LALT, eng::KeyCode::None},
+        {SDLK_F4, KMOD_LALT, eng::KeyCode::None},
+        {SDLK_a, KMOD_NONE, eng::KeyCode::Other},
+        {SDLK_LSHIFT, KMOD_LSHIFT, eng::KeyCode::None},
     };
     for (const Case& c : cases) {
         app.pressed.clear();
@@ -266,13 +272,15 @@ TEST_F(AppTest, EveryWayOfClosingTerminatesOnceAndFocusLossIsItsOwnHook) {
         std::function<void()> close;
     };
     const Case cases[] = {
-        {"the window's close button", [] {
+        {"the window's close button",
+         [] {
              SDL_Event e{};
              e.type = SDL_WINDOWEVENT;
              e.window.event = SDL_WINDOWEVENT_CLOSE;
              push(e);
          }},
-        {"the session's quit", [] {
+        {"the session's quit",
+         [] {
              SDL_Event e{};
              e.type = SDL_QUIT;
              push(e);
@@ -316,10 +324,10 @@ TEST(WindowPlacement, TheRememberedSizeGoesToADisplayThatHoldsIt) {
         int preferred, width, height, want;
     };
     const Case cases[] = {
-        {0, 1000, 600, 0},   // fits where it was
-        {1, 1000, 600, 1},   // fits where it was, the second display
-        {0, 1900, 1100, 1},  // too big for its old display: the one that holds it
-        {5, 1000, 600, 0},   // that display is gone
+        {0, 1000, 600, 0},    // fits where it was
+        {1, 1000, 600, 1},    // fits where it was, the second display
+        {0, 1900, 1100, 1},   // too big for its old display: the one that holds it
+        {5, 1000, 600, 0},    // that display is gone
         {-1, 3000, 1600, -1}, // none holds it: the caller shrinks it
     };
     for (const Case& c : cases) {

@@ -73,9 +73,9 @@ TEST_F(WindowShotTest, BandsStayBlackOutsideTheFit) {
     renderer().endFrame();
     window_->present();
     const auto shot = shoot();
-    EXPECT_EQ(shot->pixel(100, 100), (Rgb{0, 0, 0}));    // left band
-    EXPECT_EQ(shot->pixel(1200, 100), (Rgb{0, 0, 0}));   // right band
-    EXPECT_EQ(shot->pixel(640, 700), (Rgb{0, 0, 0}));    // below the viewport
+    EXPECT_EQ(shot->pixel(100, 100), (Rgb{0, 0, 0}));  // left band
+    EXPECT_EQ(shot->pixel(1200, 100), (Rgb{0, 0, 0})); // right band
+    EXPECT_EQ(shot->pixel(640, 700), (Rgb{0, 0, 0}));  // below the viewport
     EXPECT_EQ(shot->pixel(640, 300), (Rgb{255, 255, 255}));
 }
 

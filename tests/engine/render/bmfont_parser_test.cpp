@@ -61,16 +61,16 @@ TEST(BMFontParser, ToleratesWhatRealToolsWrite) {
                               "page id=0 file=\"p.png\"\r\n"
                               "char id=65 x=0 y=0 width=5 height=5 xoffset=0 yoffset=0 "
                               "xadvance=6 page=0 chnl=15\r\n"},
-        {"no info line, no trailing newline",
-         common + "char id=65 x=0 y=0 width=5 height=5 xadvance=6"},
+        {"no info line, no trailing newline", common + "char id=65 x=0 y=0 width=5 height=5 xadvance=6"},
         {"unknown tags and keys", common + "extra foo=1 bar\n"
                                            "char id=65 x=0 y=0 width=5 height=5 xoffset=0 "
                                            "yoffset=0 xadvance=6 page=0 chnl=15 letter=\"A\"\n"},
         {"count that does not match", common + "chars count=99\n"
                                                "char id=65 x=0 y=0 width=5 height=5 "
                                                "xadvance=6\n"},
-        {"blank lines and tabs", "\n\n" + common + "\tchar\tid=65 x=0 y=0 width=0 height=0 "
-                                                   "xadvance=6\n\n"},
+        {"blank lines and tabs", "\n\n" + common +
+                                     "\tchar\tid=65 x=0 y=0 width=0 height=0 "
+                                     "xadvance=6\n\n"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -95,42 +95,34 @@ TEST(BMFontParser, RefusesMalformedFilesWithTheLine) {
         {"only info", "info face=\"A\" size=10\n", "no common line"},
         {"no glyphs", common, "no characters"},
         {"zero line height",
-         "common lineHeight=0 base=16 scaleW=64 scaleH=64 pages=1\npage id=0 file=\"p.png\"\n" +
-             glyph,
-         "lineHeight"},
+         "common lineHeight=0 base=16 scaleW=64 scaleH=64 pages=1\npage id=0 file=\"p.png\"\n" + glyph, "lineHeight"},
         {"missing lineHeight", "common base=16 scaleW=64 scaleH=64 pages=1\n", "lineHeight"},
-        {"letters in a number", common + "char id=65 x=1a y=0 width=5 height=5 xadvance=6\n",
+        {"letters in a number", common + "char id=65 x=1a y=0 width=5 height=5 xadvance=6\n", "bad number for x"},
+        {"a list where a number goes",
+         common + "char id=65 x=1,2 y=0 width=5 height=5 "
+                  "xadvance=6\n",
          "bad number for x"},
-        {"a list where a number goes", common + "char id=65 x=1,2 y=0 width=5 height=5 "
-                                                "xadvance=6\n",
-         "bad number for x"},
-        {"number out of range",
-         common + "char id=65 x=99999999999 y=0 width=5 height=5 xadvance=6\n", "bad number"},
-        {"page id out of range", common + "page id=1 file=\"q.png\"\n" + glyph,
-         "page id out of range"},
+        {"number out of range", common + "char id=65 x=99999999999 y=0 width=5 height=5 xadvance=6\n", "bad number"},
+        {"page id out of range", common + "page id=1 file=\"q.png\"\n" + glyph, "page id out of range"},
         {"page without a file",
-         "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=2\npage id=0 file=\"p.png\"\n" +
-             glyph,
+         "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=2\npage id=0 file=\"p.png\"\n" + glyph,
          "page 1 has no file"},
-        {"glyph on a missing page",
-         common + "char id=65 x=0 y=0 width=5 height=5 xadvance=6 page=3\n", "missing page"},
-        {"unclosed quote", "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=1\n"
-                           "page id=0 file=\"p.png\n" +
-                               glyph,
+        {"glyph on a missing page", common + "char id=65 x=0 y=0 width=5 height=5 xadvance=6 page=3\n",
+         "missing page"},
+        {"unclosed quote",
+         "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=1\n"
+         "page id=0 file=\"p.png\n" +
+             glyph,
          "unclosed quote"},
-        {"negative size", common + "char id=65 x=0 y=0 width=-5 height=5 xadvance=6\n",
-         "negative"},
+        {"negative size", common + "char id=65 x=0 y=0 width=-5 height=5 xadvance=6\n", "negative"},
         {"missing advance", common + "char id=65 x=0 y=0 width=5 height=5\n", "xadvance"},
-        {"page before common", "page id=0 file=\"p.png\"\n" + common + glyph,
-         "page before common"},
-        {"too many pages", "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=65\n",
-         "page count"},
+        {"page before common", "page id=0 file=\"p.png\"\n" + common + glyph, "page before common"},
+        {"too many pages", "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=65\n", "page count"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(eng::parseBMFont(c.text, &error)) << c.name;
-        EXPECT_NE(error.find(c.reasonPart), std::string::npos)
-            << c.name << ": got \"" << error << "\"";
+        EXPECT_NE(error.find(c.reasonPart), std::string::npos) << c.name << ": got \"" << error << "\"";
         EXPECT_EQ(error.rfind("line ", 0), 0u) << c.name << ": " << error;
     }
 }

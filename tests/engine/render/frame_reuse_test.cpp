@@ -30,8 +30,10 @@ protected:
 };
 
 TEST_F(FrameReuseTest, OnlyAFrameThatChangesThePictureIsSent) {
-    eng::Texture* red = rtest::makeTexture(40, 40, [](int, int) { return kRed; }, "red");
-    eng::Texture* blue = rtest::makeTexture(40, 40, [](int, int) { return kBlue; }, "blue");
+    eng::Texture* red = rtest::makeTexture(
+        40, 40, [](int, int) { return kRed; }, "red");
+    eng::Texture* blue = rtest::makeTexture(
+        40, 40, [](int, int) { return kBlue; }, "blue");
     ASSERT_TRUE(red && blue);
     eng::RefPtr<eng::Node> root = eng::Node::create();
     eng::Sprite* sprite = eng::Sprite::createWithTexture(red);
@@ -49,13 +51,25 @@ TEST_F(FrameReuseTest, OnlyAFrameThatChangesThePictureIsSent) {
         {"nothing changed", [] {}, false},
         {"moved by a unit", [&] { sprite->setPosition(101, 100); }, true},
         {"nothing changed after the move", [] {}, false},
-        {"tinted", [&] { sprite->setColor({200, 200, 200}); }, true},
-        {"set to the same tint again", [&] { sprite->setColor({200, 200, 200}); }, false},
+        {"tinted",
+         [&] {
+             sprite->setColor({200, 200, 200});
+         },
+         true},
+        {"set to the same tint again",
+         [&] {
+             sprite->setColor({200, 200, 200});
+         },
+         false},
         {"faded", [&] { sprite->setOpacity(128); }, true},
         {"hidden", [&] { sprite->setVisible(false); }, true},
         {"shown", [&] { sprite->setVisible(true); }, true},
         {"a colour layer added", [&] { root->addChild(shade.get()); }, true},
-        {"the layer's colour changed", [&] { shade->setColor({10, 0, 0}); }, true},
+        {"the layer's colour changed",
+         [&] {
+             shade->setColor({10, 0, 0});
+         },
+         true},
         {"another texture, same geometry", [&] { sprite->setTexture(blue); }, true},
         {"the texture's image swapped in place", [&] { blue->swapImage(*red); }, true},
         {"nothing changed after the swap", [] {}, false},
@@ -68,7 +82,8 @@ TEST_F(FrameReuseTest, OnlyAFrameThatChangesThePictureIsSent) {
 }
 
 TEST_F(FrameReuseTest, AFrameNotSentLeavesTheLastPictureInTheTarget) {
-    eng::Texture* red = rtest::makeTexture(40, 40, [](int, int) { return kRed; }, "red");
+    eng::Texture* red = rtest::makeTexture(
+        40, 40, [](int, int) { return kRed; }, "red");
     ASSERT_NE(red, nullptr);
     eng::RefPtr<eng::Node> root = eng::Node::create();
     eng::Sprite* sprite = eng::Sprite::createWithTexture(red);
@@ -84,12 +99,22 @@ TEST_F(FrameReuseTest, AFrameNotSentLeavesTheLastPictureInTheTarget) {
 // Only where a frame differs from the one before is it drawn again; what
 // the target then holds is exactly what drawing the whole frame gives.
 TEST_F(FrameReuseTest, AChangeInOnePlaceRedrawsOnlyThatPlaceAndMatchesAWholeRedraw) {
-    eng::Texture* red = rtest::makeTexture(40, 40, [](int, int) { return kRed; }, "red");
-    eng::Texture* blue = rtest::makeTexture(40, 40, [](int x, int y) { return (x + y) % 2 ? kBlue : kRed; }, "blue");
-    eng::Texture* ground = rtest::makeTexture(64, 64, [](int x, int y) {
-        return SDL_Color{static_cast<Uint8>(x * 4), static_cast<Uint8>(y * 4), 90, 255};
-    }, "ground");
-    eng::Texture* green = rtest::makeTexture(40, 40, [](int, int) { return SDL_Color{0, 255, 0, 255}; }, "green");
+    eng::Texture* red = rtest::makeTexture(
+        40, 40, [](int, int) { return kRed; }, "red");
+    eng::Texture* blue = rtest::makeTexture(
+        40, 40, [](int x, int y) { return (x + y) % 2 ? kBlue : kRed; }, "blue");
+    eng::Texture* ground = rtest::makeTexture(
+        64, 64,
+        [](int x, int y) {
+            return SDL_Color{static_cast<Uint8>(x * 4), static_cast<Uint8>(y * 4), 90, 255};
+        },
+        "ground");
+    eng::Texture* green = rtest::makeTexture(
+        40, 40,
+        [](int, int) {
+            return SDL_Color{0, 255, 0, 255};
+        },
+        "green");
     ASSERT_TRUE(red && blue && ground && green);
     eng::RefPtr<eng::Node> root = eng::Node::create();
     eng::Sprite* back = eng::Sprite::createWithTexture(ground);
@@ -115,7 +140,12 @@ TEST_F(FrameReuseTest, AChangeInOnePlaceRedrawsOnlyThatPlaceAndMatchesAWholeRedr
     };
     const std::vector<Step> steps = {
         {"moved under a translucent sprite", [&] { mover->setPosition(103.5f, 98); }, true},
-        {"two apart at once", [&] { mover->setPosition(90, 90); far->setRotation(30); }, true},
+        {"two apart at once",
+         [&] {
+             mover->setPosition(90, 90);
+             far->setRotation(30);
+         },
+         true},
         {"faded", [&] { over->setOpacity(60); }, true},
         {"another picture in the same place", [&] { mover->setTexture(green); }, true},
         {"the picture swapped in place", [&] { green->swapImage(*red); }, true},

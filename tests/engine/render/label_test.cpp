@@ -57,8 +57,10 @@ TEST_F(LabelTest, TrueTypeContentSizeFollowsTheText) {
 }
 
 TEST_F(LabelTest, TrueTypeSkipsMissingGlyphsAndReadsStrayBytesAsLatin1) {
-    EXPECT_FLOAT_EQ(widthOf("A\xE4\xB8\x80" "B"), widthOf("AB")); // U+4E00 is not in the face
-    EXPECT_FLOAT_EQ(widthOf("caf\xE9"), widthOf("caf\xC3\xA9"));  // Latin-1 e-acute
+    EXPECT_FLOAT_EQ(widthOf("A\xE4\xB8\x80"
+                            "B"),
+                    widthOf("AB"));                              // U+4E00 is not in the face
+    EXPECT_FLOAT_EQ(widthOf("caf\xE9"), widthOf("caf\xC3\xA9")); // Latin-1 e-acute
     EXPECT_GT(widthOf("caf\xE9"), widthOf("caf"));
 }
 
@@ -81,8 +83,7 @@ TEST_F(LabelTest, TrueTypeIsRasterisedAtTheWindowScale) {
 
 TEST_F(LabelTest, TrueTypeDrawsAlignedTextAndAShadow) {
     // Right-aligned in a wide box: ink only in the box's right part.
-    eng::Label* label =
-        eng::Label::createTTF("IIII", kFont, 40, {600, 60}, eng::TextAlign::Right);
+    eng::Label* label = eng::Label::createTTF("IIII", kFont, 40, {600, 60}, eng::TextAlign::Right);
     label->setAnchorPoint({0, 0});
     label->setPosition(100, 300);
     label->enableShadow({255, 0, 0, 255}, {6, -6});
@@ -165,12 +166,9 @@ TEST_F(LabelTest, BitmapFontGlyphsSitWhereTheMetricsPutThem) {
         bool ink;
     };
     const Probe probes[] = {
-        {"lower glyph, bottom", 112, 104, true},
-        {"below the lower glyph", 112, 101, false},
-        {"lower glyph, top", 112, 130, true},
-        {"between the lines", 112, 134, false},
-        {"left of the xoffset", 101, 115, false},
-        {"upper glyph", 112, 150, true},
+        {"lower glyph, bottom", 112, 104, true},    {"below the lower glyph", 112, 101, false},
+        {"lower glyph, top", 112, 130, true},       {"between the lines", 112, 134, false},
+        {"left of the xoffset", 101, 115, false},   {"upper glyph", 112, 150, true},
         {"above the upper glyph", 112, 174, false},
     };
     for (const Probe& p : probes) {
@@ -183,7 +181,7 @@ TEST_F(LabelTest, BitmapFontAlignsLinesInTheWidestLine) {
     BitmapFont font;
     struct Case {
         eng::TextAlign align;
-        float inkX;  // a point inside the short first line's glyph
+        float inkX; // a point inside the short first line's glyph
         float emptyX;
     };
     // Lines "A" (12 wide) over "AB" (21): the short line shifts by 0, 4.5, 9.

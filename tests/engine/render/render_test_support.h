@@ -34,13 +34,11 @@ inline std::ostream& operator<<(std::ostream& os, Rgb c) {
 
 /// True when every channel is within `tolerance`.
 inline bool near(Rgb a, Rgb b, int tolerance = 8) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 /// An RGBA surface filled by `paint(x, y)` (pixels, y down).
-inline SDL_Surface* makeSurface(int w, int h,
-                                const std::function<SDL_Color(int, int)>& paint) {
+inline SDL_Surface* makeSurface(int w, int h, const std::function<SDL_Color(int, int)>& paint) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_LockSurface(s);
     for (int y = 0; y < h; ++y) {

@@ -41,20 +41,17 @@ TEST_F(SpriteTest, ContentSizeIsInLogicalUnits) {
     EXPECT_EQ(cropped->contentSize(), (eng::Size{20, 16}));
 
     // A trimmed frame keeps its untrimmed box.
-    eng::SpriteFrame* trimmed =
-        eng::SpriteFrame::create(texture, {0, 0, 8, 8}, false, {1, -1}, {12, 10}, "t.png");
+    eng::SpriteFrame* trimmed = eng::SpriteFrame::create(texture, {0, 0, 8, 8}, false, {1, -1}, {12, 10}, "t.png");
     eng::Sprite* fromFrame = eng::Sprite::createWithSpriteFrame(trimmed);
     EXPECT_EQ(fromFrame->contentSize(), (eng::Size{12, 10}));
-    fromFrame->setSpriteFrame(
-        eng::SpriteFrame::create(texture, {0, 0, 5, 7}, true, {}, {5, 7}, "r.png"));
+    fromFrame->setSpriteFrame(eng::SpriteFrame::create(texture, {0, 0, 5, 7}, true, {}, {5, 7}, "r.png"));
     EXPECT_EQ(fromFrame->contentSize(), (eng::Size{5, 7}));
 }
 
 TEST_F(SpriteTest, CroppedRectShowsOnlyThatPartOfTheTexture) {
     // Left half red, right half blue; the crop keeps the left half, the way
     // the level timer shortens its bar.
-    eng::Texture* texture =
-        rtest::makeTexture(40, 20, [](int x, int) { return x < 20 ? kRed : kBlue; });
+    eng::Texture* texture = rtest::makeTexture(40, 20, [](int x, int) { return x < 20 ? kRed : kBlue; });
     eng::Sprite* sprite = eng::Sprite::createWithTexture(texture);
     sprite->setTextureRect({0, 0, 10, 10});
     sprite->setPosition(640, 384);
@@ -88,8 +85,7 @@ TEST_F(SpriteTest, AtlasFramesShowUprightWhetherStoredRotatedOrNot) {
     };
     for (const Case& c : cases) {
         eng::Texture* atlas = rtest::makeTexture(c.w, c.h, c.paint, c.name);
-        eng::SpriteFrame* frame =
-            eng::SpriteFrame::create(atlas, {0, 0, 20, 10}, c.rotated, {}, {20, 10}, c.name);
+        eng::SpriteFrame* frame = eng::SpriteFrame::create(atlas, {0, 0, 20, 10}, c.rotated, {}, {20, 10}, c.name);
         eng::Sprite* sprite = eng::Sprite::createWithSpriteFrame(frame);
         EXPECT_EQ(sprite->contentSize(), (eng::Size{20, 10})) << c.name;
         sprite->setPosition(640, 384);
@@ -107,8 +103,7 @@ TEST_F(SpriteTest, ColourAndOpacityTintTheImage) {
     eng::Texture* white = rtest::makeTexture(8, 8, [](int, int) { return kWhite; });
     // Half-transparent texels too: premultiplied or not, the result must be
     // the same blend.
-    eng::Texture* halfWhite =
-        rtest::makeTexture(8, 8, [](int, int) { return SDL_Color{255, 255, 255, 128}; });
+    eng::Texture* halfWhite = rtest::makeTexture(8, 8, [](int, int) { return SDL_Color{255, 255, 255, 128}; });
     struct Case {
         const char* name;
         eng::Texture* texture;
@@ -138,9 +133,11 @@ TEST_F(SpriteTest, ColourAndOpacityTintTheImage) {
 }
 
 TEST_F(SpriteTest, AnOpaquePictureCoversWhatIsUnderItAndBlendsWhenFaded) {
-    eng::Texture* white = rtest::makeTexture(8, 8, [](int, int) { return kWhite; }, "opaque");
+    eng::Texture* white = rtest::makeTexture(
+        8, 8, [](int, int) { return kWhite; }, "opaque");
     ASSERT_TRUE(white->isOpaque());
-    eng::Texture* holed = rtest::makeTexture(8, 8, [](int x, int) { return x == 0 ? SDL_Color{} : kWhite; }, "holed");
+    eng::Texture* holed = rtest::makeTexture(
+        8, 8, [](int x, int) { return x == 0 ? SDL_Color{} : kWhite; }, "holed");
     EXPECT_FALSE(holed->isOpaque());
     struct Case {
         const char* name;
@@ -170,8 +167,10 @@ TEST_F(SpriteTest, AnOpaquePictureCoversWhatIsUnderItAndBlendsWhenFaded) {
 }
 
 TEST_F(SpriteTest, SpritesOfOneTextureInARowAreOneDrawCall) {
-    eng::Texture* a = rtest::makeTexture(16, 16, [](int, int) { return kRed; }, "a");
-    eng::Texture* b = rtest::makeTexture(16, 16, [](int, int) { return kBlue; }, "b");
+    eng::Texture* a = rtest::makeTexture(
+        16, 16, [](int, int) { return kRed; }, "a");
+    eng::Texture* b = rtest::makeTexture(
+        16, 16, [](int, int) { return kBlue; }, "b");
     struct Case {
         const char* order; // a, b: sprites of those textures; c: a colour layer
         std::size_t calls;
@@ -179,7 +178,8 @@ TEST_F(SpriteTest, SpritesOfOneTextureInARowAreOneDrawCall) {
     };
     const Case cases[] = {
         {"a", 1, "a"},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 1, "a"},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 1,
+         "a"},
         {"aaabbb", 2, "ab"},
         {"ababab", 6, "ababab"},
         {"aacaa", 3, "aca"},
@@ -222,8 +222,7 @@ TEST_F(SpriteTest, NineSliceKeepsCornersAndStretchesTheMiddle) {
         return kBlue;
     };
     eng::Texture* texture = rtest::makeTexture(60, 60, paint);
-    eng::SpriteFrame* frame =
-        eng::SpriteFrame::create(texture, {0, 0, 30, 30}, false, {}, {30, 30}, "panel.png");
+    eng::SpriteFrame* frame = eng::SpriteFrame::create(texture, {0, 0, 30, 30}, false, {}, {30, 30}, "panel.png");
     eng::NineSliceSprite* panel = eng::NineSliceSprite::create(frame, {300, 150});
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->contentSize(), (eng::Size{300, 150}));

@@ -24,7 +24,10 @@ TEST(Utf8, InvalidBytesReadAsLatin1) {
         {"overlong slash", "\xC0\xAF", {0xC0, 0xAF}},
         {"surrogate", "\xED\xA0\x80", {0xED, 0xA0, 0x80}},
         {"above U+10FFFF", "\xF4\x90\x80\x80", {0xF4, 0x90, 0x80, 0x80}},
-        {"lead then ascii", "\xC3" "A", {0xC3, U'A'}},
+        {"lead then ascii",
+         "\xC3"
+         "A",
+         {0xC3, U'A'}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(eng::utf8::decodeLenient(c.bytes), c.expected) << c.name;

@@ -157,8 +157,7 @@ protected:
     }
 
     /// Every cell full; a kind per cell from `kindAt(column, row)`.
-    template <class F>
-    void fillBoard(F&& kindAt) {
+    template <class F> void fillBoard(F&& kindAt) {
         std::vector<std::string> picture(kRows, std::string(kColumns, '.'));
         for (int r = 0; r < kRows; ++r) {
             for (int c = 0; c < kColumns; ++c) {
@@ -206,8 +205,6 @@ protected:
 /// A full board on which no pair can be joined: neighbours always differ,
 /// and no kind occurs twice along one edge of the grid (two tiles on one
 /// edge would join through the ring). Kinds 0..31, four tiles each.
-inline int noMoveKind(int column, int row) {
-    return (column + 2 * row) % kColumns + (row % 2) * kColumns;
-}
+inline int noMoveKind(int column, int row) { return (column + 2 * row) % kColumns + (row % 2) * kColumns; }
 
 } // namespace boardtest

@@ -78,8 +78,8 @@ private:
         int& seen = seen_[index(x, y, d)];
         if (seen <= cost) return;
         seen = cost;
-        bucket_[cost][size_[cost]++] = State{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y),
-                                             static_cast<std::int8_t>(d)};
+        bucket_[cost][size_[cost]++] =
+            State{static_cast<std::int8_t>(x), static_cast<std::int8_t>(y), static_cast<std::int8_t>(d)};
     }
 
     std::array<int, kCells> best_{};
@@ -101,7 +101,8 @@ inline bool anyMove(TurnFlood& flood, const Occupancy& occupied, const Kinds& ki
         if (!occupied[a]) continue;
         flood.run(occupied, Cell{a / kRows, a % kRows});
         for (int b = 0; b < kCells; ++b) {
-            if (b != a && occupied[b] && kinds[b] == kinds[a] && flood.turnsTo(Cell{b / kRows, b % kRows}) <= kMaxTurns) {
+            if (b != a && occupied[b] && kinds[b] == kinds[a] &&
+                flood.turnsTo(Cell{b / kRows, b % kRows}) <= kMaxTurns) {
                 return true;
             }
         }

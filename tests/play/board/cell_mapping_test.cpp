@@ -21,9 +21,8 @@ TEST(CellMapping, CellCentresSitOnTheBoardPitch) {
         Point2 centre;
     };
     const Case cases[] = {
-        {84, cell(0, 0), {68, 84}},     {84, cell(15, 7), {1208, 616}},
-        {36, cell(3, 2), {296, 188}},   {0, cell(0, 7), {68, 532}},
-        {36, cell(-1, 0), {-8, 36}},    {84, cell(16, 8), {1284, 692}},
+        {84, cell(0, 0), {68, 84}},  {84, cell(15, 7), {1208, 616}}, {36, cell(3, 2), {296, 188}},
+        {0, cell(0, 7), {68, 532}},  {36, cell(-1, 0), {-8, 36}},    {84, cell(16, 8), {1284, 692}},
         {84, cell(3, -1), {296, 8}},
     };
     for (const Case& c : cases) {
@@ -42,7 +41,7 @@ TEST(CellMapping, TouchesMapToCellsByTruncationTowardZero) {
     };
     const Case cases[] = {
         {36, {30, 36}, cell(0, 0), true},
-        {36, {-40, 36}, cell(0, 0), true},   // up to 116 before column 0 still lands in it
+        {36, {-40, 36}, cell(0, 0), true}, // up to 116 before column 0 still lands in it
         {36, {-50, 36}, cell(-1, 0), false},
         {36, {1243, 36}, cell(15, 0), true},
         {36, {1246, 36}, cell(16, 0), false},
@@ -67,7 +66,7 @@ TEST(CellBounds, OnlyTheSixteenByEightGridIsInTheMatrix) {
         bool inGrid;
     };
     const Case cases[] = {
-        {cell(16, 0), false}, {cell(-1, 3), false}, {cell(0, 8), false}, {cell(15, 7), true},
+        {cell(16, 0), false}, {cell(-1, 3), false},  {cell(0, 8), false},  {cell(15, 7), true},
         {cell(0, 0), true},   {cell(-1, -1), false}, {cell(7, -1), false}, {cell(8, 4), true},
     };
     for (const Case& c : cases) {
@@ -83,8 +82,8 @@ TEST(BarAngle, UprightIsZeroAndTheAngleGrowsClockwise) {
     // Screen points of cells (3,2), (3,5), (4,2) with the board at y 84.
     const Point2 c32{296, 236}, c35{296, 464}, c42{372, 236};
     const Case cases[] = {
-        {c32, c35, 0}, {c42, c32, -90}, {c35, c32, 180}, {c32, c42, 90},
-        {{0, 0}, {1, 1}, 45}, {{0, 0}, {-1, -1}, -135},
+        {c32, c35, 0},  {c42, c32, -90},      {c35, c32, 180},
+        {c32, c42, 90}, {{0, 0}, {1, 1}, 45}, {{0, 0}, {-1, -1}, -135},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(barRotation(c.from, c.to), c.degrees, 1e-3f);

@@ -17,8 +17,8 @@ TEST_F(DealTest, LevelSetsKindsAndShiftMode) {
         int level, kinds, mode;
     };
     const Case cases[] = {
-        {1, 30, 1},  {2, 30, 2},  {6, 30, 6},  {7, 30, 7},  {8, 32, 1},  {14, 32, 7}, {15, 34, 1},
-        {21, 34, 7}, {22, 35, 1}, {28, 35, 7}, {29, 36, 1}, {36, 37, 1}, {43, 38, 1}, {50, 39, 1},
+        {1, 30, 1},  {2, 30, 2},  {6, 30, 6},  {7, 30, 7},  {8, 32, 1},  {14, 32, 7},  {15, 34, 1},
+        {21, 34, 7}, {22, 35, 1}, {28, 35, 7}, {29, 36, 1}, {36, 37, 1}, {43, 38, 1},  {50, 39, 1},
         {57, 40, 1}, {63, 40, 7}, {64, 42, 1}, {70, 42, 7}, {71, 43, 1}, {200, 43, 4},
     };
     for (const Case& c : cases) {
@@ -131,7 +131,8 @@ TEST(Deal, EachKindGoesToTheNthUndealtCellCountedColumnByColumn) {
             EXPECT_EQ(b.kind(c.expected), 9);
         }
         for (int n = 0; n < board::kCells; ++n) {
-            EXPECT_EQ(b.hasTile(board::cellAt(n)), before.hasTile(board::cellAt(n))) << "a deal never adds or takes a tile";
+            EXPECT_EQ(b.hasTile(board::cellAt(n)), before.hasTile(board::cellAt(n)))
+                << "a deal never adds or takes a tile";
         }
     }
 }

@@ -16,7 +16,7 @@ TEST_F(FrameStepTest, EachStateRunsOnlyItsClocks) {
         bool comboRuns, timerRuns, settleRuns, lossDialog;
     };
     const ScenePlay::Status S = ScenePlay::Status::Intro, C1 = ScenePlay::Status::ChooseFirst,
-                                C2 = ScenePlay::Status::ChooseSecond, MV = ScenePlay::Status::Settling;
+                            C2 = ScenePlay::Status::ChooseSecond, MV = ScenePlay::Status::Settling;
     const Case cases[] = {
         {"level intro", S, false, false, false, false, false, false},
         {"dialog open", C1, true, false, false, false, false, false},
@@ -47,10 +47,12 @@ TEST_F(FrameStepTest, EachStateRunsOnlyItsClocks) {
         EXPECT_EQ(play->flow().sinceLastMatch != 1.0f, c.comboRuns);
         EXPECT_EQ(play->screen().timer->tickElapsed != tick, c.timerRuns);
         EXPECT_EQ(play->flow().settleClock > 0.1f, c.settleRuns);
-        EXPECT_EQ(play->screen().dialog != nullptr && play->screen().dialog->type() == DialogGame::Type::Lost, c.lossDialog);
+        EXPECT_EQ(play->screen().dialog != nullptr && play->screen().dialog->type() == DialogGame::Type::Lost,
+                  c.lossDialog);
         if (c.lossDialog) {
             // From the next frame on the open dialog stops every clock.
-            const float combo = play->flow().sinceLastMatch, timer = play->screen().timer->tickElapsed, move = play->flow().settleClock;
+            const float combo = play->flow().sinceLastMatch, timer = play->screen().timer->tickElapsed,
+                        move = play->flow().settleClock;
             runFrames(1);
             EXPECT_EQ(play->flow().sinceLastMatch, combo);
             EXPECT_EQ(play->screen().timer->tickElapsed, timer);

@@ -40,46 +40,75 @@ TEST(LinkSearch, ReportsTheFirstOpenRouteInTheGamesOrder) {
     const Case cases[] = {
         {"neighbours are straight", kFull, cell(3, 2), cell(4, 2), {cell(3, 2), cell(4, 2)}},
         {"left column route (step c) when the column is blocked",
-         {"...#############", "...#############", "...#############", "...#############",
-          ".#.#############", "...#############", "...#############", "...#############"},
-         cell(1, 1), cell(1, 5), {cell(1, 1), cell(0, 1), cell(0, 5), cell(1, 5)}},
+         {"...#############", "...#############", "...#############", "...#############", ".#.#############",
+          "...#############", "...#############", "...#############"},
+         cell(1, 1),
+         cell(1, 5),
+         {cell(1, 1), cell(0, 1), cell(0, 5), cell(1, 5)}},
         {"first column between the tiles has one turn",
-         {"................", "................", "................", ".....#..........",
-          "................", "..#.............", "................", "................"},
-         cell(2, 2), cell(5, 4), {cell(2, 2), cell(2, 4), cell(5, 4)}},
+         {"................", "................", "................", ".....#..........", "................",
+          "..#.............", "................", "................"},
+         cell(2, 2),
+         cell(5, 4),
+         {cell(2, 2), cell(2, 4), cell(5, 4)}},
         {"the same pair the other way round",
-         {"................", "................", "................", ".....#..........",
-          "................", "..#.............", "................", "................"},
-         cell(5, 4), cell(2, 2), {cell(5, 4), cell(2, 4), cell(2, 2)}},
-        {"full board: through row -1", kFull, cell(3, 0), cell(9, 0),
+         {"................", "................", "................", ".....#..........", "................",
+          "..#.............", "................", "................"},
+         cell(5, 4),
+         cell(2, 2),
+         {cell(5, 4), cell(2, 4), cell(2, 2)}},
+        {"full board: through row -1",
+         kFull,
+         cell(3, 0),
+         cell(9, 0),
          {cell(3, 0), cell(3, -1), cell(9, -1), cell(9, 0)}},
-        {"full board: through column -1", kFull, cell(0, 4), cell(0, 6),
+        {"full board: through column -1",
+         kFull,
+         cell(0, 4),
+         cell(0, 6),
          {cell(0, 4), cell(-1, 4), cell(-1, 6), cell(0, 6)}},
         {"full board: round the corner takes three turns", kFull, cell(3, 0), cell(0, 5), {}},
-        {"full board: through column 16", kFull, cell(15, 1), cell(15, 6),
+        {"full board: through column 16",
+         kFull,
+         cell(15, 1),
+         cell(15, 6),
          {cell(15, 1), cell(16, 1), cell(16, 6), cell(15, 6)}},
-        {"full board: through row 8", kFull, cell(2, 7), cell(12, 7),
+        {"full board: through row 8",
+         kFull,
+         cell(2, 7),
+         cell(12, 7),
          {cell(2, 7), cell(2, 8), cell(12, 8), cell(12, 7)}},
         {"row between the tiles (step b) when every column between is shut",
-         {"................", "................", "..#.............", "................",
-          "................", "...#............", "................", "................"},
-         cell(2, 2), cell(5, 5), {cell(2, 2), cell(2, 3), cell(5, 3), cell(5, 5)}},
+         {"................", "................", "..#.............", "................", "................",
+          "...#............", "................", "................"},
+         cell(2, 2),
+         cell(5, 5),
+         {cell(2, 2), cell(2, 3), cell(5, 3), cell(5, 5)}},
         {"right column route (step d) when the left is shut",
-         {"................", "................", ".#..............", "................",
-          ".#..............", "................", "##..............", "................"},
-         cell(1, 1), cell(1, 5), {cell(1, 1), cell(2, 1), cell(2, 5), cell(1, 5)}},
+         {"................", "................", ".#..............", "................", ".#..............",
+          "................", "##..............", "................"},
+         cell(1, 1),
+         cell(1, 5),
+         {cell(1, 1), cell(2, 1), cell(2, 5), cell(1, 5)}},
         {"row route below (step e) for a blocked row",
-         {"................", "................", "................", "................",
-          ".....#.#.#......", "................", "................", "................"},
-         cell(5, 3), cell(9, 3), {cell(5, 3), cell(5, 2), cell(9, 2), cell(9, 3)}},
+         {"................", "................", "................", "................", ".....#.#.#......",
+          "................", "................", "................"},
+         cell(5, 3),
+         cell(9, 3),
+         {cell(5, 3), cell(5, 2), cell(9, 2), cell(9, 3)}},
         {"row route above (step f) when below is shut",
-         {"................", "................", "................", "................",
-          ".....#.#.#......", ".....#..........", "................", "................"},
-         cell(5, 3), cell(9, 3), {cell(5, 3), cell(5, 4), cell(9, 4), cell(9, 3)}},
+         {"................", "................", "................", "................", ".....#.#.#......",
+          ".....#..........", "................", "................"},
+         cell(5, 3),
+         cell(9, 3),
+         {cell(5, 3), cell(5, 4), cell(9, 4), cell(9, 3)}},
         {"straight through empty cells", kEmpty, cell(4, 6), cell(4, 0), {cell(4, 6), cell(4, 0)}},
-        {"boxed in", {"................", "................", "................", "....###.........",
-                      "....#A#.........", "....###.........", "................", "..A............."},
-         cell(5, 3), cell(2, 0), {}},
+        {"boxed in",
+         {"................", "................", "................", "....###.........", "....#A#.........",
+          "....###.........", "................", "..A............."},
+         cell(5, 3),
+         cell(2, 0),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,14 +129,12 @@ TEST(LinkSearch, StraightSegmentsIgnoreTheirEndsAndTheRing) {
         bool open;
     };
     const Case cases[] = {
-        {cell(3, 2), cell(3, 2), true},    // a point is open
-        {cell(3, 2), cell(3, 3), true},    // neighbours: nothing between
-        {cell(3, 2), cell(3, 4), false},   // (3,3) between
-        {cell(3, 4), cell(3, 2), false},
-        {cell(-1, -1), cell(-1, 8), true}, // the ring never blocks
-        {cell(-1, 3), cell(16, 3), false}, // across the grid through row 3
-        {cell(4, -1), cell(4, 0), true},
-        {cell(2, 2), cell(3, 3), false},   // not on one line
+        {cell(3, 2), cell(3, 2), true},                                       // a point is open
+        {cell(3, 2), cell(3, 3), true},                                       // neighbours: nothing between
+        {cell(3, 2), cell(3, 4), false},                                      // (3,3) between
+        {cell(3, 4), cell(3, 2), false},   {cell(-1, -1), cell(-1, 8), true}, // the ring never blocks
+        {cell(-1, 3), cell(16, 3), false},                                    // across the grid through row 3
+        {cell(4, -1), cell(4, 0), true},   {cell(2, 2), cell(3, 3), false},   // not on one line
     };
     for (const Case& c : cases) {
         EXPECT_EQ(board::clearBetween(full, c.a, c.b), c.open)
@@ -138,7 +165,8 @@ reference::Occupancy occupancyOf(const board::Board& b) {
     }
     for (int i = 0; i + 1 < n; ++i) {
         const Cell p = pt(i), q = pt(i + 1);
-        if (p.column != q.column && p.row != q.row) return ::testing::AssertionFailure() << "diagonal " << pathText(path);
+        if (p.column != q.column && p.row != q.row)
+            return ::testing::AssertionFailure() << "diagonal " << pathText(path);
         if (p == q) return ::testing::AssertionFailure() << "repeated point " << pathText(path);
         const int dx = q.column > p.column ? 1 : (q.column < p.column ? -1 : 0);
         const int dy = q.row > p.row ? 1 : (q.row < p.row ? -1 : 0);
@@ -149,7 +177,8 @@ reference::Occupancy occupancyOf(const board::Board& b) {
             const Cell before = pt(i - 1);
             const bool wasHorizontal = before.row == p.row;
             const bool isHorizontal = p.row == q.row;
-            if (wasHorizontal == isHorizontal) return ::testing::AssertionFailure() << "no turn " << pathText(path);
+            if (wasHorizontal == isHorizontal)
+                return ::testing::AssertionFailure() << "no turn " << pathText(path);
         }
     }
     return ::testing::AssertionSuccess();
@@ -161,8 +190,8 @@ std::vector<Cell> literalRoute(const board::Board& b, Cell from, Cell to) {
     if (board::clearBetween(b, from, to)) return {from, to};
     const auto passable = [&](Cell c) { return !b.hasTile(c) || c == from || c == to; };
     const auto open = [&](Cell c1, Cell c2) {
-        return passable(c1) && passable(c2) && board::clearBetween(b, c1, from) && board::clearBetween(b, c1, c2) &&
-               board::clearBetween(b, c2, to);
+        return passable(c1) && passable(c2) && board::clearBetween(b, c1, from) &&
+               board::clearBetween(b, c1, c2) && board::clearBetween(b, c2, to);
     };
     const int minX = std::min(from.column, to.column), maxX = std::max(from.column, to.column);
     const int minY = std::min(from.row, to.row), maxY = std::max(from.row, to.row);
@@ -212,9 +241,10 @@ TEST(LinkSearch, AgreesWithABreadthFirstSearchOnRandomBoards) {
             if (from == to) continue;
             const bool expected = reference::linked(*flood, occ, {from.column, from.row}, {to.column, to.row});
             const std::optional<board::LinkPath> got = board::findLink(b, from, to);
-            ASSERT_EQ(pathText(got), pathText(literalRoute(b, from, to))) << "board " << board << ": the route of the table";
-            ASSERT_EQ(got.has_value(), expected) << "board " << board << " pair (" << from.column << "," << from.row
-                                                 << ")-(" << to.column << "," << to.row << ")";
+            ASSERT_EQ(pathText(got), pathText(literalRoute(b, from, to)))
+                << "board " << board << ": the route of the table";
+            ASSERT_EQ(got.has_value(), expected) << "board " << board << " pair (" << from.column << ","
+                                                 << from.row << ")-(" << to.column << "," << to.row << ")";
             if (got) {
                 ++linkedPairs;
                 ASSERT_TRUE(pathIsSound(b, *got, from, to)) << "board " << board;

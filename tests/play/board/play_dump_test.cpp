@@ -33,16 +33,17 @@ class PlayDumpTest : public BoardTest {};
 
 TEST_F(PlayDumpTest, EveryMemberIsThereWithTheScenesValues) {
     ASSERT_TRUE(startLevel(1));
-    setBoard({"................", "................", "................", "................",
-              "................", "................", "....B...........", "AA.......B......"});
+    setBoard({"................", "................", "................", "................", "................",
+              "................", "....B...........", "AA.......B......"});
     tapCell(0, 0);
     const rapidjson::Document d = roundTrip(*play);
     ASSERT_TRUE(d.IsObject());
     const char* const members[] = {
-        "status", "tags", "visible", "faces", "choosePoint1", "choosePoint2", "hintPoint1", "hintPoint2",
-        "hintShown", "pointLink", "comboCount", "comboTime", "moveTime", "displayedScore", "kindCount",
-        "boardY", "timer", "dialog", "dialogOpen", "bannerShown", "header_enabled", "level_label",
-        "score_label", "change_label", "toast_visible", "toast_text", "marker_visible", "cursor",
+        "status",        "tags",           "visible",        "faces",       "choosePoint1", "choosePoint2",
+        "hintPoint1",    "hintPoint2",     "hintShown",      "pointLink",   "comboCount",   "comboTime",
+        "moveTime",      "displayedScore", "kindCount",      "boardY",      "timer",        "dialog",
+        "dialogOpen",    "bannerShown",    "header_enabled", "level_label", "score_label",  "change_label",
+        "toast_visible", "toast_text",     "marker_visible", "cursor",
     };
     for (const char* m : members) EXPECT_TRUE(d.HasMember(m)) << m;
     EXPECT_EQ(d.MemberCount(), std::size(members)) << "no member more than the interface lists";
@@ -51,7 +52,7 @@ TEST_F(PlayDumpTest, EveryMemberIsThereWithTheScenesValues) {
     ASSERT_EQ(d["tags"].Size(), 128u);
     ASSERT_EQ(d["faces"].Size(), 128u);
     EXPECT_EQ(d["tags"][0].GetInt(), 0);
-    EXPECT_EQ(d["tags"][8].GetInt(), 0);      // (1, 0)
+    EXPECT_EQ(d["tags"][8].GetInt(), 0);         // (1, 0)
     EXPECT_EQ(d["tags"][4 * 8 + 1].GetInt(), 1); // (4, 1)
     EXPECT_STREQ(d["faces"][0].GetString(), "item-1");
     EXPECT_STREQ(d["faces"][4 * 8 + 1].GetString(), "item-2");

@@ -19,8 +19,8 @@ protected:
 
 TEST_F(PointerTest, HandOverATileThatATouchWouldTake) {
     ASSERT_TRUE(startLevel(1));
-    setBoard({"................", "................", "................", "................",
-              "................", "...DD...........", "................", "................"});
+    setBoard({"................", "................", "................", "................", "................",
+              "...DD...........", "................", "................"});
     const Point2 tile = play->centreOf(cell(3, 2));
     EXPECT_TRUE(handAt(tile)) << "a tile";
     EXPECT_FALSE(handAt(play->centreOf(cell(8, 2)))) << "an empty cell";

@@ -34,7 +34,7 @@ TEST_F(SelectionTest, TouchesWalkTheStatesAsTheTableSays) {
     const Cell none{-1, -1};
     struct Step {
         const char* what;
-        Cell target;   // a cell, or a screen point when `screen`
+        Cell target; // a cell, or a screen point when `screen`
         bool screen;
         ScenePlay::Status status;
         Cell choice1;
@@ -44,7 +44,7 @@ TEST_F(SelectionTest, TouchesWalkTheStatesAsTheTableSays) {
         int comboAfter;  // -1: not checked
     };
     const ScenePlay::Status C1 = ScenePlay::Status::ChooseFirst, C2 = ScenePlay::Status::ChooseSecond,
-                                MV = ScenePlay::Status::Settling;
+                            MV = ScenePlay::Status::Settling;
     const Step steps[] = {
         {"empty cell", cell(10, 4), false, C1, none, false, {}, -1, -1},
         {"outside the grid", {1262, 300}, true, C1, none, false, {}, -1, -1},
@@ -66,7 +66,8 @@ TEST_F(SelectionTest, TouchesWalkTheStatesAsTheTableSays) {
         SCOPED_TRACE(s.what);
         if (s.comboBefore >= 0) ScenePlayProbe::flow(*play).comboLength = s.comboBefore;
         const int scoreBefore = DataHolder::score;
-        tapAt(s.screen ? eng::Vec2{static_cast<float>(s.target.column), static_cast<float>(s.target.row)} : play->centreOf(s.target));
+        tapAt(s.screen ? eng::Vec2{static_cast<float>(s.target.column), static_cast<float>(s.target.row)}
+                       : play->centreOf(s.target));
         EXPECT_EQ(play->flow().status, s.status);
         EXPECT_EQ(play->flow().firstChoice, s.choice1);
         EXPECT_EQ(play->screen().chooseMarker->isVisible(), s.marker);
@@ -104,7 +105,8 @@ TEST_F(SelectionTest, TouchesAreTakenExceptAfterAMatchOrWhenIgnored) {
         {"empty cell", ScenePlay::Status::ChooseFirst, false, {}, cell(9, 5), true, ScenePlay::Status::ChooseFirst},
         {"outside", ScenePlay::Status::ChooseFirst, false, {}, cell(16, 2), true, ScenePlay::Status::ChooseFirst},
         {"first tile", ScenePlay::Status::ChooseFirst, false, {}, cell(0, 0), true, ScenePlay::Status::ChooseSecond},
-        {"refused second", ScenePlay::Status::ChooseSecond, false, cell(0, 0), cell(5, 1), true, ScenePlay::Status::ChooseFirst},
+        {"refused second", ScenePlay::Status::ChooseSecond, false, cell(0, 0), cell(5, 1), true,
+         ScenePlay::Status::ChooseFirst},
         {"match", ScenePlay::Status::ChooseSecond, false, cell(0, 0), cell(1, 0), false, ScenePlay::Status::Settling},
         {"settling", ScenePlay::Status::Settling, false, {}, cell(5, 1), true, ScenePlay::Status::Settling},
     };

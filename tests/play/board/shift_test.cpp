@@ -65,8 +65,8 @@ TEST_F(ShiftTest, EachModeClosesGapsTowardItsEndsKeepingTheOrder) {
 
 TEST_F(ShiftTest, ATileSlidesFromItsOldCellShowingItsKind) {
     ASSERT_TRUE(startLevel(1));
-    setBoard({"................", "................", "................", "................",
-              "................", "................", "................", ".....C.........."});
+    setBoard({"................", "................", "................", "................", "................",
+              "................", "................", ".....C.........."});
     DataHolder::moveType = 5; // left
     ScenePlayProbe::startShift(*play);
     eng::Sprite* moved = at(0, 0);
@@ -93,17 +93,23 @@ TEST_F(ShiftTest, SettleStepRunsOnceMoreThanPointSixSecondsHavePassed) {
     };
     const Case cases[] = {
         {"a move is left",
-         {"................", "................", "................", "................",
-          "................", "................", "................", "AA.............."},
-         ScenePlay::Status::ChooseFirst, false, false},
+         {"................", "................", "................", "................", "................",
+          "................", "................", "AA.............."},
+         ScenePlay::Status::ChooseFirst,
+         false,
+         false},
         {"the board is empty",
-         {"................", "................", "................", "................",
-          "................", "................", "................", "................"},
-         ScenePlay::Status::Settling, true, false},
+         {"................", "................", "................", "................", "................",
+          "................", "................", "................"},
+         ScenePlay::Status::Settling,
+         true,
+         false},
         {"no move is left",
-         {"................", "................", "................", "................",
-          "................", "................", "................", "................"},
-         ScenePlay::Status::ChooseFirst, false, true},
+         {"................", "................", "................", "................", "................",
+          "................", "................", "................"},
+         ScenePlay::Status::ChooseFirst,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +147,8 @@ TEST_F(ShiftTest, SettleStepRunsOnceMoreThanPointSixSecondsHavePassed) {
 
 TEST_F(ShiftTest, TouchesWaitForTheSettleStepEvenWithoutAShift) {
     ASSERT_TRUE(startLevel(1));
-    setBoard({"................", "................", "................", "................",
-              "................", "................", "....BB..........", "AA.............."});
+    setBoard({"................", "................", "................", "................", "................",
+              "................", "....BB..........", "AA.............."});
     DataHolder::moveType = 1;
     tapCell(0, 0);
     tapCell(1, 0);

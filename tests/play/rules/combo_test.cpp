@@ -12,9 +12,9 @@ using rulestest::kFrame;
 using rulestest::runFrames;
 
 struct ComboCase {
-    int count;          // comboCount after the match is counted
+    int count;           // comboCount after the match is counted
     const char* picture; // frame of the picture, or null
-    const char* sound;  // effect, or null
+    const char* sound;   // effect, or null
     int bonus;
 };
 
@@ -62,15 +62,14 @@ TEST_P(ComboTable, AMatchAddsItsBonusSoundAndPicture) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ComboTable,
-    ::testing::Values(ComboCase{1, nullptr, nullptr, 0},
-                      ComboCase{2, "text-combo", "raw/so-combo-1.mp3", 10},
-                      ComboCase{3, "text-cool", "raw/so-combo-2.mp3", 20},
-                      ComboCase{4, "text-good", "raw/so-combo-3.mp3", 30},
-                      ComboCase{5, "text-excellent", "raw/so-combo-4.mp3", 40},
-                      ComboCase{6, "text-incredible", "raw/so-combo-4.mp3", 50},
-                      ComboCase{9, "text-incredible", "raw/so-combo-4.mp3", 50}));
+INSTANTIATE_TEST_SUITE_P(Table, ComboTable,
+                         ::testing::Values(ComboCase{1, nullptr, nullptr, 0},
+                                           ComboCase{2, "text-combo", "raw/so-combo-1.mp3", 10},
+                                           ComboCase{3, "text-cool", "raw/so-combo-2.mp3", 20},
+                                           ComboCase{4, "text-good", "raw/so-combo-3.mp3", 30},
+                                           ComboCase{5, "text-excellent", "raw/so-combo-4.mp3", 40},
+                                           ComboCase{6, "text-incredible", "raw/so-combo-4.mp3", 50},
+                                           ComboCase{9, "text-incredible", "raw/so-combo-4.mp3", 50}));
 
 TEST_F(ScoreTest, ComboPictureLeavesAfterOnePointSevenSeconds) {
     ScenePlay* play = startPlay();
@@ -95,8 +94,7 @@ struct ChainCase {
 
 void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
-class ComboChainTable : public rulestest::PlayRulesTest,
-                        public ::testing::WithParamInterface<ChainCase> {};
+class ComboChainTable : public rulestest::PlayRulesTest, public ::testing::WithParamInterface<ChainCase> {};
 
 TEST_P(ComboChainTable, TheClockBreaksAChainAfterThreeSeconds) {
     eng::RefPtr<ScenePlay> layer = bareLayer();
@@ -122,15 +120,16 @@ int framesUntilBreak() {
     return frames;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chains, ComboChainTable,
-    ::testing::Values(ChainCase{"quick", {30, 60, 170, 1, 100, 10}, {1, 2, 3, 4, 5, 6, 7}},
-                      ChainCase{"three_and_a_half_seconds", {210}, {1, 1}},
-                      ChainCase{"pause_in_between", {60, 400, 60}, {1, 2, 1, 2}},
-                      // The frame that finds more than 3 s ends it; one before keeps it.
-                      ChainCase{"just_in_time", {framesUntilBreak() - 1}, {1, 2}},
-                      ChainCase{"just_too_late", {framesUntilBreak()}, {1, 1}}),
-    [](const ::testing::TestParamInfo<ChainCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chains, ComboChainTable,
+                         ::testing::Values(ChainCase{"quick", {30, 60, 170, 1, 100, 10}, {1, 2, 3, 4, 5, 6, 7}},
+                                           ChainCase{"three_and_a_half_seconds", {210}, {1, 1}},
+                                           ChainCase{"pause_in_between", {60, 400, 60}, {1, 2, 1, 2}},
+                                           // The frame that finds more than 3 s ends it; one before keeps it.
+                                           ChainCase{"just_in_time", {framesUntilBreak() - 1}, {1, 2}},
+                                           ChainCase{"just_too_late", {framesUntilBreak()}, {1, 1}}),
+                         [](const ::testing::TestParamInfo<ChainCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(ScoreTest, TheClockStopsWhenTheChainBreaks) {
     eng::RefPtr<ScenePlay> layer = bareLayer();

@@ -81,9 +81,11 @@ const std::vector<std::string> kPauseButtons = {"bt-sound-o", "bt-music-o", "bt-
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, DialogFormTable,
-    ::testing::Values(FormCase{DialogGame::Type::Pause, kPauseButtons, {"text-pause", "lb-best"}},
-                      FormCase{DialogGame::Type::Won, {"bt-back", "bt-submit", "bt-next"}, {"lb-score", "lb-best", "text-win"}},
-                      FormCase{DialogGame::Type::Lost, {"bt-back", "bt-submit", "bt-replay"}, {"lb-score", "lb-best", "text-lose"}}));
+    ::testing::Values(
+        FormCase{DialogGame::Type::Pause, kPauseButtons, {"text-pause", "lb-best"}},
+        FormCase{DialogGame::Type::Won, {"bt-back", "bt-submit", "bt-next"}, {"lb-score", "lb-best", "text-win"}},
+        FormCase{
+            DialogGame::Type::Lost, {"bt-back", "bt-submit", "bt-replay"}, {"lb-score", "lb-best", "text-lose"}}));
 
 TEST_F(DialogTest, DialogSlidesToTheCentreInHalfASecond) {
     eng::Scene* scene = eng::Scene::create();
@@ -123,12 +125,18 @@ TEST_P(DialogSlotTable, EachButtonRunsItsOwnSlotFilledAfterCreation) {
     EXPECT_EQ(ran, std::vector<int>{GetParam().slot});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slots, DialogSlotTable,
-    ::testing::Values(SlotCase{DialogGame::Type::Pause, "bt-back", 0}, SlotCase{DialogGame::Type::Pause, "bt-replay", 2}, SlotCase{DialogGame::Type::Pause, "bt-conti", 3},
-                      SlotCase{DialogGame::Type::Pause, "bt-sound-o", 7}, SlotCase{DialogGame::Type::Pause, "bt-music-o", 8},
-                      SlotCase{DialogGame::Type::Won, "bt-back", 1}, SlotCase{DialogGame::Type::Won, "bt-submit", 4}, SlotCase{DialogGame::Type::Won, "bt-next", 5},
-                      SlotCase{DialogGame::Type::Lost, "bt-back", 1}, SlotCase{DialogGame::Type::Lost, "bt-submit", 4}, SlotCase{DialogGame::Type::Lost, "bt-replay", 6}));
+INSTANTIATE_TEST_SUITE_P(Slots, DialogSlotTable,
+                         ::testing::Values(SlotCase{DialogGame::Type::Pause, "bt-back", 0},
+                                           SlotCase{DialogGame::Type::Pause, "bt-replay", 2},
+                                           SlotCase{DialogGame::Type::Pause, "bt-conti", 3},
+                                           SlotCase{DialogGame::Type::Pause, "bt-sound-o", 7},
+                                           SlotCase{DialogGame::Type::Pause, "bt-music-o", 8},
+                                           SlotCase{DialogGame::Type::Won, "bt-back", 1},
+                                           SlotCase{DialogGame::Type::Won, "bt-submit", 4},
+                                           SlotCase{DialogGame::Type::Won, "bt-next", 5},
+                                           SlotCase{DialogGame::Type::Lost, "bt-back", 1},
+                                           SlotCase{DialogGame::Type::Lost, "bt-submit", 4},
+                                           SlotCase{DialogGame::Type::Lost, "bt-replay", 6}));
 
 TEST_F(DialogTest, DialogEmptySlotAndDisabledMenuDoNothing) {
     eng::RefPtr<DialogGame> dialog = DialogGame::create(DialogGame::Type::Won);
@@ -183,18 +191,19 @@ TEST_P(DialogScoreTable, FinishFormsRecordBestAndLast) {
     EXPECT_EQ(texts, c.labels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scores, DialogScoreTable,
-    ::testing::Values(
-        // A new best shows the same number twice and is stored.
-        ScoreCase{"won_new_best", 1, 900, 500, 900, 900, {"900", "900"}},
-        // A lower score leaves the best alone but still is the last score.
-        ScoreCase{"won_lower", 1, 300, 500, -1, 300, {"300", "500"}},
-        // A loss starts the game over: the last score is 0 again.
-        ScoreCase{"lost_new_best", 2, 650, 10, 650, 0, {"650", "650"}},
-        ScoreCase{"lost_zero", 2, 0, 0, -1, 0, {"0", "0"}},
-        // The pause form shows the best and stores nothing.
-        ScoreCase{"pause", 0, 900, 500, -1, -1, {"500"}}),
-    [](const ::testing::TestParamInfo<ScoreCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scores, DialogScoreTable,
+                         ::testing::Values(
+                             // A new best shows the same number twice and is stored.
+                             ScoreCase{"won_new_best", 1, 900, 500, 900, 900, {"900", "900"}},
+                             // A lower score leaves the best alone but still is the last score.
+                             ScoreCase{"won_lower", 1, 300, 500, -1, 300, {"300", "500"}},
+                             // A loss starts the game over: the last score is 0 again.
+                             ScoreCase{"lost_new_best", 2, 650, 10, 650, 0, {"650", "650"}},
+                             ScoreCase{"lost_zero", 2, 0, 0, -1, 0, {"0", "0"}},
+                             // The pause form shows the best and stores nothing.
+                             ScoreCase{"pause", 0, 900, 500, -1, -1, {"500"}}),
+                         [](const ::testing::TestParamInfo<ScoreCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace

@@ -102,8 +102,8 @@ TEST_F(HandlersTest, BackFromPauseSavesAndGoesToTheMenu) {
 // Closing the window stores the very group the home button stores, without
 // the toast; over a finish dialog it stores nothing more.
 TEST_F(HandlersTest, ClosingStoresWhatHomeStoresWithoutAToast) {
-    const char* const saveKeys[] = {keys::kConti, keys::kLevel, keys::kMoveType, keys::kChange, keys::kScore,
-                                    keys::kTime,  keys::kSaveBool, keys::kSaveStr, keys::kWin};
+    const char* const saveKeys[] = {keys::kConti, keys::kLevel,    keys::kMoveType, keys::kChange, keys::kScore,
+                                    keys::kTime,  keys::kSaveBool, keys::kSaveStr,  keys::kWin};
     const auto stored = [&] {
         std::vector<std::string> values;
         eng::Settings& store = eng::Settings::shared();

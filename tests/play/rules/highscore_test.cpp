@@ -36,7 +36,7 @@ struct GiftCase {
     const char* giftMember; // the "Gf" member as JSON, or null for none
     const char* gift;       // afterwards, memory and store
     bool flag;
-    bool stored;            // "gift" and "has_gift" were written
+    bool stored; // "gift" and "has_gift" were written
 };
 
 void PrintTo(const GiftCase& c, std::ostream* os) { *os << c.name; }
@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GiftCase{"changed_link", "http://g/1", false, R"("http://g/2")", "http://g/2", true, true},
                       GiftCase{"longer_link", "http://g/1", false, R"("http://g/1x")", "http://g/1x", true, true},
                       // The same link again keeps a cleared flag cleared.
-                      GiftCase{"same_link_cleared", "http://g/1", false, R"("http://g/1")", "http://g/1", false, false},
+                      GiftCase{"same_link_cleared", "http://g/1", false, R"("http://g/1")", "http://g/1", false,
+                               false},
                       GiftCase{"same_link_set", "http://g/1", true, R"("http://g/1")", "http://g/1", true, false},
                       GiftCase{"empty_link", "http://g/1", true, R"("")", "", false, true},
                       // Missing, or not a text: the gift stays as it was.

@@ -109,8 +109,7 @@ TEST_P(LevelEndTable, StoresItsGroup) {
     EXPECT_EQ(store.getInteger(keys::kSaveRate, 0), 3);
 
     if (c.toast) {
-        EXPECT_EQ(hostCalls("showToast"),
-                  std::vector<std::string>{"[\"" + std::string(c.toast) + "\",false]"});
+        EXPECT_EQ(hostCalls("showToast"), std::vector<std::string>{"[\"" + std::string(c.toast) + "\",false]"});
     } else {
         EXPECT_TRUE(hostCalls("showToast").empty());
     }
@@ -137,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An odd level: the next level, no hint.
         EndCase{"won_odd", 1, 1, 340, 1000, 2, 7, 340, 340, 1000, true, "Auto-saved", "raw/so-win.mp3"},
         // An even level: one more hint, shown at once.
-        EndCase{"won_even", 1, 2, 1200, 1000, 3, 8, 1200, 1200, 1200, true, "Bonus find-item",
-                "raw/so-win.mp3"},
+        EndCase{"won_even", 1, 2, 1200, 1000, 3, 8, 1200, 1200, 1200, true, "Bonus find-item", "raw/so-win.mp3"},
         // A loss starts over; the best still takes the final score first.
         EndCase{"lost_new_best", 2, 5, 1500, 1000, 1, 10, 0, 0, 1500, false, nullptr, "raw/so-fail.mp3"},
         EndCase{"lost_lower", 2, 9, 20, 1000, 1, 10, 0, 0, 1000, false, nullptr, "raw/so-fail.mp3"}),

@@ -21,19 +21,18 @@ TEST_P(SaveNumberTable, FollowsTheStandardRuleAndSaturates) {
     EXPECT_EQ(savetext::toInt(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, SaveNumberTable,
-    ::testing::Values(NumberCase{"0", 0}, NumberCase{"47", 47}, NumberCase{" 7", 7},
-                      NumberCase{"\t\n\v\f\r 9", 9}, NumberCase{"-3", -3}, NumberCase{"+5", 5},
-                      NumberCase{"0042", 42}, NumberCase{"12ab", 12}, NumberCase{"", 0},
-                      NumberCase{"abc", 0}, NumberCase{"-", 0}, NumberCase{"- 5", 0},
-                      NumberCase{"7 8", 7}, NumberCase{"2147483647", INT_MAX},
-                      NumberCase{"-2147483648", INT_MIN},
-                      // Too long for an int: saturated, never undefined.
-                      NumberCase{"2147483648", INT_MAX}, NumberCase{"-2147483649", INT_MIN},
-                      NumberCase{"99999999999999999999999999999999", INT_MAX},
-                      NumberCase{"-99999999999999999999999999999999", INT_MIN},
-                      NumberCase{"000000000000000000000000000000001", 1}));
+INSTANTIATE_TEST_SUITE_P(Numbers, SaveNumberTable,
+                         ::testing::Values(NumberCase{"0", 0}, NumberCase{"47", 47}, NumberCase{" 7", 7},
+                                           NumberCase{"\t\n\v\f\r 9", 9}, NumberCase{"-3", -3},
+                                           NumberCase{"+5", 5}, NumberCase{"0042", 42}, NumberCase{"12ab", 12},
+                                           NumberCase{"", 0}, NumberCase{"abc", 0}, NumberCase{"-", 0},
+                                           NumberCase{"- 5", 0}, NumberCase{"7 8", 7},
+                                           NumberCase{"2147483647", INT_MAX}, NumberCase{"-2147483648", INT_MIN},
+                                           // Too long for an int: saturated, never undefined.
+                                           NumberCase{"2147483648", INT_MAX}, NumberCase{"-2147483649", INT_MIN},
+                                           NumberCase{"99999999999999999999999999999999", INT_MAX},
+                                           NumberCase{"-99999999999999999999999999999999", INT_MIN},
+                                           NumberCase{"000000000000000000000000000000001", 1}));
 
 struct ListCase {
     const char* name;
@@ -50,16 +49,17 @@ TEST_P(SaveStrTable, FieldsEndAtEachComma) {
     EXPECT_EQ(kinds, GetParam().items);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SaveStr, SaveStrTable,
-    ::testing::Values(ListCase{"example_column", "5,5,12,3,3,0,7,7,", {5, 5, 12, 3, 3, 0, 7, 7}},
-                      // The text after the last comma is no field.
-                      ListCase{"tail_dropped", "3,4", {3}},
-                      ListCase{"leading_space", " 7,", {7}}, ListCase{"empty", "", {}},
-                      ListCase{"no_comma", "12", {}}, ListCase{"empty_fields", ",,", {0, 0}},
-                      ListCase{"letters", "x,9y,", {0, 9}}, ListCase{"negative", "-1,", {-1}},
-                      ListCase{"overflow", "99999999999999999999,1,", {INT_MAX, 1}}),
-    [](const ::testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(SaveStr, SaveStrTable,
+                         ::testing::Values(ListCase{"example_column", "5,5,12,3,3,0,7,7,", {5, 5, 12, 3, 3, 0, 7, 7}},
+                                           // The text after the last comma is no field.
+                                           ListCase{"tail_dropped", "3,4", {3}},
+                                           ListCase{"leading_space", " 7,", {7}}, ListCase{"empty", "", {}},
+                                           ListCase{"no_comma", "12", {}}, ListCase{"empty_fields", ",,", {0, 0}},
+                                           ListCase{"letters", "x,9y,", {0, 9}}, ListCase{"negative", "-1,", {-1}},
+                                           ListCase{"overflow", "99999999999999999999,1,", {INT_MAX, 1}}),
+                         [](const ::testing::TestParamInfo<ListCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 struct BoolCase {
     const char* name;
@@ -71,12 +71,13 @@ void PrintTo(const BoolCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveBoolTable : public ::testing::TestWithParam<BoolCase> {};
 
-TEST_P(SaveBoolTable, OnlyAOneIsATile) { EXPECT_EQ(board::readSavedTiles(GetParam().saveBool), GetParam().visible); }
+TEST_P(SaveBoolTable, OnlyAOneIsATile) {
+    EXPECT_EQ(board::readSavedTiles(GetParam().saveBool), GetParam().visible);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     SaveBool, SaveBoolTable,
-    ::testing::Values(BoolCase{"example_column", "11100111",
-                               {true, true, true, false, false, true, true, true}},
+    ::testing::Values(BoolCase{"example_column", "11100111", {true, true, true, false, false, true, true, true}},
                       BoolCase{"two_reads_empty", "2", {false}}, BoolCase{"empty", "", {}},
                       BoolCase{"others", " 1-9", {false, true, false, false}}),
     [](const ::testing::TestParamInfo<BoolCase>& param) { return std::string(param.param.name); });

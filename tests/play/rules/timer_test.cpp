@@ -23,8 +23,7 @@ protected:
     /// Warning sounds played since the last call.
     static int warnings() {
         const std::vector<std::string> played = eng::Audio::shared().takePlayed();
-        return static_cast<int>(std::count(played.begin(), played.end(),
-                                           std::string(catalogue::kSoundTiming)));
+        return static_cast<int>(std::count(played.begin(), played.end(), std::string(catalogue::kSoundTiming)));
     }
 
     ObjectTime* timer = nullptr;
@@ -91,28 +90,29 @@ TEST_P(TimerTickTable, Walk) {
     EXPECT_EQ(warnings(), c.warningsAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ticks, TimerTickTable,
-    ::testing::Values(
-        // First tick comes on the 62nd frame, not before.
-        TickCase{"first_tick_not_on_61", 600, 600, kFrame, 61, 600, false, 0},
-        TickCase{"first_tick_on_62", 600, 600, kFrame, 62, 599, false, 0},
-        TickCase{"second_tick_61_later", 600, 600, kFrame, 62 + 61, 598, false, 0},
-        // An empty timer is lost on its first tick, about a second in.
-        TickCase{"zero_not_yet", 0, 600, kFrame, 61, 0, false, 0},
-        TickCase{"zero_loses_on_first_tick", 0, 600, kFrame, 62, 0, true, 0},
-        // Five seconds left: the very first tick already warns.
-        TickCase{"five_warns_at_once", 5, 600, kFrame, 62, 4, false, 1},
-        TickCase{"eleven_is_silent", 11, 600, kFrame, 62, 10, false, 0},
-        // Frames of two seconds: every frame after the first is a tick, one
-        // second each, so the timer runs at half the clock's speed.
-        TickCase{"two_second_frames_1", 600, 600, 2.0f, 1, 600, false, 0},
-        TickCase{"two_second_frames_2", 600, 600, 2.0f, 2, 599, false, 0},
-        TickCase{"two_second_frames_11", 600, 600, 2.0f, 11, 590, false, 0},
-        TickCase{"two_second_frames_to_the_end", 3, 600, 2.0f, 5, 0, true, 3},
-        // A negative time freezes the timer: it never loses.
-        TickCase{"negative_freezes", -1, 600, kFrame, 5000, -1, false, 0}),
-    [](const ::testing::TestParamInfo<TickCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ticks, TimerTickTable,
+                         ::testing::Values(
+                             // First tick comes on the 62nd frame, not before.
+                             TickCase{"first_tick_not_on_61", 600, 600, kFrame, 61, 600, false, 0},
+                             TickCase{"first_tick_on_62", 600, 600, kFrame, 62, 599, false, 0},
+                             TickCase{"second_tick_61_later", 600, 600, kFrame, 62 + 61, 598, false, 0},
+                             // An empty timer is lost on its first tick, about a second in.
+                             TickCase{"zero_not_yet", 0, 600, kFrame, 61, 0, false, 0},
+                             TickCase{"zero_loses_on_first_tick", 0, 600, kFrame, 62, 0, true, 0},
+                             // Five seconds left: the very first tick already warns.
+                             TickCase{"five_warns_at_once", 5, 600, kFrame, 62, 4, false, 1},
+                             TickCase{"eleven_is_silent", 11, 600, kFrame, 62, 10, false, 0},
+                             // Frames of two seconds: every frame after the first is a tick, one
+                             // second each, so the timer runs at half the clock's speed.
+                             TickCase{"two_second_frames_1", 600, 600, 2.0f, 1, 600, false, 0},
+                             TickCase{"two_second_frames_2", 600, 600, 2.0f, 2, 599, false, 0},
+                             TickCase{"two_second_frames_11", 600, 600, 2.0f, 11, 590, false, 0},
+                             TickCase{"two_second_frames_to_the_end", 3, 600, 2.0f, 5, 0, true, 3},
+                             // A negative time freezes the timer: it never loses.
+                             TickCase{"negative_freezes", -1, 600, kFrame, 5000, -1, false, 0}),
+                         [](const ::testing::TestParamInfo<TickCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(TimerTest, NegativeTimeKeepsEverythingAsItWas) {
     timer->setTime(3, 600);
@@ -154,8 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Bar, TimerBarTable,
                          ::testing::Values(BarCase{600, 600, 448}, BarCase{42, 600, 448.0f * 42 / 600},
                                            BarCase{0, 600, 0}, BarCase{300, 600, 224},
                                            // Nothing to divide by, or outside the picture.
-                                           BarCase{0, 0, 0}, BarCase{-5, 600, 0},
-                                           BarCase{900, 600, 448}));
+                                           BarCase{0, 0, 0}, BarCase{-5, 600, 0}, BarCase{900, 600, 448}));
 
 TEST_F(TimerTest, AddAndSubtractKeepTheirBounds) {
     timer->setTime(1, 600);
