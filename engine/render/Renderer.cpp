@@ -64,8 +64,9 @@ struct Renderer::Impl {
     Frame frame, previous;
     bool previousValid = false;
     bool lastDrawn = true;
-    std::vector<SDL_Rect> damageRects; // kept to reuse its storage
-    std::size_t drawnLastFrame = 0;    // pixels the last frame cleared and drew
+    std::vector<SDL_Rect> damageRects; // kept to reuse their storage
+    std::vector<SDL_Rect> batchRects;
+    std::size_t drawnLastFrame = 0; // pixels the last frame cleared and drew
 
     [[nodiscard]] SDL_FPoint toPixels(Vec2 p) const {
         // Logical y grows upward; SDL's pixels grow downward.
@@ -221,15 +222,17 @@ struct Renderer::Impl {
     // so each pixel ends as a whole redraw would leave it. A frame where the
     // board stands still and the clouds drift fills a fraction of the screen.
     void submitDamage() {
+        batchRects.clear();
+        for (const Batch& b : frame.batches) batchRects.push_back(batchBounds(frame, b));
         for (const SDL_Rect& r : damageRects) {
             SDL_RenderSetClipRect(sdl, &r);
             SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
             SDL_RenderFillRect(sdl, &r);
             SDL_SetRenderDrawBlendMode(sdl, blend);
-            for (const Batch& b : frame.batches) {
-                const SDL_Rect bounds = batchBounds(frame, b);
-                if (!SDL_HasIntersection(&bounds, &r)) continue;
+            for (std::size_t i = 0; i < frame.batches.size(); ++i) {
+                if (!SDL_HasIntersection(&batchRects[i], &r)) continue;
+                const Batch& b = frame.batches[i];
                 send(b.texture.get(), frame.vertices.data() + b.firstVertex, b.vertexCount,
                      frame.indices.data() + b.firstIndex, b.indexCount);
             }
