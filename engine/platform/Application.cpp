@@ -299,6 +299,11 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
             return;
         default: return;
         }
+    case SDL_RENDER_TARGETS_RESET:
+        // The frame target's pixels are gone: the next frame is drawn whole,
+        // not only where it changed.
+        window_->invalidate();
+        return;
     default: break;
     }
     if (!input) return;

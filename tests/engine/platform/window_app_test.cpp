@@ -5,6 +5,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
+#include "engine/render/LayerColor.h"
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
@@ -202,6 +203,26 @@ TEST_F(AppTest, MinimisingAWindowIsTheBackground) {
 } // namespace
 
 namespace {
+
+TEST_F(AppTest, LostTargetPixelsMakeTheNextFrameWhole) {
+    TestApp app;
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false, .window = {}});
+    ASSERT_TRUE(app.launch());
+    eng::LayerColor* square = eng::LayerColor::create({200, 40, 40, 255}, {20, 20});
+    app.scene->addChild(square);
+    const eng::Renderer& renderer = app.window()->renderer();
+    app.step(1.0f / 60);
+    const std::size_t whole = renderer.pixelsDrawnLastFrame();
+    ASSERT_GT(whole, 0u);
+    square->setPosition(30, 0);
+    app.step(1.0f / 60);
+    EXPECT_LT(renderer.pixelsDrawnLastFrame(), whole); // only where the square went
+    SDL_Event e{};
+    e.type = SDL_RENDER_TARGETS_RESET;
+    push(e);
+    app.step(1.0f / 60);
+    EXPECT_EQ(renderer.pixelsDrawnLastFrame(), whole);
+}
 
 TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
     TestApp app;
