@@ -35,7 +35,6 @@ void WorkerQueue::run() {
             std::lock_guard lock(mutex_);
             --running_;
         }
-        idle_.notify_all();
     }
     if (onThreadExit_) onThreadExit_();
 }
@@ -49,18 +48,12 @@ void WorkerQueue::stop() {
         workers.swap(workers_);
     }
     wake_.notify_all();
-    idle_.notify_all();
     for (std::thread& w : workers) w.join();
 }
 
 std::size_t WorkerQueue::pending() const {
     std::lock_guard lock(mutex_);
     return jobs_.size() + running_;
-}
-
-void WorkerQueue::waitIdle() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && running_ == 0); });
 }
 
 } // namespace eng

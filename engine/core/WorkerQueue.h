@@ -33,8 +33,6 @@ public:
     void stop();
     /// Jobs queued or running.
     [[nodiscard]] std::size_t pending() const;
-    /// Blocks until no job is queued or running, or stop() is called.
-    void waitIdle();
 
 private:
     void run();
@@ -43,7 +41,6 @@ private:
     std::function<void()> onThreadExit_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable idle_;
     std::deque<Job> jobs_;
     std::size_t running_ = 0;
     std::atomic<bool> stopping_{false};
