@@ -1,7 +1,5 @@
 #include "play/board/Board.h"
 
-#include <bit>
-
 namespace board {
 
 void Board::setTile(Cell c, bool tile) {
@@ -23,12 +21,6 @@ bool Board::isCleared() const {
         if (row != 0) return false;
     }
     return true;
-}
-
-int Board::tileCount() const {
-    int count = 0;
-    for (std::uint32_t row : rows_) count += std::popcount(row);
-    return count;
 }
 
 bool bottomRowsClear(const Board& board) { return board.rowTiles(0) == 0 && board.rowTiles(1) == 0; }

@@ -72,8 +72,6 @@ public:
 
     /// True when no tile is left.
     [[nodiscard]] bool isCleared() const;
-    /// How many tiles are on the board.
-    [[nodiscard]] int tileCount() const;
 
     friend bool operator==(const Board&, const Board&) = default;
 
