@@ -13,8 +13,6 @@ namespace eng {
 
 Director& Director::shared() { return Current<Director>::require("the director"); }
 
-Director* Director::ifAlive() { return Current<Director>::get(); }
-
 Director::Director() {
     events_.setTouchRoot([this] { return running_.get(); });
 }

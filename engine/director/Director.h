@@ -44,8 +44,6 @@ public:
 
     /// The engine context's director.
     static Director& shared();
-    /// The director, or null while no engine context exists.
-    static Director* ifAlive();
     /// Tears down the scenes, the overlay and every subsystem's state (tests
     /// call it between cases; the application at exit).
     void reset();
