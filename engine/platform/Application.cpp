@@ -321,14 +321,15 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
         else director.queuePointer(at);
         return;
     }
-    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEBUTTONUP: {
         if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
         mouseDown_ = false;
-        director.queueTouchEnded(
-            window_->windowToLogical({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
-        director.queuePointer(
-            window_->windowToLogical({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+        const Vec2 at =
+            window_->windowToLogical({static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
+        director.queueTouchEnded(at);
+        director.queuePointer(at);
         return;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: queueKeyEvent(event); return;
     case SDL_TEXTINPUT:
