@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Http.h"
+#include "engine/render/Utf8.h"
 #include "services/BuildSettings.h"
 #include "services/ServerHelper.h"
 #include "services/TradeHelper.h"
@@ -84,24 +85,6 @@ bool isHidden(char32_t cp) {
            (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xfeff;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-}
-
 } // namespace
 
 std::string playerText(std::string_view body, std::size_t maxCharacters) {
@@ -129,7 +112,7 @@ std::string playerText(std::string_view body, std::size_t maxCharacters) {
     }
     std::string out;
     out.reserve(shown.size() * 2);
-    for (char32_t cp : shown) appendUtf8(out, cp);
+    for (char32_t cp : shown) eng::utf8::append(out, cp);
     return out;
 }
 
