@@ -151,6 +151,8 @@ private:
     friend struct ScenePlayProbe; // the tests' way to set up a state
 
     // Board (scene/ files) ------------------------------------------------------
+    /// What a level's timer starts from, new or resumed.
+    static constexpr int kLevelSeconds = 600;
     void buildBoard();
     void buildNewBoard();
     bool buildResumedBoard();

@@ -14,8 +14,6 @@
 #include <cstdio>
 
 namespace {
-constexpr int kLevelSeconds = 600;
-
 void traceLevel(int level) {
     char text[16];
     if (level <= 9) {

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLevelSeconds = 600;
 // The tiles wait this long before they turn over, so the player sees the
 // board come back.
 constexpr float kResumeFlipDelay = 0.5f;
