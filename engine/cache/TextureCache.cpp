@@ -215,9 +215,9 @@ struct TextureCache::Impl {
     }
 
     /// Main thread: decodes `paths` again from the wanted set, as part of the
-    /// switch in progress or as a new one.
+    /// switch in progress or as a new one (with none, a new switch has
+    /// nothing to wait for).
     void reload(const std::vector<std::string>& paths) {
-        if (paths.empty()) return;
         if (reloadsLeft == 0) {
             ++generation;
             swaps.clear();
@@ -323,20 +323,15 @@ void TextureCache::setContentScale(float scale) {
     const float want = setOf(scale);
     if (want == m.wanted) return;
     m.wanted = want;
-    // Whatever an earlier switch had uploaded is dropped with it.
-    m.reloadsLeft = 0;
-    m.swaps.clear();
-    ++m.generation;
     std::vector<std::string> paths;
     for (const auto& [key, texture] : m.textures)
         if (setOf(texture->pixelsPerUnit()) != want) paths.push_back(key);
     // Same order on every run: scripted runs swap in the same frame.
     std::sort(paths.begin(), paths.end());
-    if (paths.empty()) {
-        m.scale = want;
-        return;
-    }
+    // A new switch: whatever an earlier one had uploaded is dropped with it.
+    m.reloadsLeft = 0;
     m.reload(paths);
+    if (paths.empty()) m.scale = want;
 }
 
 void TextureCache::uploadWhileWaiting(double seconds) {
