@@ -198,6 +198,11 @@ bool SqliteScoreStore::step(sqlite3_stmt* stmt, int expected) {
     return sqlite3_step(stmt) == expected;
 }
 
+void SqliteScoreStore::abandon(const char* what) {
+    logFailure(db_, what);
+    if (!step(statements_->rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+}
+
 std::optional<std::int64_t> SqliteScoreStore::dataVersion() {
     sqlite3_stmt* s = statements_->dataVersion.get();
     ResetOnExit reset(s);
@@ -275,13 +280,11 @@ std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std:
     std::optional<Change> change;
     if (syncIndex()) change = writeBest(token, score);
     if (!change) {
-        logFailure(db_, "submit");
-        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        abandon("submit");
         return std::nullopt;
     }
     if (!step(s.commit.get(), SQLITE_DONE)) {
-        logFailure(db_, "commit");
-        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        abandon("commit");
         return std::nullopt;
     }
     // Only a committed change reaches the index.
@@ -303,8 +306,7 @@ bool SqliteScoreStore::submitMany(const std::vector<std::pair<std::string, std::
             ok = change.has_value();
         }
         if (!ok || !step(s.commit.get(), SQLITE_DONE)) {
-            logFailure(db_, "submit many");
-            if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+            abandon("submit many");
             return false;
         }
         for (const Change& change : changes) applyChange(change);
@@ -370,13 +372,11 @@ Removal SqliteScoreStore::remove(std::string_view token) {
         return bindText(s.remove.get(), 1, token) && sqlite3_step(s.remove.get()) == SQLITE_DONE;
     };
     if (!body()) {
-        logFailure(db_, "remove");
-        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        abandon("remove");
         return Removal::failed;
     }
     if (!step(s.commit.get(), SQLITE_DONE)) {
-        logFailure(db_, "commit");
-        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        abandon("commit");
         return Removal::failed;
     }
     if (!old) return Removal::notFound;
