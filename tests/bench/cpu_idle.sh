@@ -20,6 +20,8 @@
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/bench_lib.bash
 source "$(dirname "$0")/bench_lib.bash"
+# shellcheck source=SCRIPTDIR/../e2e/x11_lib.bash
+source "$(dirname "$0")/../e2e/x11_lib.bash"
 bench_setup cpu_idle "${1:-}"
 seconds=${2:-10}
 for tool in Xvfb xdotool cc pkg-config; do
@@ -36,12 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=:$((100 + RANDOM % 800))
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-unset SDL_VIDEODRIVER
+x11_display
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
 ticks_per_second=$(getconf CLK_TCK)
