@@ -82,6 +82,18 @@ constexpr NamedKey kKeys[] = {
     {"question", eng::KeyCode::Question},
 };
 
+// Commands that take no argument.
+struct BareWord {
+    std::string_view name;
+    ScriptCommand::Kind kind;
+};
+constexpr BareWord kBareWords[] = {
+    {"background", ScriptCommand::Kind::Background},
+    {"foreground", ScriptCommand::Kind::Foreground},
+    {"quit", ScriptCommand::Kind::Quit},
+    {"close", ScriptCommand::Kind::Close},
+};
+
 } // namespace
 
 eng::KeyCode keyNamed(std::string_view name) {
@@ -168,21 +180,11 @@ ParsedLine parseScriptLine(std::string_view line) {
         return c;
     }
     if (head.size() == 1) {
-        if (name == "background") {
-            c.kind = K::Background;
-            return c;
-        }
-        if (name == "foreground") {
-            c.kind = K::Foreground;
-            return c;
-        }
-        if (name == "quit") {
-            c.kind = K::Quit;
-            return c;
-        }
-        if (name == "close") {
-            c.kind = K::Close;
-            return c;
+        for (const BareWord& b : kBareWords) {
+            if (b.name == name) {
+                c.kind = b.kind;
+                return c;
+            }
         }
     }
     return error("unknown command '" + std::string(name) + "'");

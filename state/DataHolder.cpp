@@ -123,12 +123,11 @@ void DataHolder::storeLoss(Settled settled) {
     const int best = std::max(highscore, score);
     Settings::Group group;
     if (score > highscore) group.push_back(entry(keys::kHighscore, score));
-    for (auto e : {entry(keys::kConti, false), entry(keys::kWin, false), entry(keys::kLevel, keys::kDefaultLevel),
-                   entry(keys::kMoveType, 0), entry(keys::kChange, keys::kDefaultChange), entry(keys::kScore, 0),
-                   entry(keys::kLastscore, 0), entry(keys::kTime, 0), entry(keys::kSaveBool, std::string()),
-                   entry(keys::kSaveStr, std::string())}) {
-        group.push_back(std::move(e));
-    }
+    group.insert(group.end(),
+                 {entry(keys::kConti, false), entry(keys::kWin, false), entry(keys::kLevel, keys::kDefaultLevel),
+                  entry(keys::kMoveType, 0), entry(keys::kChange, keys::kDefaultChange), entry(keys::kScore, 0),
+                  entry(keys::kLastscore, 0), entry(keys::kTime, 0), entry(keys::kSaveBool, std::string()),
+                  entry(keys::kSaveStr, std::string())});
     store(
         std::move(group),
         [best] {

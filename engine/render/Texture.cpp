@@ -51,6 +51,21 @@ bool allOpaque(SDL_Surface* s) {
     return opaque;
 }
 
+// The renderer an upload of `image` as `key` goes to; null, logged, when
+// there is no renderer to take it or no image to give.
+Renderer* uploadTarget(const std::string& key, const SDL_Surface* image) {
+    Renderer* renderer = currentRenderer();
+    if (!renderer || !renderer->sdl()) {
+        log::error("texture", "cannot upload " + key + ": no renderer");
+        return nullptr;
+    }
+    if (!image) {
+        log::error("texture", "cannot upload " + key + ": no image");
+        return nullptr;
+    }
+    return renderer;
+}
+
 } // namespace
 
 Texture::Texture(SDL_Texture* handle, int w, int h, float pixelsPerUnit, std::string key)
@@ -82,15 +97,8 @@ SDL_Surface* Texture::prepare(SDL_Surface* surface, bool premultiplied) {
 }
 
 Texture* Texture::createFromPrepared(SDL_Surface* prepared, std::string key, float pixelsPerUnit) {
-    Renderer* renderer = currentRenderer();
-    if (!renderer || !renderer->sdl()) {
-        log::error("texture", "cannot upload " + key + ": no renderer");
-        return nullptr;
-    }
-    if (!prepared) {
-        log::error("texture", "cannot upload " + key + ": no image");
-        return nullptr;
-    }
+    Renderer* renderer = uploadTarget(key, prepared);
+    if (!renderer) return nullptr;
     SDL_Texture* handle = SDL_CreateTexture(renderer->sdl(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                             prepared->w, prepared->h);
     if (handle && SDL_UpdateTexture(handle, nullptr, prepared->pixels, prepared->pitch) != 0) {
@@ -113,15 +121,8 @@ Texture* Texture::createFromPrepared(SDL_Surface* prepared, std::string key, flo
 }
 
 Texture* Texture::createFromSurface(SDL_Surface* surface, std::string key, float pixelsPerUnit) {
-    Renderer* renderer = currentRenderer();
-    if (!renderer || !renderer->sdl()) {
-        log::error("texture", "cannot upload " + key + ": no renderer");
-        return nullptr;
-    }
-    if (!surface) {
-        log::error("texture", "cannot upload " + key + ": no image");
-        return nullptr;
-    }
+    Renderer* renderer = uploadTarget(key, surface);
+    if (!renderer) return nullptr;
     // A copy, since the surface stays the caller's.
     SDL_Surface* rgba =
         prepare(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0), renderer->premultipliedAlpha());

@@ -1,6 +1,8 @@
 #pragma once
 // Decoding of application/x-www-form-urlencoded bodies.
 
+#include "server/http/HttpMessage.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +17,10 @@ struct FormField {
 };
 
 // Percent-decodes text ("+" is a space); nullopt when a "%" is not followed
-// by two hex digits.
-[[nodiscard]] std::optional<std::string> percentDecode(std::string_view text);
+// by two hex digits, so a submission with a broken escape is refused rather
+// than read as something the player never sent. The server's own decoder,
+// the one its query strings go through.
+using http::percentDecode;
 
 // Splits a body at "&" and the first "=" of each pair and decodes both sides,
 // keeping the order. Empty pairs (a trailing "&") are skipped; nullopt when a

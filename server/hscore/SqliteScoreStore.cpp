@@ -67,6 +67,18 @@ bool bindText(sqlite3_stmt* s, int index, std::string_view text) {
     return sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
+// Reads token's row with select ("SELECT best, reached ... WHERE token = ?1"):
+// false when the read failed; otherwise row holds its best and reached, or is
+// left empty when the token has no row.
+bool readBest(sqlite3_stmt* select, std::string_view token,
+              std::optional<std::pair<std::int32_t, std::int64_t>>& row) {
+    ResetOnExit reset(select);
+    if (!bindText(select, 1, token)) return false;
+    const int rc = sqlite3_step(select);
+    if (rc == SQLITE_ROW) row.emplace(sqlite3_column_int(select, 0), sqlite3_column_int64(select, 1));
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
 // The token key: made once, then read back by every process that opens the
 // same database, so tokens stay valid across restarts.
 std::optional<std::string> loadOrCreateKey(sqlite3* db) {
@@ -186,6 +198,11 @@ bool SqliteScoreStore::step(sqlite3_stmt* stmt, int expected) {
     return sqlite3_step(stmt) == expected;
 }
 
+void SqliteScoreStore::abandon(const char* what) {
+    logFailure(db_, what);
+    if (!step(statements_->rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+}
+
 std::optional<std::int64_t> SqliteScoreStore::dataVersion() {
     sqlite3_stmt* s = statements_->dataVersion.get();
     ResetOnExit reset(s);
@@ -222,17 +239,7 @@ bool SqliteScoreStore::syncIndex() {
 std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::string& token, std::int32_t score) {
     Statements& s = *statements_;
     Change change;
-    {
-        ResetOnExit reset(s.selectBest.get());
-        if (!bindText(s.selectBest.get(), 1, token)) return std::nullopt;
-        const int rc = sqlite3_step(s.selectBest.get());
-        if (rc == SQLITE_ROW) {
-            change.old.emplace(sqlite3_column_int(s.selectBest.get(), 0),
-                               sqlite3_column_int64(s.selectBest.get(), 1));
-        } else if (rc != SQLITE_DONE) {
-            return std::nullopt;
-        }
-    }
+    if (!readBest(s.selectBest.get(), token, change.old)) return std::nullopt;
     if (change.old && score <= change.old->first) {
         change.best = change.old->first;
         change.reached = change.old->second;
@@ -273,13 +280,11 @@ std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std:
     std::optional<Change> change;
     if (syncIndex()) change = writeBest(token, score);
     if (!change) {
-        logFailure(db_, "submit");
-        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        abandon("submit");
         return std::nullopt;
     }
     if (!step(s.commit.get(), SQLITE_DONE)) {
-        logFailure(db_, "commit");
-        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        abandon("commit");
         return std::nullopt;
     }
     // Only a committed change reaches the index.
@@ -301,8 +306,7 @@ bool SqliteScoreStore::submitMany(const std::vector<std::pair<std::string, std::
             ok = change.has_value();
         }
         if (!ok || !step(s.commit.get(), SQLITE_DONE)) {
-            logFailure(db_, "submit many");
-            if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+            abandon("submit many");
             return false;
         }
         for (const Change& change : changes) applyChange(change);
@@ -339,16 +343,10 @@ Lookup SqliteScoreStore::find(std::string_view token) {
         return Lookup{true, std::nullopt};
     }
     const auto body = [&]() -> Lookup {
-        if (!syncIndex()) return Lookup{true, std::nullopt};
-        sqlite3_stmt* select = s.selectBest.get();
-        ResetOnExit reset(select);
-        if (!bindText(select, 1, token)) return Lookup{true, std::nullopt};
-        const int rc = sqlite3_step(select);
-        if (rc == SQLITE_DONE) return Lookup{false, std::nullopt};
-        if (rc != SQLITE_ROW) return Lookup{true, std::nullopt};
-        const std::int32_t best = sqlite3_column_int(select, 0);
-        return Lookup{false,
-                      Standing{std::string(token), best, index_.rankOf(best, sqlite3_column_int64(select, 1))}};
+        std::optional<std::pair<std::int32_t, std::int64_t>> row;
+        if (!syncIndex() || !readBest(s.selectBest.get(), token, row)) return Lookup{true, std::nullopt};
+        if (!row) return Lookup{false, std::nullopt};
+        return Lookup{false, Standing{std::string(token), row->first, index_.rankOf(row->first, row->second)}};
     };
     Lookup found = body();
     if (found.failed) logFailure(db_, "find");
@@ -368,29 +366,17 @@ Removal SqliteScoreStore::remove(std::string_view token) {
     }
     std::optional<std::pair<std::int32_t, std::int64_t>> old;
     const auto body = [&]() -> bool {
-        if (!syncIndex()) return false;
-        {
-            ResetOnExit reset(s.selectBest.get());
-            if (!bindText(s.selectBest.get(), 1, token)) return false;
-            const int rc = sqlite3_step(s.selectBest.get());
-            if (rc == SQLITE_ROW) {
-                old.emplace(sqlite3_column_int(s.selectBest.get(), 0), sqlite3_column_int64(s.selectBest.get(), 1));
-            } else if (rc != SQLITE_DONE) {
-                return false;
-            }
-        }
+        if (!syncIndex() || !readBest(s.selectBest.get(), token, old)) return false;
         if (!old) return true;
         ResetOnExit reset(s.remove.get());
         return bindText(s.remove.get(), 1, token) && sqlite3_step(s.remove.get()) == SQLITE_DONE;
     };
     if (!body()) {
-        logFailure(db_, "remove");
-        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        abandon("remove");
         return Removal::failed;
     }
     if (!step(s.commit.get(), SQLITE_DONE)) {
-        logFailure(db_, "commit");
-        if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+        abandon("commit");
         return Removal::failed;
     }
     if (!old) return Removal::notFound;

@@ -52,6 +52,8 @@ private:
     [[nodiscard]] bool rebuildIndex();
     [[nodiscard]] std::optional<std::int64_t> dataVersion();
     [[nodiscard]] bool step(sqlite3_stmt* stmt, int expected);
+    // Says what failed and rolls the open write transaction back.
+    void abandon(const char* what);
 
     // One connection, one writer at a time: every call is a short
     // transaction, and SQLite serialises writers anyway.

@@ -40,6 +40,41 @@ bool loadPng(const std::string& path, Image& out) {
     return true;
 }
 
+bool writePng(const Image& img, const std::string& path) {
+    if (!stbi_write_png(path.c_str(), img.width, img.height, 4, img.bytes(), img.width * 4)) {
+        std::fprintf(stderr, "image_tool: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// One "LABEL PATH" line of a list, its picture read.
+struct Listed {
+    std::string label;
+    Image image;
+};
+
+// Every line of the list at listPath that names a label, in order; false,
+// said why, when the list or one of its pictures cannot be read.
+bool readList(const std::string& listPath, std::vector<Listed>& out) {
+    std::ifstream list(listPath);
+    if (!list) {
+        std::fprintf(stderr, "image_tool: cannot open %s\n", listPath.c_str());
+        return false;
+    }
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        Listed item;
+        std::string path;
+        fields >> item.label >> path;
+        if (item.label.empty()) continue;
+        if (!loadPng(path, item.image)) return false;
+        out.push_back(std::move(item));
+    }
+    return true;
+}
+
 int writeJpeg(const std::string& in, const std::string& out, int quality) {
     Image img;
     if (!loadPng(in, img)) return 1;
@@ -107,28 +142,16 @@ void drawText(Image& dst, const stbtt_fontinfo& font, const std::string& text, i
 int writeSheet(const std::string& listPath, const std::string& out, const std::string& fontPath, bool fullSize) {
     auto font = loadFont(fontPath);
     if (!font) return 1;
-    std::ifstream list(listPath);
-    if (!list) {
-        std::fprintf(stderr, "image_tool: cannot open %s\n", listPath.c_str());
-        return 1;
-    }
+    std::vector<Listed> listed;
+    if (!readList(listPath, listed)) return 1;
     struct Cell {
         std::string label;
         Image image;
         int x = 0, y = 0;
     };
     std::vector<Cell> cells;
-    std::string line;
-    while (std::getline(list, line)) {
-        std::istringstream fields(line);
-        Cell c;
-        std::string path;
-        fields >> c.label >> path;
-        if (c.label.empty()) continue;
-        Image full;
-        if (!loadPng(path, full)) return 1;
-        c.image = fullSize ? full : half(full);
-        cells.push_back(std::move(c));
+    for (Listed& item : listed) {
+        cells.push_back({std::move(item.label), fullSize ? std::move(item.image) : half(item.image)});
     }
 
     const int sheetWidth = 2000, margin = 12, labelHeight = 22;
@@ -161,11 +184,7 @@ int writeSheet(const std::string& listPath, const std::string& out, const std::s
         std::snprintf(size, sizeof size, " %dx%d", c.image.width, c.image.height);
         drawText(sheet, font->info, c.label + size, c.x, c.y + c.image.height + 2, 17);
     }
-    if (!stbi_write_png(out.c_str(), sheet.width, sheet.height, 4, sheet.bytes(), sheet.width * 4)) {
-        std::fprintf(stderr, "image_tool: cannot write %s\n", out.c_str());
-        return 1;
-    }
-    return 0;
+    return writePng(sheet, out) ? 0 : 1;
 }
 
 // Each tile of LIST at its size, once per kind of sight, a block a sight,
@@ -173,25 +192,16 @@ int writeSheet(const std::string& listPath, const std::string& out, const std::s
 int writeVisionSheet(const std::string& listPath, const std::string& out, const std::string& fontPath) {
     auto font = loadFont(fontPath);
     if (!font) return 1;
-    std::ifstream list(listPath);
-    if (!list) {
-        std::fprintf(stderr, "image_tool: cannot open %s\n", listPath.c_str());
-        return 1;
-    }
+    std::vector<Listed> listed;
+    if (!readList(listPath, listed)) return 1;
     std::vector<std::string> labels;
     std::vector<Image> tiles;
     std::vector<vision::Thumb> thumbs;
-    std::string line;
-    while (std::getline(list, line)) {
-        std::istringstream fields(line);
-        std::string label, path;
-        fields >> label >> path;
-        if (label.empty()) continue;
-        Image full;
-        if (!loadPng(path, full)) return 1;
-        labels.push_back(label);
-        thumbs.push_back(vision::shrink(full.bytes(), full.width, full.height, full.width * 4));
-        tiles.push_back(std::move(full));
+    for (Listed& item : listed) {
+        labels.push_back(std::move(item.label));
+        thumbs.push_back(
+            vision::shrink(item.image.bytes(), item.image.width, item.image.height, item.image.width * 4));
+        tiles.push_back(std::move(item.image));
     }
     if (tiles.empty()) return 1;
 
@@ -247,11 +257,7 @@ int writeVisionSheet(const std::string& listPath, const std::string& out, const 
         }
         top += blockHeight;
     }
-    if (!stbi_write_png(out.c_str(), sheet.width, sheet.height, 4, sheet.bytes(), sheet.width * 4)) {
-        std::fprintf(stderr, "image_tool: cannot write %s\n", out.c_str());
-        return 1;
-    }
-    return 0;
+    return writePng(sheet, out) ? 0 : 1;
 }
 
 } // namespace
