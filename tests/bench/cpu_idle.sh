@@ -18,15 +18,15 @@
 # presents it 60 times a second (timing itself the same way), which is what
 # any game that redraws every frame pays at least.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-assets=$here/../../assets
-binary=${1:-${MIRRAPEL:-$here/../../build/mirrapel}}
+# shellcheck source=SCRIPTDIR/bench_lib.bash
+source "$(dirname "$0")/bench_lib.bash"
+# shellcheck source=SCRIPTDIR/../e2e/x11_lib.bash
+source "$(dirname "$0")/../e2e/x11_lib.bash"
+bench_setup cpu_idle "${1:-}"
 seconds=${2:-10}
-[[ -x $binary ]] || { echo "cpu_idle: $binary is not a program" >&2; exit 1; }
 for tool in Xvfb xdotool cc pkg-config; do
   command -v $tool >/dev/null || { echo "cpu_idle: needs $tool" >&2; exit 1; }
 done
-work=$(mktemp -d)
 game=""
 cleanup() {
   for p in $game; do
@@ -38,12 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=:$((100 + RANDOM % 800))
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-unset SDL_VIDEODRIVER
+x11_display
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
 ticks_per_second=$(getconf CLK_TCK)
@@ -159,8 +154,7 @@ int main(int argc, char **argv) {
     }
 }
 C
-# shellcheck disable=SC2046
-cc -O2 -o "$work/floor" "$work/floor.c" $(pkg-config --cflags --libs sdl2 SDL2_image)
+floor_cc floor
 bare=$("$work/floor" "$assets/1x/drawable/textures/background.jpg" 1 "$seconds")
 
 echo "idle menu, real window 1280 x 768, software GL, over $seconds s: $menu"

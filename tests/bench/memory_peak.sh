@@ -23,13 +23,10 @@
 # the audio device with the music and the effects, curl linked): what the
 # game holds beyond that is the game's own.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-assets=$here/../../assets
-binary=${1:-${MIRRAPEL:-$here/../../build/mirrapel}}
+# shellcheck source=SCRIPTDIR/bench_lib.bash
+source "$(dirname "$0")/bench_lib.bash"
+bench_setup memory_peak "${1:-}"
 frames=${2:-36000}
-[[ -x $binary ]] || { echo "memory_peak: $binary is not a program" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
 python3 - "$binary" "$frames" "$work" <<'PY'
@@ -170,7 +167,7 @@ print("peak resident memory: %.1f MB" % (peak / 1024))
 sys.exit(0 if code == 0 else "memory_peak: the game exited with %d" % code)
 PY
 
-command -v cc >/dev/null && pkg-config --exists sdl2 SDL2_image || {
+floor_buildable || {
   echo "floor: skipped (needs cc and the SDL2 and SDL2_image development files)"
   exit 0
 }
@@ -266,13 +263,10 @@ C
 # the 1x pictures, the splash only while it loads: the floor holds the same.
 images=("$assets"/1x/drawable/objs/*.png "$assets"/1x/drawable/textures/background.jpg
         "$assets"/1x/drawable/textures/loading-bar.png "$assets"/1x/fonts/*.png)
-# shellcheck disable=SC2046
-cc -O2 -o "$work/floor" "$work/floor.c" $(pkg-config --cflags --libs sdl2 SDL2_image)
+floor_cc floor
 "$work/floor" "${images[@]}"
 if pkg-config --exists SDL2_ttf SDL2_mixer sqlite3 libcurl; then
-  # shellcheck disable=SC2046
-  cc -O2 -DWITH_LIBRARIES -o "$work/floor-libs" "$work/floor.c" \
-    $(pkg-config --cflags --libs sdl2 SDL2_image SDL2_ttf SDL2_mixer sqlite3 libcurl)
+  floor_cc floor-libs -DWITH_LIBRARIES SDL2_ttf SDL2_mixer sqlite3 libcurl
   mkdir -p "$work/floor-data"
   SDL_AUDIODRIVER=dummy "$work/floor-libs" --libraries "$assets" "$work/floor-data" "${images[@]}"
 fi

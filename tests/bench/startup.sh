@@ -14,17 +14,14 @@
 # uploads the same images the headless game holds (the 1x set) and draws one
 # frame, timed the same way.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-assets=$here/../../assets
-binary=${1:-${MIRRAPEL:-$here/../../build/mirrapel}}
+# shellcheck source=SCRIPTDIR/bench_lib.bash
+source "$(dirname "$0")/bench_lib.bash"
+bench_setup startup "${1:-}"
 runs=${2:-7}
-[[ -x $binary ]] || { echo "startup: $binary is not a program" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 floor=""
-if command -v cc >/dev/null && pkg-config --exists sdl2 SDL2_image; then
+if floor_buildable; then
   cat >"$work/floor.c" <<'C'
 #include <SDL.h>
 #include <SDL_image.h>
@@ -52,8 +49,7 @@ int main(int argc, char **argv) {
     return 0;
 }
 C
-  # shellcheck disable=SC2046
-  cc -O2 -o "$work/floor" "$work/floor.c" $(pkg-config --cflags --libs sdl2 SDL2_image)
+  floor_cc floor
   floor=$work/floor
 fi
 

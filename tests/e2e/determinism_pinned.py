@@ -19,9 +19,11 @@ import hashlib
 import json
 import os
 import sqlite3
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gamedriver import Game  # noqa: E402
 
 PINNED = "519d740d26db1ef0e12a08c014196413815794c0e4ac45c637d55299c249f391"
 SEED = 23
@@ -64,31 +66,6 @@ def documented(dump):
     return state
 
 
-class Game:
-    def __init__(self, data_dir):
-        self.proc = subprocess.Popen(
-            [os.environ["MIRRAPEL"], "--headless", "--seed", str(SEED), "--script", "-", "--data-dir", data_dir],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def send(self, *lines):
-        for line in lines:
-            self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def dump(self):
-        self.send("dump -")
-        line = self.proc.stdout.readline()
-        if not line:
-            fail("the game ended early (exit %s)" % self.proc.poll())
-        return json.loads(line)
-
-    def finish(self):
-        self.send("quit")
-        self.proc.stdin.close()
-        if self.proc.wait(timeout=300) != 0:
-            fail("the game exited with %d" % self.proc.returncode)
-
-
 def match(game, count, matches):
     """Removes up to `count` hint pairs; returns the last dump and the total
     of matches made, which also picks the refusals and hints."""
@@ -111,7 +88,7 @@ def match(game, count, matches):
 
 
 def play_game(data_dir):
-    game = Game(data_dir)
+    game = Game(data_dir, seed=SEED)
     game.send('until 300 scene == "menu"', "wait 1", "click bt-play", 'until 30 scene == "play"',
               "until 30 play.status == 2")
     matches = 0
@@ -125,7 +102,7 @@ def play_game(data_dir):
     game.send("wait 2", "click bt-pause", "wait 1", "click bt-back", 'until 5 scene == "menu"', "wait 1",
               "click bt-play", 'until 30 scene == "play"', "until 30 play.status == 2")
     state, matches = match(game, 5, matches)
-    game.finish()
+    game.finish(timeout=300)
     with sqlite3.connect(os.path.join(data_dir, "settings.db")) as db:
         store = db.execute("select key, value, typeof(value) from settings order by key").fetchall()
     return {"dump": documented(state), "store": [list(row) for row in store]}

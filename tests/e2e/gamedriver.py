@@ -21,12 +21,12 @@ class Game:
     """One game process. Every dump's host calls and links are also kept in
     `host` and `links`, since a dump empties them in the game."""
 
-    def __init__(self, data_dir, *args):
+    def __init__(self, data_dir, *args, seed=7):
         binary = os.environ["MIRRAPEL"]
         self.host = []
         self.links = []
         self.proc = subprocess.Popen(
-            [binary, "--headless", "--seed", "7", "--script", "-", "--data-dir", data_dir, *args],
+            [binary, "--headless", "--seed", str(seed), "--script", "-", "--data-dir", data_dir, *args],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
 
     def send(self, *lines):
@@ -44,10 +44,10 @@ class Game:
         self.links.extend(state["links"])
         return state
 
-    def finish(self):
+    def finish(self, timeout=120):
         self.send("quit")
         self.proc.stdin.close()
-        if self.proc.wait(timeout=120) != 0:
+        if self.proc.wait(timeout=timeout) != 0:
             fail("the game exited with %d" % self.proc.returncode)
 
 

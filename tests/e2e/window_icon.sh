@@ -2,27 +2,13 @@
 # A real window under a virtual display carries the game's icon for the
 # window manager (_NET_WM_ICON), at the size of the icon file it comes from.
 set -euo pipefail
-for tool in Xvfb xdotool xprop; do
-  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 0; }
-done
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# shellcheck source=SCRIPTDIR/x11_lib.bash
+source "$(dirname "$0")/x11_lib.bash"
+x11_need Xvfb xdotool xprop
+x11_work
+x11_display
 
-display=:$((100 + RANDOM % 800))
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-for _ in $(seq 50); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-unset SDL_VIDEODRIVER
-
-mkfifo "$work/in"
-"$MIRRAPEL" --script - --data-dir "$work/data" <"$work/in" >"$work/out" 2>"$work/err" &
-game=$!
-exec 3>"$work/in"
-echo 'until 300 scene == "menu"' >&3
-echo 'dump -' >&3
-for _ in $(seq 300); do [ -s "$work/out" ] && break; sleep 0.1; done
-wid=$(xdotool search --name '^Mirrapel$' | head -n 1)
-[ -n "$wid" ] || { echo "FAIL: no window titled Mirrapel"; cat "$work/err"; exit 1; }
+x11_start_game 300
 xprop -id "$wid" _NET_WM_ICON >"$work/icon" || true
 echo 'quit' >&3
 exec 3>&-
