@@ -98,26 +98,6 @@ struct Renderer::Impl {
         return n == 0 || std::memcmp(a, b, n) == 0;
     }
 
-    [[nodiscard]] bool frameUnchanged() const {
-        if (!previousValid) return false;
-        const Frame& a = frame;
-        const Frame& b = previous;
-        if (a.batches.size() != b.batches.size() || a.vertices.size() != b.vertices.size() ||
-            a.indices.size() != b.indices.size())
-            return false;
-        if (a.clip.x != b.clip.x || a.clip.y != b.clip.y || a.clip.w != b.clip.w || a.clip.h != b.clip.h)
-            return false;
-        for (std::size_t i = 0; i < a.batches.size(); ++i) {
-            const Batch& x = a.batches[i];
-            const Batch& y = b.batches[i];
-            if (x.texture.get() != y.texture.get() || x.serial != y.serial || x.vertexCount != y.vertexCount ||
-                x.indexCount != y.indexCount)
-                return false;
-        }
-        return sameBytes(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(SDL_Vertex)) &&
-               sameBytes(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(int));
-    }
-
     // The pixels a quad can touch (four vertices from `v`), a pixel wider
     // each side for filtering at its edges.
     [[nodiscard]] static SDL_Rect quadBounds(const SDL_Vertex* v) {
@@ -159,48 +139,56 @@ struct Renderer::Impl {
         rects.push_back(r);
     }
 
-    // Where this frame differs from the one the target holds, as disjoint
-    // rectangles; false when the whole frame must be drawn (no frame held,
-    // or quads came, went or changed order, or the change is most of it).
-    [[nodiscard]] bool damage(std::vector<SDL_Rect>& rects) const {
-        rects.clear();
-        if (!previousValid) return false;
+    // How this frame differs from the one the target holds.
+    enum class Change {
+        None,   // the same picture: nothing to send
+        Partly, // only in `damageRects` (disjoint)
+        Whole,  // no frame held, quads came, went or changed order, or most of it changed
+    };
+
+    [[nodiscard]] Change compare() {
+        damageRects.clear();
+        if (!previousValid) return Change::Whole;
         const Frame& a = frame;
         const Frame& b = previous;
         if (a.batches.size() != b.batches.size() || a.vertices.size() != b.vertices.size() ||
             a.indices.size() != b.indices.size() || !SDL_RectEquals(&a.clip, &b.clip) ||
             !sameBytes(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(int)))
-            return false;
+            return Change::Whole;
+        bool differs = false;
         for (std::size_t i = 0; i < a.batches.size(); ++i) {
             const Batch& x = a.batches[i];
             const Batch& y = b.batches[i];
-            if (x.vertexCount != y.vertexCount || x.indexCount != y.indexCount) return false;
+            if (x.vertexCount != y.vertexCount || x.indexCount != y.indexCount) return Change::Whole;
             if (x.texture.get() != y.texture.get() || x.serial != y.serial) {
                 // Another picture under the same quads: all of them change.
-                addDamage(rects, batchBounds(a, x));
-                addDamage(rects, batchBounds(b, y));
+                differs = true;
+                addDamage(damageRects, batchBounds(a, x));
+                addDamage(damageRects, batchBounds(b, y));
                 continue;
             }
             for (int q = 0; q + 4 <= x.vertexCount; q += 4) {
                 const SDL_Vertex* now = a.vertices.data() + x.firstVertex + q;
                 const SDL_Vertex* before = b.vertices.data() + y.firstVertex + q;
                 if (sameBytes(now, before, 4 * sizeof(SDL_Vertex))) continue;
-                addDamage(rects, quadBounds(now));
-                addDamage(rects, quadBounds(before));
+                differs = true;
+                addDamage(damageRects, quadBounds(now));
+                addDamage(damageRects, quadBounds(before));
             }
-            if (rects.size() > kMostDamageRects) return false;
+            if (damageRects.size() > kMostDamageRects) return Change::Whole;
         }
+        if (!differs) return Change::None;
         long long area = 0;
-        for (const SDL_Rect& r : rects) area += static_cast<long long>(r.w) * r.h;
-        return area * 10 < static_cast<long long>(a.clip.w) * a.clip.h * 7;
+        for (const SDL_Rect& r : damageRects) area += static_cast<long long>(r.w) * r.h;
+        return area * 10 < static_cast<long long>(a.clip.w) * a.clip.h * 7 ? Change::Partly : Change::Whole;
     }
 
     static constexpr std::size_t kMostDamageRects = 16;
 
-    void submitFrame() {
+    void submitFrame(Change change) {
         drawnLastFrame = 0;
         if (!sdl) return;
-        if (damage(damageRects)) {
+        if (change == Change::Partly) {
             submitDamage();
             return;
         }
@@ -343,8 +331,9 @@ void Renderer::endFrame() {
     m.callsThisFrame = 0;
     m.quadsLastFrame = m.quadsThisFrame;
     m.quadsThisFrame = 0;
-    m.lastDrawn = !m.frameUnchanged();
-    if (m.lastDrawn) m.submitFrame();
+    const Impl::Change change = m.compare();
+    m.lastDrawn = change != Impl::Change::None;
+    if (m.lastDrawn) m.submitFrame(change);
     // The frame just ended is kept (textures held) to compare the next with.
     std::swap(m.frame, m.previous);
     m.previousValid = true;
