@@ -96,8 +96,8 @@ public:
     std::uint64_t bounded(const char* what, std::uint64_t max) {
         const std::uint64_t v = varint(what);
         if (!failed() && v > max)
-            fail(ReadError::BadValue, std::string(what) + " is " + std::to_string(v) + ", at most " +
-                                          std::to_string(max));
+            fail(ReadError::BadValue,
+                 std::string(what) + " is " + std::to_string(v) + ", at most " + std::to_string(max));
         return failed() ? 0 : v;
     }
     std::uint64_t fixed(int bytes, const char* what) {
@@ -163,10 +163,12 @@ void encodeRun(Writer& w, const Run& run) {
         switch (e.kind) {
         case EventKind::TouchBegan: kind = kTouchBegan; break;
         case EventKind::TouchMoved: kind = kTouchMoved; break;
-        case EventKind::TouchEnded: kind = touchKnown && x == touchX && y == touchY ? kTouchEndedThere : kTouchEndedAt; break;
+        case EventKind::TouchEnded:
+            kind = touchKnown && x == touchX && y == touchY ? kTouchEndedThere : kTouchEndedAt;
+            break;
         case EventKind::KeyDown:
-            tap = i + 1 < events.size() && events[i + 1].kind == EventKind::KeyUp && events[i + 1].step == e.step &&
-                  events[i + 1].key == e.key;
+            tap = i + 1 < events.size() && events[i + 1].kind == EventKind::KeyUp &&
+                  events[i + 1].step == e.step && events[i + 1].key == e.key;
             kind = tap ? kKeyTap : kKeyDown;
             break;
         case EventKind::KeyUp: kind = kKeyUp; break;
@@ -217,7 +219,8 @@ void decodeRun(Reader& r, Run& run, std::uint64_t& frames) {
     if (!r.failed() && seeds == 0) r.fail(ReadError::BadValue, "a run without a play scene");
     run.seeds.reserve(seeds);
     for (std::uint64_t i = 0; i < seeds && !r.failed(); ++i)
-        run.seeds.push_back(static_cast<std::uint32_t>(r.bounded("a seed", std::numeric_limits<std::uint32_t>::max())));
+        run.seeds.push_back(
+            static_cast<std::uint32_t>(r.bounded("a seed", std::numeric_limits<std::uint32_t>::max())));
     run.steps = static_cast<std::uint32_t>(r.bounded("a run's steps", std::numeric_limits<std::uint32_t>::max()));
     frames += run.steps;
     const std::uint64_t count = r.bounded("a run's event count", r.left());
@@ -253,7 +256,7 @@ void decodeRun(Reader& r, Run& run, std::uint64_t& frames) {
         case kTouchBegan:
         case kTouchMoved:
         case kTouchEndedAt:
-            e.kind = kind == kTouchBegan  ? EventKind::TouchBegan
+            e.kind = kind == kTouchBegan   ? EventKind::TouchBegan
                      : kind == kTouchMoved ? EventKind::TouchMoved
                                            : EventKind::TouchEnded;
             r.point(e.x, e.y, "a touch");
@@ -311,7 +314,8 @@ void decodeRun(Reader& r, Run& run, std::uint64_t& frames) {
 } // namespace
 
 std::uint8_t keyByte(int engineKeyCode) {
-    if (engineKeyCode == 6 || (engineKeyCode >= 100 && engineKeyCode <= 110)) return static_cast<std::uint8_t>(engineKeyCode);
+    if (engineKeyCode == 6 || (engineKeyCode >= 100 && engineKeyCode <= 110))
+        return static_cast<std::uint8_t>(engineKeyCode);
     return 255;
 }
 
@@ -374,7 +378,8 @@ ReadResult decode(const std::uint8_t* data, std::size_t size) {
         return result;
     };
     if (size > kMaxFileBytes)
-        return refuse(ReadError::TooLarge, std::to_string(size) + " bytes, at most " + std::to_string(kMaxFileBytes));
+        return refuse(ReadError::TooLarge,
+                      std::to_string(size) + " bytes, at most " + std::to_string(kMaxFileBytes));
     if (size < kMagic.size() + 1) return refuse(ReadError::Truncated, "the file ends in the header");
     if (!std::equal(kMagic.begin(), kMagic.end(), data)) return refuse(ReadError::NotAReplay, "no replay magic");
     if (data[kMagic.size()] != kFormatVersion)
@@ -384,9 +389,9 @@ ReadResult decode(const std::uint8_t* data, std::size_t size) {
     // The checksum first: damaged bytes are reported as damage, not as
     // whatever value the damage happened to make.
     const std::size_t body = size - 4;
-    const std::uint32_t stored = static_cast<std::uint32_t>(data[body]) | static_cast<std::uint32_t>(data[body + 1]) << 8 |
-                                 static_cast<std::uint32_t>(data[body + 2]) << 16 |
-                                 static_cast<std::uint32_t>(data[body + 3]) << 24;
+    const std::uint32_t stored =
+        static_cast<std::uint32_t>(data[body]) | static_cast<std::uint32_t>(data[body + 1]) << 8 |
+        static_cast<std::uint32_t>(data[body + 2]) << 16 | static_cast<std::uint32_t>(data[body + 3]) << 24;
     if (crc32(data, body) != stored) return refuse(ReadError::Checksum, "the checksum does not match the bytes");
 
     Reader r(data + kMagic.size() + 1, body - kMagic.size() - 1);
@@ -395,7 +400,8 @@ ReadResult decode(const std::uint8_t* data, std::size_t size) {
     out.deviceId = r.text("the device identifier");
     out.claim.score = static_cast<std::uint32_t>(r.bounded("the score", std::numeric_limits<std::int32_t>::max()));
     out.claim.level = static_cast<std::uint32_t>(r.bounded("the level", std::numeric_limits<std::int32_t>::max()));
-    out.claim.matches = static_cast<std::uint32_t>(r.bounded("the matches", std::numeric_limits<std::int32_t>::max()));
+    out.claim.matches =
+        static_cast<std::uint32_t>(r.bounded("the matches", std::numeric_limits<std::int32_t>::max()));
     out.claim.frames = r.varint("the frames");
     out.claim.hash = r.fixed(8, "the state hash");
     if (!r.failed() && out.claim.level == 0) r.fail(ReadError::BadValue, "level 0");

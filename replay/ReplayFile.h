@@ -98,13 +98,13 @@ struct Replay {
 
 /// Why bytes are not a replay this build can read.
 enum class ReadError {
-    TooLarge,        ///< more than kMaxFileBytes
-    Truncated,       ///< it ends inside the header, a run, an event or the checksum
-    NotAReplay,      ///< the magic is wrong
-    FormatVersion,   ///< another layout version
-    Checksum,        ///< the bytes are not the ones written
-    BadValue,        ///< a value outside its range, a count that does not fit
-    TrailingBytes,   ///< bytes after the checksummed end
+    TooLarge,      ///< more than kMaxFileBytes
+    Truncated,     ///< it ends inside the header, a run, an event or the checksum
+    NotAReplay,    ///< the magic is wrong
+    FormatVersion, ///< another layout version
+    Checksum,      ///< the bytes are not the ones written
+    BadValue,      ///< a value outside its range, a count that does not fit
+    TrailingBytes, ///< bytes after the checksummed end
 };
 [[nodiscard]] const char* toString(ReadError error);
 

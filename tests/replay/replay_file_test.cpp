@@ -51,7 +51,8 @@ replay::Replay sample() {
 // what the reader meets.
 void reseal(std::vector<std::uint8_t>& bytes) {
     const std::uint32_t c = replay::crc32(bytes.data(), bytes.size() - 4);
-    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c >> (8 * i));
 }
 
 TEST(ReplayFile, WhatIsWrittenReadsBackTheSame) {
@@ -108,39 +109,97 @@ constexpr std::size_t kClaim = 4 + 1 + 9 + 17;
 
 const Damage kDamages[] = {
     {"empty", [](std::vector<std::uint8_t>) { return std::vector<std::uint8_t>{}; }, replay::ReadError::Truncated},
-    {"the magic only", [](std::vector<std::uint8_t> b) { b.resize(4); return b; }, replay::ReadError::Truncated},
-    {"another file", [](std::vector<std::uint8_t> b) { b[0] = 'P'; return b; }, replay::ReadError::NotAReplay},
-    {"a later layout", [](std::vector<std::uint8_t> b) { b[kVersion] = 2; return b; }, replay::ReadError::FormatVersion},
-    {"cut in the middle", [](std::vector<std::uint8_t> b) { b.resize(b.size() / 2); return b; }, replay::ReadError::Checksum},
-    {"cut before the checksum, resealed", [](std::vector<std::uint8_t> b) { b.erase(b.end() - 10, b.end() - 4); return sealed(b); }, replay::ReadError::Truncated},
-    {"one bit flipped", [](std::vector<std::uint8_t> b) { b[b.size() / 2] ^= 0x10; return b; }, replay::ReadError::Checksum},
-    {"the checksum flipped", [](std::vector<std::uint8_t> b) { b.back() ^= 1; return b; }, replay::ReadError::Checksum},
-    {"bytes after the end", [](std::vector<std::uint8_t> b) { b.insert(b.end() - 4, 0); return sealed(b); }, replay::ReadError::TrailingBytes},
-    {"a text with a control byte", [](std::vector<std::uint8_t> b) { b[kVersion + 2] = '\n'; return sealed(b); }, replay::ReadError::BadValue},
-    {"a text longer than allowed", [](std::vector<std::uint8_t> b) { b[kVersion + 1] = 200; return sealed(b); }, replay::ReadError::BadValue},
-    {"a score that does not fit", [](std::vector<std::uint8_t> b) {
+    {"the magic only",
+     [](std::vector<std::uint8_t> b) {
+         b.resize(4);
+         return b;
+     },
+     replay::ReadError::Truncated},
+    {"another file",
+     [](std::vector<std::uint8_t> b) {
+         b[0] = 'P';
+         return b;
+     },
+     replay::ReadError::NotAReplay},
+    {"a later layout",
+     [](std::vector<std::uint8_t> b) {
+         b[kVersion] = 2;
+         return b;
+     },
+     replay::ReadError::FormatVersion},
+    {"cut in the middle",
+     [](std::vector<std::uint8_t> b) {
+         b.resize(b.size() / 2);
+         return b;
+     },
+     replay::ReadError::Checksum},
+    {"cut before the checksum, resealed",
+     [](std::vector<std::uint8_t> b) {
+         b.erase(b.end() - 10, b.end() - 4);
+         return sealed(b);
+     },
+     replay::ReadError::Truncated},
+    {"one bit flipped",
+     [](std::vector<std::uint8_t> b) {
+         b[b.size() / 2] ^= 0x10;
+         return b;
+     },
+     replay::ReadError::Checksum},
+    {"the checksum flipped",
+     [](std::vector<std::uint8_t> b) {
+         b.back() ^= 1;
+         return b;
+     },
+     replay::ReadError::Checksum},
+    {"bytes after the end",
+     [](std::vector<std::uint8_t> b) {
+         b.insert(b.end() - 4, 0);
+         return sealed(b);
+     },
+     replay::ReadError::TrailingBytes},
+    {"a text with a control byte",
+     [](std::vector<std::uint8_t> b) {
+         b[kVersion + 2] = '\n';
+         return sealed(b);
+     },
+     replay::ReadError::BadValue},
+    {"a text longer than allowed",
+     [](std::vector<std::uint8_t> b) {
+         b[kVersion + 1] = 200;
+         return sealed(b);
+     },
+     replay::ReadError::BadValue},
+    {"a score that does not fit",
+     [](std::vector<std::uint8_t> b) {
          // A varint of eleven continued bytes where the score was.
          std::vector<std::uint8_t> huge(11, 0xff);
          b.erase(b.begin() + kClaim, b.begin() + kClaim + 2);
          b.insert(b.begin() + kClaim, huge.begin(), huge.end());
          return sealed(b);
-     }, replay::ReadError::BadValue},
-    {"a score beyond a whole number", [](std::vector<std::uint8_t> b) {
+     },
+     replay::ReadError::BadValue},
+    {"a score beyond a whole number",
+     [](std::vector<std::uint8_t> b) {
          std::vector<std::uint8_t> big{0xff, 0xff, 0xff, 0xff, 0x0f};
          b.erase(b.begin() + kClaim, b.begin() + kClaim + 2);
          b.insert(b.begin() + kClaim, big.begin(), big.end());
          return sealed(b);
-     }, replay::ReadError::BadValue},
-    {"frames that are not the runs' steps", [](std::vector<std::uint8_t> b) {
+     },
+     replay::ReadError::BadValue},
+    {"frames that are not the runs' steps",
+     [](std::vector<std::uint8_t> b) {
          // score 2 bytes, level 1, matches 1, then the frames.
          b[kClaim + 4] ^= 1;
          return sealed(b);
-     }, replay::ReadError::BadValue},
-    {"a run count beyond the bytes", [](std::vector<std::uint8_t> b) {
+     },
+     replay::ReadError::BadValue},
+    {"a run count beyond the bytes",
+     [](std::vector<std::uint8_t> b) {
          // claim: score 2, level 1, matches 1, frames 2, hash 8.
          b[kClaim + 14] = 0x7f;
          return sealed(b);
-     }, replay::ReadError::BadValue},
+     },
+     replay::ReadError::BadValue},
 };
 
 class DamagedReplay : public ::testing::TestWithParam<Damage> {};
@@ -150,7 +209,8 @@ TEST_P(DamagedReplay, IsRefusedWithItsReason) {
     const std::vector<std::uint8_t> bytes = d.make(replay::encode(sample()));
     const replay::ReadResult read = replay::decode(bytes);
     EXPECT_FALSE(read.replay) << d.what;
-    EXPECT_EQ(replay::toString(read.error), std::string(replay::toString(d.expected))) << d.what << ": " << read.detail;
+    EXPECT_EQ(replay::toString(read.error), std::string(replay::toString(d.expected)))
+        << d.what << ": " << read.detail;
     EXPECT_FALSE(read.detail.empty());
 }
 
@@ -164,11 +224,18 @@ struct BadRun {
 
 TEST(ReplayFile, EventsThatCannotBeAreRefused) {
     const BadRun bad[] = {
-        {"an event beyond the run", {.seeds = {1}, .steps = 10, .events = {{.step = 10, .kind = EventKind::FocusLost}}}},
-        {"an event after the close", {.seeds = {1}, .steps = 10, .events = {{.step = 3, .kind = EventKind::Close}, {.step = 4, .kind = EventKind::FocusLost}}}},
-        {"a pointer run past the end", {.seeds = {1}, .steps = 10, .events = {{.step = 5, .kind = EventKind::PointerMoved, .count = 6}}}},
-        {"a pointer run of nothing", {.seeds = {1}, .steps = 10, .events = {{.step = 5, .kind = EventKind::PointerMoved, .count = 0}}}},
-        {"a key that is none", {.seeds = {1}, .steps = 10, .events = {{.step = 5, .kind = EventKind::KeyUp, .key = 42}}}},
+        {"an event beyond the run",
+         {.seeds = {1}, .steps = 10, .events = {{.step = 10, .kind = EventKind::FocusLost}}}},
+        {"an event after the close",
+         {.seeds = {1},
+          .steps = 10,
+          .events = {{.step = 3, .kind = EventKind::Close}, {.step = 4, .kind = EventKind::FocusLost}}}},
+        {"a pointer run past the end",
+         {.seeds = {1}, .steps = 10, .events = {{.step = 5, .kind = EventKind::PointerMoved, .count = 6}}}},
+        {"a pointer run of nothing",
+         {.seeds = {1}, .steps = 10, .events = {{.step = 5, .kind = EventKind::PointerMoved, .count = 0}}}},
+        {"a key that is none",
+         {.seeds = {1}, .steps = 10, .events = {{.step = 5, .kind = EventKind::KeyUp, .key = 42}}}},
         {"a run without a play scene", {.seeds = {}, .steps = 10, .events = {}}},
     };
     for (const BadRun& b : bad) {
