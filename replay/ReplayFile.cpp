@@ -142,6 +142,7 @@ private:
 int clampCoordinate(int v) { return std::clamp(v, kMinCoordinate, kMaxCoordinate); }
 
 void encodeRun(Writer& w, const Run& run) {
+    w.byte(static_cast<std::uint8_t>(run.begin));
     w.varint(run.seeds.size());
     for (std::uint32_t seed : run.seeds) w.varint(seed);
     w.varint(run.steps);
@@ -212,6 +213,10 @@ void encodeRun(Writer& w, const Run& run) {
 // A run's events: checked as they are read against the run's steps, so an
 // event can never lie beyond the run nor a run go on after its close.
 void decodeRun(Reader& r, Run& run, std::uint64_t& frames) {
+    const std::uint8_t begin = r.byte("a run");
+    if (!r.failed() && begin > static_cast<std::uint8_t>(RunBegin::DialogButton))
+        r.fail(ReadError::BadValue, "a run begun in an unknown way");
+    run.begin = static_cast<RunBegin>(begin);
     // Each seed, step count and event takes at least one byte: a count
     // larger than the bytes left cannot be true, and is refused before
     // anything is reserved for it.

@@ -61,7 +61,15 @@ struct Event {
 /// the menu (or a new process) started to the moment play left for the menu,
 /// the process ended, or the record was taken. Play scenes the game starts
 /// itself (next, retry, replay) stay in the same run, one seed each.
+/// How a run's first play scene was made.
+enum class RunBegin : std::uint8_t {
+    Menu = 0,         ///< the menu's play button (or a new process's menu)
+    DialogButton = 1, ///< a new game from the loss or pause dialog (replay, retry),
+                      ///< whose handler then draws one random number
+};
+
 struct Run {
+    RunBegin begin = RunBegin::Menu;
     std::vector<std::uint32_t> seeds; ///< one per play scene set up, in order
     std::uint32_t steps = 0;          ///< simulation steps of 1/60 s the run lasted
     std::vector<Event> events;
