@@ -2,10 +2,10 @@
 
 #include "engine/input/Menu.h"
 #include "engine/render/Label.h"
-#include "play/DialogGame.h"
-#include "play/ObjectTime.h"
+#include "play/screen/DialogGame.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
-#include "play/desktop/KeyboardCursor.h"
+#include "play/screen/KeyboardCursor.h"
 
 #include <cmath>
 #include <limits>

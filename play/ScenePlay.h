@@ -14,10 +14,10 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/NineSlice.h"
 #include "engine/render/Sprite.h"
-#include "play/DialogGame.h"
+#include "play/screen/DialogGame.h"
 #include "play/board/Board.h"
 #include "play/board/Link.h"
-#include "play/scene/BoardView.h"
+#include "play/view/BoardView.h"
 
 #include <functional>
 #include <optional>

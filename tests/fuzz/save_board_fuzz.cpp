@@ -15,7 +15,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/input/Touch.h"
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
 #include "play/board/SaveText.h"
 #include "state/DataHolder.h"

@@ -6,7 +6,7 @@
 
 #include "engine/render/Sprite.h"
 #include "play/ScenePlay.h"
-#include "play/scene/TileActions.h"
+#include "play/view/TileActions.h"
 
 struct ScenePlayProbe {
     static ScenePlay::Flow& flow(ScenePlay& s) { return s.flow_; }

@@ -1,7 +1,7 @@
 // The text of the saved board: the number rule, the two parsers and what
 // saveData writes.
 
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/board/SavedBoard.h"
 #include "play/board/SaveText.h"
 #include "PlayRulesFixture.h"

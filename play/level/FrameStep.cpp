@@ -1,6 +1,6 @@
 // The play scene's per-frame step.
 
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
 
 void ScenePlay::update(float dt) {

@@ -1,6 +1,6 @@
 // The one explicit save point of a level: the pause dialog's back button.
 
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
 #include "play/board/SavedBoard.h"
 

@@ -3,7 +3,7 @@
 // move on it.
 
 #include "engine/render/Label.h"
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
 #include "play/board/Deal.h"
 #include "play/board/Moves.h"

@@ -1,10 +1,10 @@
 // The play screen around the board: background, header, overlay nodes, the
 // tile flips of the pause and the slide-out of a closing dialog.
 
-#include "play/DialogGame.h"
-#include "play/ObjectTime.h"
+#include "play/screen/DialogGame.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
-#include "play/scene/TileActions.h"
+#include "play/view/TileActions.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/core/Log.h"

@@ -2,9 +2,9 @@
 // tiles, the pause when the window loses the focus and the save when the
 // window closes.
 
-#include "play/DialogGame.h"
+#include "play/screen/DialogGame.h"
 #include "play/ScenePlay.h"
-#include "play/desktop/KeyboardCursor.h"
+#include "play/screen/KeyboardCursor.h"
 
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"

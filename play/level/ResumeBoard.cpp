@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Label.h"
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
 #include "play/board/SavedBoard.h"
 #include "state/DataHolder.h"

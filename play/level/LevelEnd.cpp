@@ -1,6 +1,6 @@
 // The end of a level and the pause: the dialogs and what each end stores.
 
-#include "play/DialogGame.h"
+#include "play/screen/DialogGame.h"
 #include "play/ScenePlay.h"
 
 #include "engine/core/Log.h"

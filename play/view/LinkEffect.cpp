@@ -4,12 +4,12 @@
 // its ring column or row is drawn a few units inside the screen instead, and
 // the bars above the header, so the player sees the whole path.
 
-#include "play/scene/LinkEffect.h"
+#include "play/view/LinkEffect.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/render/NineSlice.h"
 #include "play/ScenePlay.h"
-#include "play/scene/TileActions.h"
+#include "play/view/TileActions.h"
 
 #include <cmath>
 
