@@ -92,10 +92,7 @@ void DataHolder::storeSave(std::string board, std::string occupied, int secondsL
         std::move(settled));
 }
 
-void DataHolder::storeWin(Settled settled) {
-    const int won = level;
-    const int next = won + 1;
-    const int hints = won % 2 == 0 ? change + 1 : change;
+void DataHolder::storeWin(int next, int hints, Settled settled) {
     const int final = score;
     const int best = std::max(highscore, final);
     Settings::Group group;

@@ -50,9 +50,9 @@ public:
     /// the level, shift mode, hints and score in memory; "conti" true, "win"
     /// false.
     static void storeSave(std::string board, std::string occupied, int secondsLeft, Settled settled);
-    /// A level won: the next level, one more hint after an even level, the
+    /// A level won: the next level and the hints the rules give for it, the
     /// best and last score, "win" true and "conti" false.
-    static void storeWin(Settled settled);
+    static void storeWin(int nextLevel, int hints, Settled settled);
     /// A level lost: the first-start values of the progress keys, the best
     /// score raised to the final one when it beats it.
     static void storeLoss(Settled settled);

@@ -5,7 +5,7 @@
 
 void ScenePlay::update(float dt) {
     // The shown score keeps counting up even behind a dialog.
-    updateScore(dt);
+    screen_.countScoreUp();
     if (flow_.dialogOpen) return;
     if (flow_.status == Status::Intro) return;
     updateCombo(dt);

@@ -1,10 +1,10 @@
-// The end of a level and the pause: the dialogs and what each end stores.
+// The end of a level and the pause: which dialog opens and what each end
+// stores.
 
-#include "play/screen/DialogGame.h"
 #include "play/ScenePlay.h"
+#include "play/rules/LevelEnd.h"
 
 #include "engine/core/Log.h"
-#include "engine/input/Menu.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
@@ -12,34 +12,11 @@
 
 #include <string>
 
-namespace {
-constexpr eng::Color4B kShade{0, 0, 0, 157};
-constexpr int kDialogOrder = 3;
-} // namespace
-
 void ScenePlay::createDialog(DialogType type) {
-    if (screen_.dialog) return;
-    if (flow_.bannerShown) TradeHelper::showAdmob(false);
-    if (screen_.headerMenu) screen_.headerMenu->setEnabled(false);
-    flow_.dialogOpen = true;
-
-    screen_.dialogShade = eng::LayerColor::create(kShade);
-    if (screen_.dialogShade) addChild(screen_.dialogShade, kDialogOrder);
-
     // The finish dialog shows the score that ended the level; the level's
     // end (with the best and last score) is stored after it as one group.
-    screen_.dialog = DialogGame::create(type);
-    if (!screen_.dialog) {
-        eng::log::error("play", "the dialog could not be built");
-        if (screen_.dialogShade) screen_.dialogShade->removeFromParent(true);
-        screen_.dialogShade = nullptr;
-        if (screen_.headerMenu) screen_.headerMenu->setEnabled(true);
-        flow_.dialogOpen = false;
-        return;
-    }
-    addChild(screen_.dialog, kDialogOrder);
-
-    switch (screen_.dialog->type()) {
+    if (!screen_.openDialog(type)) return;
+    switch (type) {
     case DialogType::Won:
         AudioManager::pauseMusic(false);
         AudioManager::playSound(std::string(catalogue::kSoundWin), 1.0f, false);
@@ -50,32 +27,26 @@ void ScenePlay::createDialog(DialogType type) {
         AudioManager::playSound(std::string(catalogue::kSoundFail), 1.0f, false);
         resetData();
         break;
-    case DialogType::Pause: hideItems(); break;
+    case DialogType::Pause: view_.showBacks(board_); break;
     }
+}
 
-    screen_.dialog->sound([this] { handleSound(); });
-    screen_.dialog->music([this] { handleMusic(); });
-    screen_.dialog->homePause([this] { handleHomePause(); });
-    screen_.dialog->homeFinish([this] { handleHomeFinish(); });
-    screen_.dialog->retry([this] { handleRetry(); });
-    screen_.dialog->resume([this] { handleResume(); });
-    screen_.dialog->hscore([this] { handleHscore(); });
-    screen_.dialog->replay([this] { handleReplay(); });
-    screen_.dialog->next([this] { handleNext(); });
+void ScenePlay::pauseWhenAway() {
+    // Not over a dialog (a finish dialog has stopped the clock already) and
+    // not in the intro, whose clock does not run.
+    if (screen_.dialog || flow_.dialogOpen || flow_.status == Status::Intro) return;
+    createDialog(DialogGame::Type::Pause);
 }
 
 // A level's end that the store refuses changes nothing in memory either:
 // the next level is not reached, and the player is told.
 void ScenePlay::saveWin() {
-    const bool bonus = DataHolder::level % 2 == 0; // one more hint after an even level
+    const rules::Win won = rules::winOf(DataHolder::level, DataHolder::change);
     eng::WeakPtr<ScenePlay> self(this);
-    DataHolder::storeWin([self, bonus](eng::WriteResult result) {
+    DataHolder::storeWin(won.nextLevel, won.hints, [self, bonus = won.bonusHint](eng::WriteResult result) {
         if (result != eng::WriteResult::Stored) TradeHelper::showToast(notices::kNotSaved, false);
         else TradeHelper::showToast(bonus ? "Bonus find-item" : "Auto-saved", false);
-        ScenePlay* scene = self.get();
-        if (scene && scene->screen_.changeLabel) {
-            scene->screen_.changeLabel->setString(std::to_string(DataHolder::change));
-        }
+        if (ScenePlay* scene = self.get()) scene->screen_.showHints();
     });
 }
 
@@ -86,8 +57,7 @@ void ScenePlay::resetData() {
         // The header shows the new score at once; the run-up only ever counts up.
         if (ScenePlay* scene = self.get()) {
             scene->flow_.shownScore = DataHolder::score;
-            if (eng::Label* label = scene->screen_.scoreLabel)
-                label->setString(std::to_string(scene->flow_.shownScore));
+            scene->screen_.showScore();
         }
     });
 }

@@ -4,10 +4,9 @@
 #include "engine/render/Label.h"
 #include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
+#include "play/rules/LevelEnd.h"
 #include "play/board/SavedBoard.h"
 #include "state/DataHolder.h"
-
-#include <algorithm>
 
 namespace {
 // The tiles wait this long before they turn over, so the player sees the
@@ -28,10 +27,7 @@ bool ScenePlay::buildResumedBoard() {
         view_.flipTo(c, board_.kind(c), kResumeFlipDelay);
     }
 
-    // A damaged store may hold any number here; the level never has more
-    // than its 600 seconds nor less than none, and the timer's float could
-    // not turn a huge one back into an int.
-    screen_.timer->setTime(std::clamp(DataHolder::time, 0, kLevelSeconds), kLevelSeconds);
+    screen_.timer->setTime(rules::resumedSeconds(DataHolder::time), rules::kLevelSeconds);
     screen_.levelLabel->setString(std::to_string(DataHolder::level));
     screen_.changeLabel->setString(std::to_string(DataHolder::change));
 
@@ -42,7 +38,7 @@ bool ScenePlay::buildResumedBoard() {
             createDialog(DialogType::Won);
             break;
         }
-        showToast(Toast::NotMove);
+        screen_.showToast(Toast::NotMove);
         reshuffle();
         waitForFirstTile();
     }
