@@ -118,7 +118,7 @@ private:
     friend struct ScenePlayProbe; // the tests' way to set up a state
     friend class PlayScreen;      // the screen reads the flow and calls its steps
 
-    // The level's set-up (ScenePlay.cpp, level/BoardSetup.cpp, level/ResumeBoard.cpp).
+    // The level's set-up (ScenePlay.cpp, level/BoardSetup.cpp, level/Save.cpp).
     void initialize();
     void buildBoard();
     void buildNewBoard();

@@ -1,5 +1,5 @@
 // Building the board of a level: a new deal, or the saved board
-// (ResumeBoard.cpp); and the move search, reshuffle and hint that keep a
+// (Save.cpp); and the move search, reshuffle and hint that keep a
 // move on it.
 
 #include "engine/render/Label.h"
