@@ -4,7 +4,8 @@
 The pinned determinism run is played again with recording on: its best
 game's replay (exported with --export-replay) and its running game's record
 (read from the store's records table) verify to the score the store holds
-and to the same final-state hash every time. Then a table of damaged
+and to the same final-state hash every time, and watched with --replay it
+reaches the same score; so does a game lost on its clock. Then a table of damaged
 replays, each with the verdict and exit status --verify must give.
 """
 
@@ -120,6 +121,27 @@ def too_long(good, f, frames):
     return reseal(replace_varint(longer, f["frames"], frames + 10**9))
 
 
+def lost_game(base):
+    """A game of one level lost on its clock: its replay ends at the loss."""
+    data_dir = os.path.join(base, "lost")
+    game = determinism_pinned.Game(data_dir, seed=5)
+    game.send('until 300 scene == "menu"', "wait 1", "click bt-play", 'until 30 scene == "play"',
+              "until 30 play.status == 2")
+    _, matches = determinism_pinned.match(game, 12, 0)
+    game.send("wait 601", "until 30 play.dialog == 2")
+    game.finish()
+    path = os.path.join(data_dir, "lost.mrpl")
+    subprocess.run([BINARY, "--data-dir", data_dir, "--export-replay", path], check=True, timeout=60)
+    with sqlite3.connect(os.path.join(data_dir, "settings.db")) as db:
+        store = dict(db.execute("select key, value from settings"))
+    status, line = verify(path)
+    if status != 0 or line["score"] != store["highscore"] or line["level"] != 1 or line["matches"] != matches:
+        fail("the lost game's replay: status %d, %s; the store's best %s after %d matches" % (
+            status, line, store["highscore"], matches))
+    if store["level"] != 1 or store["score"] != 0:
+        fail("the loss did not start the game over: %s" % store)
+
+
 def main():
     with tempfile.TemporaryDirectory() as data_dir:
         state = determinism_pinned.play_game(data_dir)
@@ -151,6 +173,20 @@ def main():
         if whole["frames"] <= line["frames"]:
             fail("the running record (%d steps) should outlast the best game's (%d)" % (whole["frames"],
                                                                                      line["frames"]))
+
+        # Watched (headless, under a script that only waits and looks), the
+        # replay reaches the same best score, in the same level.
+        watch = subprocess.run([BINARY, "--headless", "--replay", best, "--script", "-"], capture_output=True,
+                               text=True, timeout=120,
+                               input='until 300 data.highscore == %d\ndump -\nkey escape\n' % store["highscore"])
+        if watch.returncode != 0:
+            fail("--replay exited %d: %s" % (watch.returncode, watch.stderr))
+        seen = json.loads(watch.stdout.splitlines()[0])
+        # The level it won is behind it: the store (in memory) holds the next.
+        if seen["scene"] != "play" or seen["data"]["level"] != determinism_pinned.LEVELS_WON + 1:
+            fail("watched, the best game ends in %s, level %s" % (seen["scene"], seen["data"]["level"]))
+
+        lost_game(data_dir)
 
         with open(best, "rb") as f:
             good = f.read()
