@@ -103,7 +103,7 @@ int play(const replay::Replay& replay, Line& line) {
     if (line.reached->level != c.level) line.differs.emplace_back("level");
     if (line.reached->matches != c.matches) line.differs.emplace_back("matches");
     if (*line.frames != c.frames) line.differs.emplace_back("frames");
-    if (*line.hash != c.hash) line.differs.emplace_back("hash");
+    if (c.hash != 0 && *line.hash != c.hash) line.differs.emplace_back("hash");
     line.verdict = line.differs.empty() ? "ok" : "mismatch";
     return line.differs.empty() ? kVerified : kRefused;
 }

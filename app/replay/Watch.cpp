@@ -26,7 +26,8 @@ void ReplayWatcher::eventsBefore(std::uint64_t step, std::vector<eng::InputSeam:
     if (!player_.hasStep()) {
         player_.finish();
         over_ = true;
-        tell(player_.stopped().empty() ? "The replay is over: Escape leaves" : "The replay went astray: " + player_.stopped());
+        tell(player_.stopped().empty() ? "The replay is over: Escape leaves"
+                                       : "The replay went astray: " + player_.stopped());
         return;
     }
     player_.eventsBefore(step, out);
@@ -59,8 +60,8 @@ std::unique_ptr<ReplayWatcher> watcherForFile(eng::Application& app, const std::
         return nullptr;
     }
     if (!read.replay) {
-        std::cerr << "mirrapel: '" << path << "' is not a replay this game can read (" << replay::toString(read.error)
-                  << ": " << read.detail << ")" << std::endl;
+        std::cerr << "mirrapel: '" << path << "' is not a replay this game can read ("
+                  << replay::toString(read.error) << ": " << read.detail << ")" << std::endl;
         return nullptr;
     }
     if (read.replay->gameVersion != replaystate::gameVersion()) {

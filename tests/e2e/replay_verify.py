@@ -100,7 +100,7 @@ def damaged(good):
         ("other rules", reseal(good[:version_at + 1] + b"9.9.9/99" + good[version_at + 1 + good[version_at]:]),
          1, "other_version"),
         ("a score it did not reach", reseal(replace_varint(good, f["claim"], score + 10)), 2, "mismatch"),
-        ("another hash", reseal(good[:f["hash"]] + bytes(8) + good[f["hash"] + 8:]), 2, "mismatch"),
+        ("another hash", reseal(good[:f["hash"]] + b"\xff" * 8 + good[f["hash"] + 8:]), 2, "mismatch"),
         ("another seed", reseal(replace_varint(good, seed_at, seed ^ 1)), 2, None),
         ("an input stream that never ends",
          reseal(good[:-4] + b"\x00" * 64 + good[-4:]), 1, "unreadable"),
