@@ -11,6 +11,7 @@
 #include "app/replay/Verify.h"
 #include "app/replay/Watch.h"
 #include "engine/cache/TextureCache.h"
+#include "frontend/SceneMenu.h"
 #include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/core/Log.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
     if (!cl.replayPath) {
         recorder.emplace(app.input(), TradeHelper::getDeviceId());
         recorder->load();
+        offerBestReplayInMenu(app, *recorder);
     }
 
     std::unique_ptr<ReplayWatcher> watcher;
@@ -200,8 +202,11 @@ int main(int argc, char** argv) {
     }
 
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
+    // A replay still being watched from the menu leaves the real store as it was.
+    eng::Settings::shared().endSandbox();
     app.input().setSource(nullptr);
     watcher.reset();
+    SceneMenu::setWatchBest({});
     recorder.reset();
     if (const eng::Window* window = app.window()) windowmemory::store(*window);
 

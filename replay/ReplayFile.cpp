@@ -320,13 +320,13 @@ void decodeRun(Reader& r, Run& run, std::uint64_t& frames) {
 } // namespace
 
 std::uint8_t keyByte(int engineKeyCode) {
-    if (engineKeyCode == 6 || (engineKeyCode >= 100 && engineKeyCode <= 110))
+    if (engineKeyCode == 6 || (engineKeyCode >= 100 && engineKeyCode <= 111))
         return static_cast<std::uint8_t>(engineKeyCode);
     return 255;
 }
 
 std::optional<int> engineKeyCode(std::uint8_t byte) {
-    if (byte == 6 || (byte >= 100 && byte <= 110)) return byte;
+    if (byte == 6 || (byte >= 100 && byte <= 111)) return byte;
     if (byte == 255) return 1000;
     return std::nullopt;
 }

@@ -121,6 +121,42 @@ def too_long(good, f, frames):
     return reseal(replace_varint(longer, f["frames"], frames + 10**9))
 
 
+def tables(data_dir):
+    with sqlite3.connect(os.path.join(data_dir, "settings.db")) as db:
+        return (db.execute("select key, value from settings order by key").fetchall(),
+                db.execute("select key, value from records order by key").fetchall())
+
+
+def watch_from_menu(data_dir, store):
+    """The menu's R key plays the best game in place of the menu; Escape
+    brings the menu back, and the store is as it was."""
+    game = determinism_pinned.Game(data_dir, seed=1)
+    game.send('until 300 scene == "menu"', "wait 1")
+    game.dump()
+    # After the start's own writes (the launch counter).
+    before = tables(data_dir)
+    game.send("key r", 'until 30 scene == "play"',
+              "until 600 data.highscore == %d" % store["highscore"])
+    watching = game.dump()
+    game.send("key escape", 'until 10 scene == "menu"', "wait 1")
+    back = game.dump()
+    after = tables(data_dir)
+    game.finish()
+    if watching["data"]["level"] != determinism_pinned.LEVELS_WON + 1:
+        fail("from the menu, the best game ends in level %s" % watching["data"]["level"])
+    # The menu reloads what the store holds: the game saved in level 4.
+    if back["data"]["level"] != store["level"] or not back["data"]["conti"]:
+        fail("after watching, the menu shows %s" % back["data"])
+    if after != before:
+        fail("watching a replay changed the store: %s" % [row for row in after[0] if row not in before[0]])
+    fresh = determinism_pinned.Game(os.path.join(data_dir, "fresh"), seed=1)
+    fresh.send('until 300 scene == "menu"', "wait 1", "key r", "frames 3")
+    said = [h["args"][0] for h in fresh.dump()["host"] if h["method"] == "showToast"]
+    fresh.finish()
+    if "No best game recorded yet" not in said:
+        fail("R with no best game said %s" % said)
+
+
 def lost_game(base):
     """A game of one level lost on its clock: its replay ends at the loss."""
     data_dir = os.path.join(base, "lost")
@@ -186,6 +222,7 @@ def main():
         if seen["scene"] != "play" or seen["data"]["level"] != determinism_pinned.LEVELS_WON + 1:
             fail("watched, the best game ends in %s, level %s" % (seen["scene"], seen["data"]["level"]))
 
+        watch_from_menu(data_dir, store)
         lost_game(data_dir)
 
         with open(best, "rb") as f:
