@@ -59,8 +59,8 @@ inline std::optional<LinkPath> findLink(const Board& board, Cell from, Cell to) 
     }
     const auto passable = [&](Cell c) { return !board.hasTile(c) || c == from || c == to; };
     const auto open = [&](Cell c1, Cell c2) {
-        return passable(c1) && passable(c2) && oracle::clearBetween(board, c1, from) && oracle::clearBetween(board, c1, c2) &&
-               oracle::clearBetween(board, c2, to);
+        return passable(c1) && passable(c2) && oracle::clearBetween(board, c1, from) &&
+               oracle::clearBetween(board, c1, c2) && oracle::clearBetween(board, c2, to);
     };
     const auto shutBeyond = [&](Cell c1, Cell c2) { return !passable(c1) || !passable(c2); };
     const int minX = std::min(from.column, to.column), maxX = std::max(from.column, to.column);

@@ -146,7 +146,8 @@ TEST(SearchOracle, AgreesOnRandomBoardsOfFewKinds) {
         board::Board b;
         for (int n = 0; n < board::kCells; ++n) {
             b.setKind(board::cellAt(n), static_cast<int>(rng() % 48)); // what empty cells last held
-            if (static_cast<int>(rng() % 100) < density) b.place(board::cellAt(n), static_cast<int>(rng() % kinds));
+            if (static_cast<int>(rng() % 100) < density)
+                b.place(board::cellAt(n), static_cast<int>(rng() % kinds));
         }
         // Kinds no deal makes: a test's boards may hold them.
         if (i % 50 == 0) b.place(board::cellAt(static_cast<int>(rng() % 128)), 48 + i % 3);
