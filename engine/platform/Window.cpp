@@ -359,7 +359,15 @@ bool Window::saveScreenshot(const std::string& pngPath) {
         return false;
     }
     SDL_SetRenderTarget(m.sdl, m.target);
-    bool ok = SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0;
+    // In bands: SDL reads each call's rectangle into a buffer of its own
+    // first, which for the whole frame was a second frame beside the shot.
+    constexpr int kBand = 64;
+    bool ok = true;
+    for (int y = 0; ok && y < m.targetH; y += kBand) {
+        const SDL_Rect band{0, y, m.targetW, std::min(kBand, m.targetH - y)};
+        ok = SDL_RenderReadPixels(m.sdl, &band, SDL_PIXELFORMAT_RGB24,
+                                  static_cast<Uint8*>(shot->pixels) + y * shot->pitch, shot->pitch) == 0;
+    }
     if (!ok) log::error("window", "cannot read the frame for " + pngPath + ": " + SDL_GetError());
     if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) {
         log::error("window", "cannot write " + pngPath + ": " + IMG_GetError());
