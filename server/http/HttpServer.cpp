@@ -38,38 +38,7 @@ std::string_view refusalName(Refusal reason) {
     return "unknown";
 }
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr std::uint64_t kListenerId = 0;
-constexpr std::uint64_t kWakeId = 1;
-// A closing connection is drained this long, so that the client reads our
-// answer instead of a reset caused by its own unread bytes.
-constexpr auto kLingerTime = std::chrono::seconds(2);
-constexpr std::size_t kLingerDrainBytes = 8 * 1024 * 1024;
-constexpr std::size_t kMaxLingering = 1024;
-constexpr auto kSweepEvery = std::chrono::milliseconds(50);
-
-const std::string kBusyAnswer =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nRetry-After: 5\r\n"
-    "Content-Length: 37\r\nConnection: close\r\n\r\nServer busy, please try again later.\n";
-
-struct SslCtxFree {
-    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-};
-
-std::string opensslError() {
-    const unsigned long code = ERR_get_error();
-    char text[256] = "unknown error";
-    if (code != 0) ERR_error_string_n(code, text, sizeof text);
-    ERR_clear_error();
-    return text;
-}
-
-// The address a connection counts against: IPv4 as is, IPv6 by its /64,
-// since one IPv6 host may use any address of its prefix.
-std::string peerKey(const sockaddr_storage& addr) {
+std::string addressKey(const sockaddr_storage& addr) {
     char text[INET6_ADDRSTRLEN] = "?";
     if (addr.ss_family == AF_INET) {
         const auto& v4 = reinterpret_cast<const sockaddr_in&>(addr);
@@ -91,6 +60,48 @@ std::string peerKey(const sockaddr_storage& addr) {
     return text;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kListenerId = 0;
+constexpr std::uint64_t kWakeId = 1;
+// A closing connection is drained this long, so that the client reads our
+// answer instead of a reset caused by its own unread bytes.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerDrainBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxLingering = 1024;
+constexpr auto kSweepEvery = std::chrono::milliseconds(50);
+constexpr int kAcceptsPerTurn = 64;
+
+const std::string kBusyAnswer =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nRetry-After: 5\r\n"
+    "Content-Length: 37\r\nConnection: close\r\n\r\nServer busy, please try again later.\n";
+
+struct SslCtxFree {
+    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+};
+
+std::string opensslError() {
+    const unsigned long code = ERR_get_error();
+    char text[256] = "unknown error";
+    if (code != 0) ERR_error_string_n(code, text, sizeof text);
+    ERR_clear_error();
+    return text;
+}
+
+std::string_view refusalText(HeadError error) {
+    switch (error) {
+    case HeadError::tooLarge: return "Request head too large.\n";
+    case HeadError::versionNotSupported: return "HTTP version not supported.\n";
+    case HeadError::expectationFailed: return "Expectation not supported.\n";
+    case HeadError::notImplemented: return "Not implemented.\n";
+    case HeadError::malformed:
+    case HeadError::none: break;
+    }
+    return "Malformed request.\n";
+}
+
 enum class State { head, body, busy, writing, linger };
 
 struct Conn {
@@ -100,6 +111,8 @@ struct Conn {
     std::string peer;
     State state = State::head;
     std::string in;
+    HeadScanner scanner; // where the head in `in` ends, found as it arrives
+    bool eof = false;    // the client has shut its side: what is in `in` is all
     std::string out;
     std::size_t outOffset = 0;
     Clock::time_point deadline;
@@ -113,13 +126,15 @@ struct Job {
     std::uint64_t id;
     Request request;
 };
+// The head of a GET's answer, without the body.
+bool isHead(const Request& request) { return request.method == "HEAD"; }
 struct Done {
     std::uint64_t id;
     std::string bytes;
     bool keepAlive;
 };
 
-enum class Io { progress, wait, closed };
+enum class Io { progress, wait, eof, closed };
 
 } // namespace
 
@@ -193,7 +208,8 @@ struct HttpServer::Impl {
                 got = static_cast<std::size_t>(n);
                 return Io::progress;
             }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Io::wait;
+            if (n == 0) return Io::eof;
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return Io::wait;
             return Io::closed;
         }
         ERR_clear_error();
@@ -205,6 +221,7 @@ struct HttpServer::Impl {
         switch (SSL_get_error(c.ssl, n)) {
         case SSL_ERROR_WANT_READ: watch(c, EPOLLIN); return Io::wait;
         case SSL_ERROR_WANT_WRITE: watch(c, EPOLLIN | EPOLLOUT); return Io::wait;
+        case SSL_ERROR_ZERO_RETURN: return Io::eof;
         default: ERR_clear_error(); return Io::closed;
         }
     }
@@ -303,8 +320,11 @@ struct HttpServer::Impl {
         linger(c);
     }
 
-    void acceptAll() {
-        for (;;) {
+    // At most kAcceptsPerTurn: the listener stays readable, so a burst of
+    // connects is taken over several turns with everyone else's events in
+    // between.
+    void acceptSome() {
+        for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
             sockaddr_storage addr{};
             socklen_t len = sizeof addr;
             const int fd =
@@ -325,7 +345,7 @@ struct HttpServer::Impl {
             }
             const int yes = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            std::string peer = peerKey(addr);
+            std::string peer = addressKey(addr);
             const bool full = static_cast<int>(conns.size() - lingering) >= limits.maxConnections;
             const bool crowded = !full && perAddress[peer] >= limits.maxPerAddress;
             if (perAddress[peer] == 0) perAddress.erase(peer);
@@ -387,6 +407,14 @@ struct HttpServer::Impl {
                 close(c);
                 return;
             }
+            if (io == Io::eof) {
+                // What has fully arrived is still answered; the socket's
+                // end of input is not watched again, it would never stop
+                // being readable.
+                c.eof = true;
+                watch(c, 0);
+                break;
+            }
             if (io == Io::wait) break;
             c.in.append(buffer, got);
             // More than a head and a body can hold: no need to keep reading.
@@ -397,24 +425,24 @@ struct HttpServer::Impl {
 
     void parse(Conn& c) {
         if (c.state == State::head) {
-            const std::size_t end = headEnd(c.in);
-            if (end == std::string::npos) {
-                if (c.in.size() > kMaxHeadBytes) {
-                    refused(Refusal::malformed);
-                    answerAndClose(c, 431, "Request head too large.\n");
-                }
+            const HeadScanner::Result scanned = c.scanner.scan(c.in);
+            if (scanned == HeadScanner::Result::incomplete) {
+                // The client has said all it will, and it is not a request.
+                if (c.eof) close(c);
                 return;
             }
             c.request = Request{};
-            const HeadError error = parseHead(std::string_view(c.in).substr(0, end), c.request);
+            const HeadError error = scanned == HeadScanner::Result::malformed ? HeadError::malformed
+                                    : scanned == HeadScanner::Result::tooLarge
+                                        ? HeadError::tooLarge
+                                        : parseHead(std::string_view(c.in).substr(0, c.scanner.end()), c.request);
             if (error != HeadError::none) {
                 refused(Refusal::malformed);
-                if (error == HeadError::tooLarge) answerAndClose(c, 431, "Request head too large.\n");
-                else if (error == HeadError::unsupported) answerAndClose(c, 501, "Not supported.\n");
-                else answerAndClose(c, 400, "Malformed request.\n");
+                answerAndClose(c, statusFor(error), refusalText(error));
                 return;
             }
-            c.in.erase(0, end);
+            c.in.erase(0, c.scanner.end());
+            c.scanner.reset();
             c.request.peer = c.peer;
             if (c.request.contentLength > limits.maxBodyBytes) {
                 c.request.bodyTooLarge = true;
@@ -424,16 +452,20 @@ struct HttpServer::Impl {
             }
             c.state = State::body;
             c.deadline = Clock::now() + std::chrono::milliseconds(limits.bodyTimeoutMs);
-            if (c.request.expectContinue && c.in.size() < c.request.contentLength) {
+            if (c.request.expectContinue && c.in.size() < c.request.contentLength && !c.eof) {
                 static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
                 std::size_t put = 0;
                 [[maybe_unused]] const Io io = writeSome(c, kContinue.data(), kContinue.size(), put);
             }
         }
-        if (c.state == State::body && c.in.size() >= c.request.contentLength) {
-            c.request.body = c.in.substr(0, c.request.contentLength);
-            c.in.erase(0, c.request.contentLength);
-            dispatch(c);
+        if (c.state == State::body) {
+            if (c.in.size() >= c.request.contentLength) {
+                c.request.body = c.in.substr(0, c.request.contentLength);
+                c.in.erase(0, c.request.contentLength);
+                dispatch(c);
+            } else if (c.eof) {
+                close(c); // a body cut short
+            }
         }
     }
 
@@ -471,6 +503,11 @@ struct HttpServer::Impl {
         }
         c.state = State::head;
         c.deadline = Clock::now() + std::chrono::milliseconds(limits.headTimeoutMs);
+        // The client's end of input: answer what else it sent, then close.
+        if (c.eof) {
+            parse(c);
+            return;
+        }
         watch(c, EPOLLIN);
         // A request that came right behind the last one.
         if (!c.in.empty()) parse(c);
@@ -505,7 +542,10 @@ struct HttpServer::Impl {
         case State::writing: flush(c); break;
         case State::linger: drain(c); break;
         case State::busy:
-            if ((events & (EPOLLERR | EPOLLHUP)) != 0) watch(c, 0);
+            // The peer is gone (reset): epoll reports that whatever is
+            // watched, so the connection must go, or the loop would spin
+            // until the answer is ready. The answer finds no connection.
+            if ((events & (EPOLLERR | EPOLLHUP)) != 0) close(c);
             break;
         }
     }
@@ -571,7 +611,7 @@ struct HttpServer::Impl {
             for (int i = 0; i < n; ++i) {
                 const std::uint64_t id = events[static_cast<size_t>(i)].data.u64;
                 if (id == kListenerId) {
-                    if (!stopping) acceptAll();
+                    if (!stopping) acceptSome();
                 } else if (id == kWakeId) {
                     std::uint64_t count = 0;
                     [[maybe_unused]] const auto r = ::read(wake, &count, sizeof count);
@@ -609,7 +649,7 @@ struct HttpServer::Impl {
                 response.setContent("Internal error.\n", "text/plain; charset=utf-8");
             }
             const bool keepAlive = job.request.keepAlive && !response.close && !stopRequested.load();
-            Done d{job.id, serialize(response, keepAlive), keepAlive};
+            Done d{job.id, serialize(response, keepAlive, !isHead(job.request)), keepAlive};
             {
                 std::lock_guard lock(doneMutex);
                 done.push_back(std::move(d));

@@ -9,6 +9,8 @@
 
 #include "server/http/HttpMessage.h"
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +41,12 @@ enum class Refusal {
     malformed,
 };
 [[nodiscard]] std::string_view refusalName(Refusal reason);
+
+// The key a client address counts by, for the connection caps and the rate
+// limits: IPv4 as is, an IPv4-mapped IPv6 address as that IPv4 address, any
+// other IPv6 address by its /64 ("2001:db8:1:2::/64"), since one IPv6 host
+// may use every address of its prefix.
+[[nodiscard]] std::string addressKey(const sockaddr_storage& address);
 
 struct TlsFiles {
     std::string certificate; // PEM, the chain
