@@ -1,5 +1,7 @@
 #include "server/http/HttpServer.h"
 
+#include "server/http/TlsHandshakes.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -102,7 +104,14 @@ std::string_view refusalText(HeadError error) {
     return "Malformed request.\n";
 }
 
-enum class State { head, body, busy, writing, linger };
+enum class State {
+    handshake, // TLS not yet established
+    head,
+    body,
+    busy,
+    writing,
+    linger,
+};
 
 struct Conn {
     std::uint64_t id = 0;
@@ -119,7 +128,17 @@ struct Conn {
     Request request;
     bool keepAlive = true;
     std::uint32_t watching = 0; // epoll events registered
+    bool registered = false;    // in the epoll set at all
     std::size_t drained = 0;
+    bool handed = false;  // the handshake pool holds its SSL: it must not be closed
+    bool waiting = false; // waits for its turn at the handshake pool
+};
+
+// The handshake pool's share of one client address.
+struct HandshakeTurns {
+    int inPool = 0;
+    bool ready = false;                // listed among the addresses waiting for a turn
+    std::deque<std::uint64_t> waiting; // its connections that wait; some may have ended
 };
 
 struct Job {
@@ -162,6 +181,15 @@ struct HttpServer::Impl {
     std::mutex doneMutex;
     std::vector<Done> done;
 
+    // TLS handshakes: at most handshakesPerAddress of one address and
+    // handshakesInFlight in all are with the pool; the others wait, and
+    // addresses take turns, so one client's flood of ClientHellos delays
+    // others by its share only.
+    std::unique_ptr<TlsHandshakes> handshakes;
+    std::unordered_map<std::string, HandshakeTurns> handshakeTurns;
+    std::deque<std::string> handshakeReady;
+    int handshakesInPool = 0;
+
     std::atomic<bool> stopRequested{false};
     bool stopping = false;
     Clock::time_point stopDeadline;
@@ -190,12 +218,21 @@ struct HttpServer::Impl {
     }
 
     void watch(Conn& c, std::uint32_t events) {
-        if (c.watching == events) return;
+        if (c.registered && c.watching == events) return;
         epoll_event ev{};
         ev.events = events;
         ev.data.u64 = c.id;
-        epoll_ctl(epoll, EPOLL_CTL_MOD, c.fd, &ev);
+        epoll_ctl(epoll, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev);
         c.watching = events;
+        c.registered = true;
+    }
+
+    // Out of the epoll set: not even a reset is reported.
+    void unwatch(Conn& c) {
+        if (!c.registered) return;
+        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+        c.registered = false;
+        c.watching = 0;
     }
 
     // --- transport: plain or TLS, never blocking -------------------------
@@ -253,7 +290,7 @@ struct HttpServer::Impl {
     // --- connection life ------------------------------------------------
 
     void close(Conn& c) {
-        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+        unwatch(c);
         if (c.ssl != nullptr) SSL_free(c.ssl);
         ::close(c.fd);
         if (c.state == State::linger) --lingering;
@@ -375,6 +412,7 @@ struct HttpServer::Impl {
                     continue;
                 }
                 SSL_set_accept_state(conn->ssl);
+                conn->state = State::handshake;
             }
             ++perAddress[peer];
             add(std::move(conn));
@@ -392,10 +430,98 @@ struct HttpServer::Impl {
             return nullptr;
         }
         conn->watching = EPOLLIN;
+        conn->registered = true;
         Conn* raw = conn.get();
         conns.emplace(raw->id, std::move(conn));
         open.store(static_cast<std::int64_t>(conns.size()));
         return raw;
+    }
+
+    // --- TLS handshakes, stepped by the pool in turns ---------------------
+
+    // The client sent something (or the socket can take more): its
+    // handshake waits for a turn, unwatched until the pool is done with it.
+    void offerHandshake(Conn& c) {
+        unwatch(c);
+        c.waiting = true;
+        HandshakeTurns& turns = handshakeTurns[c.peer];
+        turns.waiting.push_back(c.id);
+        if (!turns.ready && turns.inPool < limits.handshakesPerAddress) {
+            turns.ready = true;
+            handshakeReady.push_back(c.peer);
+        }
+        scheduleHandshakes();
+    }
+
+    // Hands waiting handshakes to the pool, one address after another.
+    void scheduleHandshakes() {
+        while (handshakesInPool < limits.handshakesInFlight && !handshakeReady.empty()) {
+            const std::string peer = std::move(handshakeReady.front());
+            handshakeReady.pop_front();
+            const auto it = handshakeTurns.find(peer);
+            if (it == handshakeTurns.end()) continue;
+            HandshakeTurns& turns = it->second;
+            turns.ready = false;
+            while (!turns.waiting.empty()) {
+                const auto found = conns.find(turns.waiting.front());
+                turns.waiting.pop_front();
+                if (found == conns.end() || !found->second->waiting) continue; // ended meanwhile
+                Conn& c = *found->second;
+                c.waiting = false;
+                c.handed = true;
+                ++turns.inPool;
+                ++handshakesInPool;
+                handshakes->push(c.id, c.ssl, c.deadline);
+                break;
+            }
+            if (!turns.waiting.empty() && turns.inPool < limits.handshakesPerAddress) {
+                turns.ready = true;
+                handshakeReady.push_back(peer);
+            } else if (turns.waiting.empty() && turns.inPool == 0) {
+                handshakeTurns.erase(it);
+            }
+        }
+    }
+
+    void takeHandshakes() {
+        if (!handshakes) return;
+        for (const TlsHandshakes::Result& r : handshakes->take()) {
+            const auto it = conns.find(r.id);
+            if (it == conns.end()) continue; // cannot happen: a handed connection is not closed
+            Conn& c = *it->second;
+            c.handed = false;
+            --handshakesInPool;
+            const auto turns = handshakeTurns.find(c.peer);
+            if (turns != handshakeTurns.end()) {
+                --turns->second.inPool;
+                if (!turns->second.waiting.empty() && !turns->second.ready) {
+                    turns->second.ready = true;
+                    handshakeReady.push_back(c.peer);
+                } else if (turns->second.waiting.empty() && turns->second.inPool == 0) {
+                    handshakeTurns.erase(turns);
+                }
+            }
+            if (stopping) {
+                close(c);
+                continue;
+            }
+            switch (r.outcome) {
+            case TlsHandshakes::Outcome::done:
+                c.state = State::head;
+                watch(c, EPOLLIN);
+                // The request may have come with the handshake's last bytes.
+                readMore(c);
+                break;
+            case TlsHandshakes::Outcome::wantRead: watch(c, EPOLLIN); break;
+            case TlsHandshakes::Outcome::wantWrite: watch(c, EPOLLOUT); break;
+            case TlsHandshakes::Outcome::late:
+                refused(Refusal::headTimeout);
+                close(c);
+                break;
+            case TlsHandshakes::Outcome::failed: close(c); break;
+            }
+        }
+        scheduleHandshakes();
     }
 
     void readMore(Conn& c) {
@@ -537,6 +663,9 @@ struct HttpServer::Impl {
         if (it == conns.end()) return;
         Conn& c = *it->second;
         switch (c.state) {
+        case State::handshake:
+            if (!c.handed && !c.waiting) offerHandshake(c);
+            break;
         case State::head:
         case State::body: readMore(c); break;
         case State::writing: flush(c); break;
@@ -553,10 +682,16 @@ struct HttpServer::Impl {
     void sweep(Clock::time_point now) {
         std::vector<Conn*> late;
         for (auto& [id, conn] : conns) {
-            if (conn->state != State::busy && now >= conn->deadline) late.push_back(conn.get());
+            if (conn->state != State::busy && !conn->handed && now >= conn->deadline) late.push_back(conn.get());
         }
         for (Conn* c : late) {
             switch (c->state) {
+            case State::handshake:
+                // No session to answer in: the handshake counts toward the
+                // head's time.
+                refused(Refusal::headTimeout);
+                close(*c);
+                break;
             case State::head:
                 // An idle keep-alive connection just ends; a head begun and
                 // not finished is a slow client.
@@ -589,16 +724,18 @@ struct HttpServer::Impl {
         listener = -1;
         std::vector<Conn*> unread;
         for (auto& [id, conn] : conns) {
-            if (conn->state == State::head || conn->state == State::body || conn->state == State::linger) {
-                unread.push_back(conn.get());
-            }
+            const bool unanswered = conn->state == State::head || conn->state == State::body ||
+                                    conn->state == State::linger || conn->state == State::handshake;
+            // A handshake in the pool's hands ends when it comes back.
+            if (unanswered && !conn->handed) unread.push_back(conn.get());
         }
         for (Conn* c : unread) close(*c);
+        if (handshakes) handshakes->stop();
     }
 
     bool answering() const {
         for (const auto& [id, conn] : conns) {
-            if (conn->state == State::busy || conn->state == State::writing) return true;
+            if (conn->state == State::busy || conn->state == State::writing || conn->handed) return true;
         }
         return false;
     }
@@ -616,6 +753,7 @@ struct HttpServer::Impl {
                     std::uint64_t count = 0;
                     [[maybe_unused]] const auto r = ::read(wake, &count, sizeof count);
                     takeDone();
+                    takeHandshakes();
                 } else {
                     onEvent(id, events[static_cast<size_t>(i)].events);
                 }
@@ -683,6 +821,8 @@ std::unique_ptr<HttpServer> HttpServer::start(const std::string& host, int port,
             return nullptr;
         }
         SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        // A renegotiation would be a handshake on the loop thread.
+        SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
         if (SSL_CTX_use_certificate_chain_file(ctx, tls->certificate.c_str()) != 1) {
             error = "cannot load TLS certificate " + tls->certificate + ": " + opensslError();
             return nullptr;
@@ -746,6 +886,7 @@ std::unique_ptr<HttpServer> HttpServer::start(const std::string& host, int port,
     epoll_ctl(impl->epoll, EPOLL_CTL_ADD, impl->wake, &ev);
 
     Impl* raw = impl.get();
+    if (impl->ssl) impl->handshakes = std::make_unique<TlsHandshakes>(limits.tlsThreads, [raw] { raw->notify(); });
     for (int i = 0; i < std::max(1, limits.workers); ++i) raw->workers.emplace_back([raw] { raw->work(); });
     raw->loopThread = std::thread([raw] { raw->loop(); });
     return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
@@ -759,6 +900,8 @@ void HttpServer::stop() {
     s.stopRequested.store(true);
     s.notify();
     if (s.loopThread.joinable()) s.loopThread.join();
+    // No connection is in the pool's hands once the loop has ended.
+    s.handshakes.reset();
     {
         // Requests still queued after the grace time have no one to answer.
         std::lock_guard jobsLock(s.jobsMutex);
