@@ -126,6 +126,11 @@ struct Figures {
     std::vector<double> ms;
     int failed = 0;
 
+    void add(int status, Clock::time_point since) {
+        if (status == 200) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - since).count());
+        else ++failed;
+    }
+
     [[nodiscard]] double percentile(double p) const {
         if (ms.empty()) return 0;
         std::vector<double> sorted = ms;
@@ -219,13 +224,11 @@ TEST(Tls, AClientReplayingClientHellosDoesNotStallOthers) {
         TlsClient keptAlive(client, server.port());
         const auto end = Clock::now() + std::chrono::milliseconds(4800);
         while (Clock::now() < end) {
-            auto t0 = Clock::now();
-            if (keptAlive.health() == 200) kept.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            else ++kept.failed;
-            t0 = Clock::now();
+            const auto t0 = Clock::now();
+            kept.add(keptAlive.health(), t0);
+            const auto t1 = Clock::now();
             TlsClient once(client, server.port());
-            if (once.health() == 200) fresh.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            else ++fresh.failed;
+            fresh.add(once.health(), t1);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
