@@ -134,13 +134,6 @@ struct Conn {
     bool waiting = false; // waits for its turn at the handshake pool
 };
 
-// The handshake pool's share of one client address.
-struct HandshakeTurns {
-    int inPool = 0;
-    bool ready = false;                // listed among the addresses waiting for a turn
-    std::deque<std::uint64_t> waiting; // its connections that wait; some may have ended
-};
-
 struct Job {
     std::uint64_t id;
     Request request;
@@ -181,14 +174,9 @@ struct HttpServer::Impl {
     std::mutex doneMutex;
     std::vector<Done> done;
 
-    // TLS handshakes: at most handshakesPerAddress of one address and
-    // handshakesInFlight in all are with the pool; the others wait, and
-    // addresses take turns, so one client's flood of ClientHellos delays
-    // others by its share only.
+    // TLS handshakes, run by the pool in turns of client addresses.
     std::unique_ptr<TlsHandshakes> handshakes;
-    std::unordered_map<std::string, HandshakeTurns> handshakeTurns;
-    std::deque<std::string> handshakeReady;
-    int handshakesInPool = 0;
+    std::unique_ptr<HandshakeTurns> handshakeTurns;
 
     std::atomic<bool> stopRequested{false};
     bool stopping = false;
@@ -444,42 +432,20 @@ struct HttpServer::Impl {
     void offerHandshake(Conn& c) {
         unwatch(c);
         c.waiting = true;
-        HandshakeTurns& turns = handshakeTurns[c.peer];
-        turns.waiting.push_back(c.id);
-        if (!turns.ready && turns.inPool < limits.handshakesPerAddress) {
-            turns.ready = true;
-            handshakeReady.push_back(c.peer);
-        }
+        handshakeTurns->wait(c.id, c.peer);
         scheduleHandshakes();
     }
 
-    // Hands waiting handshakes to the pool, one address after another.
     void scheduleHandshakes() {
-        while (handshakesInPool < limits.handshakesInFlight && !handshakeReady.empty()) {
-            const std::string peer = std::move(handshakeReady.front());
-            handshakeReady.pop_front();
-            const auto it = handshakeTurns.find(peer);
-            if (it == handshakeTurns.end()) continue;
-            HandshakeTurns& turns = it->second;
-            turns.ready = false;
-            while (!turns.waiting.empty()) {
-                const auto found = conns.find(turns.waiting.front());
-                turns.waiting.pop_front();
-                if (found == conns.end() || !found->second->waiting) continue; // ended meanwhile
-                Conn& c = *found->second;
-                c.waiting = false;
-                c.handed = true;
-                ++turns.inPool;
-                ++handshakesInPool;
-                handshakes->push(c.id, c.ssl, c.deadline);
-                break;
-            }
-            if (!turns.waiting.empty() && turns.inPool < limits.handshakesPerAddress) {
-                turns.ready = true;
-                handshakeReady.push_back(peer);
-            } else if (turns.waiting.empty() && turns.inPool == 0) {
-                handshakeTurns.erase(it);
-            }
+        const auto waiting = [this](std::uint64_t id) {
+            const auto it = conns.find(id);
+            return it != conns.end() && it->second->waiting;
+        };
+        while (const auto id = handshakeTurns->next(waiting)) {
+            Conn& c = *conns.at(*id);
+            c.waiting = false;
+            c.handed = true;
+            handshakes->push(c.id, c.ssl, c.deadline);
         }
     }
 
@@ -490,17 +456,7 @@ struct HttpServer::Impl {
             if (it == conns.end()) continue; // cannot happen: a handed connection is not closed
             Conn& c = *it->second;
             c.handed = false;
-            --handshakesInPool;
-            const auto turns = handshakeTurns.find(c.peer);
-            if (turns != handshakeTurns.end()) {
-                --turns->second.inPool;
-                if (!turns->second.waiting.empty() && !turns->second.ready) {
-                    turns->second.ready = true;
-                    handshakeReady.push_back(c.peer);
-                } else if (turns->second.waiting.empty() && turns->second.inPool == 0) {
-                    handshakeTurns.erase(turns);
-                }
-            }
+            handshakeTurns->returned(c.peer);
             if (stopping) {
                 close(c);
                 continue;
@@ -886,7 +842,11 @@ std::unique_ptr<HttpServer> HttpServer::start(const std::string& host, int port,
     epoll_ctl(impl->epoll, EPOLL_CTL_ADD, impl->wake, &ev);
 
     Impl* raw = impl.get();
-    if (impl->ssl) impl->handshakes = std::make_unique<TlsHandshakes>(limits.tlsThreads, [raw] { raw->notify(); });
+    if (impl->ssl) {
+        impl->handshakes = std::make_unique<TlsHandshakes>(limits.tlsThreads, [raw] { raw->notify(); });
+        impl->handshakeTurns =
+            std::make_unique<HandshakeTurns>(limits.handshakesPerAddress, limits.handshakesInFlight);
+    }
     for (int i = 0; i < std::max(1, limits.workers); ++i) raw->workers.emplace_back([raw] { raw->work(); });
     raw->loopThread = std::thread([raw] { raw->loop(); });
     return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));

@@ -73,4 +73,55 @@ void TlsHandshakes::run() {
     }
 }
 
+HandshakeTurns::HandshakeTurns(int perAddress, int inFlight)
+    : perAddress_(std::max(1, perAddress)), inFlight_(std::max(1, inFlight)) {}
+
+void HandshakeTurns::list(const std::string& name, Address& address) {
+    if (address.listed || address.waiting.empty() || address.inPool >= perAddress_) return;
+    address.listed = true;
+    turns_.push_back(name);
+}
+
+void HandshakeTurns::wait(std::uint64_t id, const std::string& address) {
+    Address& a = addresses_[address];
+    a.waiting.push_back(id);
+    list(address, a);
+}
+
+std::optional<std::uint64_t> HandshakeTurns::next(const std::function<bool(std::uint64_t)>& waiting) {
+    while (inPool_ < inFlight_ && !turns_.empty()) {
+        const std::string name = std::move(turns_.front());
+        turns_.pop_front();
+        const auto it = addresses_.find(name);
+        if (it == addresses_.end()) continue;
+        Address& a = it->second;
+        a.listed = false;
+        std::optional<std::uint64_t> picked;
+        while (!a.waiting.empty() && !picked) {
+            const std::uint64_t id = a.waiting.front();
+            a.waiting.pop_front();
+            if (waiting(id)) picked = id;
+        }
+        if (picked) {
+            ++a.inPool;
+            ++inPool_;
+        }
+        // Back to the end of the line, behind every other address.
+        list(name, a);
+        if (a.waiting.empty() && a.inPool == 0) addresses_.erase(it);
+        if (picked) return picked;
+    }
+    return std::nullopt;
+}
+
+void HandshakeTurns::returned(const std::string& address) {
+    --inPool_;
+    const auto it = addresses_.find(address);
+    if (it == addresses_.end()) return;
+    Address& a = it->second;
+    --a.inPool;
+    list(address, a);
+    if (a.waiting.empty() && a.inPool == 0) addresses_.erase(it);
+}
+
 } // namespace http

@@ -3,7 +3,7 @@
 // exchange and a signature, a millisecond or more of CPU each; on the event
 // loop, one client sending ClientHellos would make everyone else wait for
 // them. The loop hands a connection's SSL over when its socket is ready and
-// takes it back with the outcome; it decides who goes next (HttpServer.cpp).
+// takes it back with the outcome; HandshakeTurns decides who goes next.
 
 #include <openssl/ssl.h>
 
@@ -14,7 +14,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace http {
@@ -64,6 +67,39 @@ private:
     std::vector<Result> results_;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
+};
+
+// Which waiting handshake goes to the pool next: one client address has at
+// most perAddress there at a time and all addresses together inFlight, and
+// the addresses with handshakes waiting take turns, so a flood from one
+// address delays another's handshake by about perAddress handshakes. Loop
+// thread only; each call is O(1) but for skipping ended connections.
+class HandshakeTurns {
+public:
+    HandshakeTurns(int perAddress, int inFlight);
+
+    // The handshake of connection id, from address, waits for its turn.
+    void wait(std::uint64_t id, const std::string& address);
+    // The next one to hand to the pool, counted as in it from now on;
+    // nullopt when the pool is full or none waits. waiting(id) tells whether
+    // a connection still waits: one that ended meanwhile is passed over.
+    [[nodiscard]] std::optional<std::uint64_t> next(const std::function<bool(std::uint64_t)>& waiting);
+    // One of address's handshakes came back from the pool.
+    void returned(const std::string& address);
+
+private:
+    struct Address {
+        int inPool = 0;
+        bool listed = false;               // in turns_
+        std::deque<std::uint64_t> waiting; // in arrival order; some may have ended
+    };
+    void list(const std::string& name, Address& address);
+
+    int perAddress_;
+    int inFlight_;
+    int inPool_ = 0;
+    std::unordered_map<std::string, Address> addresses_;
+    std::deque<std::string> turns_; // addresses with one waiting and room in the pool
 };
 
 } // namespace http

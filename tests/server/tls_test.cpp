@@ -10,6 +10,8 @@
 #include "RawClient.h"
 #include "ServerFixture.h"
 
+#include "server/http/TlsHandshakes.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -139,6 +142,30 @@ struct Figures {
     }
     [[nodiscard]] double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
+
+// Who goes to the handshake pool next: a flooding address waits its turn
+// behind every other, never holds more than its share of the pool, and the
+// pool is never over its total.
+TEST(HandshakeTurns, AddressesTakeTurnsWithinTheirShareAndThePoolsSize) {
+    http::HandshakeTurns turns(2, 3);
+    std::set<std::uint64_t> ended;
+    const auto waiting = [&ended](std::uint64_t id) { return ended.count(id) == 0; };
+    for (std::uint64_t id = 1; id <= 100; ++id) turns.wait(id, "flood");
+    turns.wait(200, "other");
+    EXPECT_EQ(turns.next(waiting), 1u);
+    EXPECT_EQ(turns.next(waiting), 200u); // behind one of the flood's, not a hundred
+    EXPECT_EQ(turns.next(waiting), 2u);
+    EXPECT_EQ(turns.next(waiting), std::nullopt); // three in the pool
+    turns.returned("other");
+    // Room in the pool, but the flood has its two there already.
+    EXPECT_EQ(turns.next(waiting), std::nullopt);
+    turns.wait(201, "third");
+    EXPECT_EQ(turns.next(waiting), 201u);
+    turns.returned("flood");
+    ended = {3, 4}; // connections that ended while they waited are passed over
+    EXPECT_EQ(turns.next(waiting), 5u);
+    EXPECT_EQ(turns.next(waiting), std::nullopt);
+}
 
 // A server on HTTPS with a certificate of its own, and a client context
 // that trusts it.
