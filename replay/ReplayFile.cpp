@@ -348,6 +348,9 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> encode(const Replay& replay) {
     Writer w;
+    // Room for the header and the texts up front (also keeps GCC 12 at -O3
+    // from a false warning about writing into an empty vector).
+    w.out.reserve(64 + 2 * kMaxTextBytes);
     w.out.insert(w.out.end(), kMagic.begin(), kMagic.end());
     w.byte(kFormatVersion);
     w.text(replay.gameVersion);
