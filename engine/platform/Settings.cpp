@@ -394,7 +394,9 @@ struct Settings::Impl {
             sqlite3_stmt* upsert = conn.recordUpsert;
             if (!upsert) return SQLITE_MISUSE;
             sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_blob(upsert, 2, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
+            // An empty vector's data may be null, which SQLite binds as NULL.
+            if (bytes->empty()) sqlite3_bind_zeroblob(upsert, 2, 0);
+            else sqlite3_bind_blob(upsert, 2, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
             const int rc = sqlite3_step(upsert);
             sqlite3_reset(upsert);
             sqlite3_clear_bindings(upsert);

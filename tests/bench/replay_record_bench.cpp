@@ -62,7 +62,8 @@ void save(benchmark::State& state, bool withRecord) {
     }
     const save::Text text = save::textOf(cells);
     const std::vector<std::uint8_t> record = tenLevels();
-    if (withRecord) record::setGroupExtras([&record](eng::Settings::Group& g) { g.push_back({"replay_game", record}); });
+    if (withRecord)
+        record::setGroupExtras([&record](eng::Settings::Group& g) { g.push_back({"replay_game", record}); });
     int stored = 0;
     for (auto _ : state) {
         DataHolder::storeSave(text, 300, [&stored](eng::WriteResult r) { stored += r == eng::WriteResult::Stored; });

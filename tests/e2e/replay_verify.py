@@ -157,6 +157,33 @@ def watch_from_menu(data_dir, store):
         fail("R with no best game said %s" % said)
 
 
+def damaged_record(data_dir):
+    """A record the store holds damaged is set aside with one line; the game
+    plays on, and the best game's record is untouched."""
+    db_path = os.path.join(data_dir, "settings.db")
+    with sqlite3.connect(db_path) as db:
+        good = db.execute("select value from records where key = 'replay_game'").fetchone()[0]
+        best = db.execute("select value from records where key = 'replay_best'").fetchone()[0]
+        broken = good[:20] + bytes([good[20] ^ 0x40]) + good[21:]
+        db.execute("update records set value = ? where key = 'replay_game'", (broken,))
+    log = os.path.join(data_dir, "damaged.log")
+    with open(log, "w") as err:
+        game = subprocess.Popen([BINARY, "--headless", "--seed", "3", "--script", "-", "--data-dir", data_dir],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err, text=True)
+        out, _ = game.communicate('until 300 scene == "menu"\nwait 1\nclick bt-play\n'
+                                  'until 30 scene == "play"\nuntil 30 play.status == 2\ndump -\n', timeout=120)
+    if game.returncode != 0 or json.loads(out.splitlines()[-1])["scene"] != "play":
+        fail("with a damaged record the game did not play on (exit %d)" % game.returncode)
+    with open(log) as f:
+        said = [line for line in f if "replay_game" in line]
+    if len(said) != 1 or "set aside" not in said[0]:
+        fail("the damaged record was not set aside with one line: %s" % said)
+    with sqlite3.connect(db_path) as db:
+        records = dict(db.execute("select key, value from records"))
+    if records.get("replay_game.damaged") != broken or records.get("replay_best") != best:
+        fail("the damaged record was not kept aside, or the best one changed: %s" % sorted(records))
+
+
 def lost_game(base):
     """A game of one level lost on its clock: its replay ends at the loss."""
     data_dir = os.path.join(base, "lost")
@@ -223,6 +250,7 @@ def main():
             fail("watched, the best game ends in %s, level %s" % (seen["scene"], seen["data"]["level"]))
 
         watch_from_menu(data_dir, store)
+        damaged_record(data_dir)
         lost_game(data_dir)
 
         with open(best, "rb") as f:

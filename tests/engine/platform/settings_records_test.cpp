@@ -62,6 +62,11 @@ TEST_F(SettingsRecords, AGroupHoldsSettingsAndBytesAsOne) {
     eng::Settings again;
     ASSERT_EQ(again.open(dir_.path()), eng::StoreAccess::Writable);
     EXPECT_EQ(again.getBytes("replay_game"), record);
+    // An empty value is a value (a record set aside leaves one), not NULL.
+    eng::WriteResult emptied = eng::WriteResult::Refused;
+    again.write({{"replay_game", Bytes{}}}, [&](eng::WriteResult r) { emptied = r; });
+    EXPECT_EQ(emptied, eng::WriteResult::Stored);
+    EXPECT_EQ(again.getBytes("replay_game"), Bytes{});
 }
 
 TEST_F(SettingsRecords, AStoreFromBeforeRecordsGetsTheirTableAndKeepsItsSettings) {
