@@ -85,7 +85,7 @@ void ResourceManager::unloadPlists(std::string path, std::string ext, std::vecto
 void ResourceManager::unloadTextures(std::string path, std::string ext, std::vector<std::string> names) {
     for (const std::string& name : names) {
         const std::string key = path + name + "." + ext;
-        if (!eng::TextureCache::shared().textureForKey(key)) return;
+        if (!eng::TextureCache::shared().textureForKey(key)) continue;
         eng::TextureCache::shared().removeTextureForKey(key);
         --numberLoadedTextures;
     }

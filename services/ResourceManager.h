@@ -54,7 +54,8 @@ public:
     /// Drops each atlas texture and its frames, in order, until one is not
     /// loaded; each counts one completed load less.
     void unloadPlists(std::string path, std::string ext, std::vector<std::string> names);
-    /// The same for plain textures.
+    /// Drops each plain texture of `names` that is loaded, passing over the
+    /// rest; each dropped one counts one completed load less.
     void unloadTextures(std::string path, std::string ext, std::vector<std::string> names);
     /// Drops every texture, the queued property lists and both counters.
     void clearTextureCache();

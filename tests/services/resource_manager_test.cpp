@@ -218,6 +218,15 @@ TEST_F(ResourceManagerTest, UnloadingStopsAtTheFirstNameNotCached) {
     EXPECT_EQ(rm().getNumberLoadedTextures(), 65534);
 }
 
+TEST_F(ResourceManagerTest, UnloadingTexturesPassesOverANameNotCached) {
+    for (const char* name : {"one", "three"}) ASSERT_NE(textures().addImage(dir_ + name + ".png"), nullptr);
+    rm().unloadTextures(dir_, "png", {"one", "two", "three"});
+    EXPECT_EQ(rm().getTexture(dir_ + "one.png"), nullptr);
+    EXPECT_EQ(rm().getTexture(dir_ + "three.png"), nullptr) << "the name after the missing one is dropped too";
+    // Two unloads from a count of 0: the 16-bit counter wraps.
+    EXPECT_EQ(rm().getNumberLoadedTextures(), 65534);
+}
+
 TEST_F(ResourceManagerTest, ACompletionAfterTheInstanceIsGoneIsDropped) {
     {
         // An instance of its own, served in place of the game context's
