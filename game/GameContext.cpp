@@ -28,6 +28,10 @@ void resetStatics() {
 struct GameContext::Impl {
     Impl() {
         resetStatics();
+        // From a clean host: no method, overlay node or help panel of an
+        // earlier context. It also makes the host's statics before anyone
+        // registers an exit handler that ends a context still standing.
+        host::uninstallDesktopHost();
         host::installDesktopHost();
     }
     ~Impl() {

@@ -80,15 +80,10 @@ void loadCatalogue() {
 void GameEnvironment::setUp() {
     World& w = world();
     w.engine = std::make_unique<eng::EngineContext>();
-    if (!w.window) {
+    const bool first = !w.window;
+    if (first) {
         w.window = eng::Window::open("test", true, {});
         ASSERT_NE(w.window, nullptr) << "no headless window";
-        // Closed before the renderer's own statics are torn down at exit.
-        std::atexit([] {
-            eng::setCurrentRenderer(nullptr);
-            host::setWindow(nullptr);
-            world().window.reset();
-        });
     }
     eng::setCurrentRenderer(&w.window->renderer());
     eng::Director::shared().setDesignSize({1280, 768});
@@ -103,6 +98,20 @@ void GameEnvironment::setUp() {
     ASSERT_EQ(eng::Settings::shared().open(w.dataDir), eng::StoreAccess::Writable);
 
     w.game = std::make_unique<GameContext>();
+    if (first) {
+        // Registered after the first game context has made the statics it
+        // touches, so they outlive this: a world never torn down (a
+        // benchmark's) goes here, and the window before the renderer's own
+        // statics.
+        std::atexit([] {
+            World& at = world();
+            at.game.reset();
+            at.engine.reset();
+            eng::setCurrentRenderer(nullptr);
+            host::setWindow(nullptr);
+            at.window.reset();
+        });
+    }
     host::setWindow(w.window.get());
     // Tests read what was played, called and opened, as a script's dump does.
     eng::Audio::shared().setRecording(true);
