@@ -7,7 +7,7 @@
 #include "engine/platform/Audio.h"
 
 ResourceManager* ResourceManager::getInstance() {
-    return &eng::Current<ResourceManager>::require("the resource manager");
+    return &eng::Current<ResourceManager>::require("the resource manager", "a game context");
 }
 
 void ResourceManager::loadPlists(std::string path, std::string ext, std::vector<std::string> names) {
