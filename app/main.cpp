@@ -22,6 +22,7 @@
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Settings.h"
+#include "game/GameContext.h"
 #include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
@@ -59,7 +60,6 @@ void shutdownServices() {
     eng::Director::shared().reset();
     eng::HttpClient::shared().shutdown();
     eng::TextureCache::shared().shutdown();
-    host::uninstallDesktopHost();
     eng::Audio::shared().shutdown();
     eng::Settings::shared().close();
     AppDelegate::shutdown();
@@ -137,8 +137,6 @@ int main(int argc, char** argv) {
     // path as the window's close button, which stores a level in play.
     eng::quitsignals::install();
     const bool scripted = cl.scriptPath.has_value();
-    // What the dump reports is kept only for a script; a real game keeps none.
-    if (scripted) ScriptRunner::installRecorders();
     std::string scratch;
     std::string dataDir;
     if (cl.dataDir) {
@@ -158,7 +156,11 @@ int main(int argc, char** argv) {
     const eng::StoreAccess store = cl.replayPath
                                        ? (eng::Settings::shared().openInMemory(), eng::StoreAccess::Writable)
                                        : eng::Settings::shared().open(dataDir);
-    host::installDesktopHost();
+    // The game's holders, the desktop host among them; gone before the
+    // engine's world.
+    GameContext game;
+    // What the dump reports is kept only for a script; a real game keeps none.
+    if (scripted) ScriptRunner::installRecorders();
     // Said once; each save that then fails says so again.
     if (store != eng::StoreAccess::Writable) TradeHelper::showToast(notices::kCannotSave, true);
     eng::links::setOpeningEnabled(!scripted);
