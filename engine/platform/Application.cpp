@@ -258,14 +258,29 @@ void Application::queueKeyEvent(const SDL_Event& event) {
         window_->toggleFullscreen();
         return;
     }
+    // The game acts on a release, so a release whose press it never heard
+    // (Alt+Enter's Enter let go after Alt, a key held when the window got
+    // the focus) must not reach it.
+    const auto held = std::find(keysDown_.begin(), keysDown_.end(), sym);
+    if (!down) {
+        if (held == keysDown_.end()) return;
+        keysDown_.erase(held);
+        director.queueKey(keyCodeOf(sym), false);
+        return;
+    }
     if (alt) return; // Alt+F4 and friends belong to the window manager
     // Keys without a meaning still reach the game as Other: "any key" is one.
     if (isModifier(sym)) return;
     const KeyCode key = keyCodeOf(sym);
-    // Held arrows walk on; any other held key acts once.
-    if (down && event.key.repeat && !repeats(key)) return;
-    director.queueKey(key, down);
-    if (down && event.key.repeat) director.queueKey(key, false);
+    if (event.key.repeat) {
+        // Held arrows walk on; any other held key acts once.
+        if (!repeats(key)) return;
+        director.queueKey(key, true);
+        director.queueKey(key, false);
+        return;
+    }
+    if (held == keysDown_.end()) keysDown_.push_back(sym);
+    director.queueKey(key, true);
 }
 
 void Application::handleEvent(const SDL_Event& event, bool input) {

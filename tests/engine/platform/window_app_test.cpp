@@ -265,6 +265,44 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
         EXPECT_EQ(app.released, want) << "key " << SDL_GetKeyName(c.sym);
     }
 
+    // The game acts on releases: one whose press it did not hear is not
+    // passed on, whatever order the fingers leave the keys in.
+    struct Event {
+        Uint32 type;
+        SDL_Keycode sym;
+        Uint16 mod;
+    };
+    struct Sequence {
+        const char* what;
+        std::vector<Event> events;
+        std::vector<eng::KeyCode> released;
+    };
+    const Sequence sequences[] = {
+        {"Alt+Enter, Alt let go first",
+         {{SDL_KEYDOWN, SDLK_LALT, KMOD_LALT},
+          {SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT},
+          {SDL_KEYUP, SDLK_LALT, KMOD_NONE},
+          {SDL_KEYUP, SDLK_RETURN, KMOD_NONE}},
+         {}},
+        {"keypad Alt+Enter, Alt let go first",
+         {{SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_RALT}, {SDL_KEYUP, SDLK_KP_ENTER, KMOD_NONE}},
+         {}},
+        {"F11 then Enter", {{SDL_KEYDOWN, SDLK_F11, KMOD_NONE}, {SDL_KEYUP, SDLK_F11, KMOD_NONE}}, {}},
+        {"a release alone, its press in another window", {{SDL_KEYUP, SDLK_ESCAPE, KMOD_NONE}}, {}},
+        {"Enter held while Alt goes down and up",
+         {{SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE},
+          {SDL_KEYDOWN, SDLK_LALT, KMOD_LALT},
+          {SDL_KEYUP, SDLK_LALT, KMOD_NONE},
+          {SDL_KEYUP, SDLK_RETURN, KMOD_NONE}},
+         {eng::KeyCode::Enter}},
+    };
+    for (const Sequence& sequence : sequences) {
+        app.released.clear();
+        for (const Event& e : sequence.events) key(e.type, e.sym, e.mod);
+        app.step(1.0f / 60);
+        EXPECT_EQ(app.released, sequence.released) << sequence.what;
+    }
+
     // "?" is whatever the layout types it with.
     app.pressed.clear();
     SDL_Event text{};
