@@ -32,8 +32,8 @@ bool ScenePlay::buildResumedBoard() {
     // than its 600 seconds nor less than none, and the timer's float could
     // not turn a huge one back into an int.
     screen_.timer->setTime(std::clamp(DataHolder::time, 0, kLevelSeconds), kLevelSeconds);
-    screen_.levelLabel->setString(std::to_string(DataHolder::level));
-    screen_.changeLabel->setString(std::to_string(DataHolder::change));
+    if (screen_.levelLabel) screen_.levelLabel->setString(std::to_string(DataHolder::level));
+    if (screen_.changeLabel) screen_.changeLabel->setString(std::to_string(DataHolder::change));
 
     // A saved board keeps its tiles where they were unless none can be
     // matched; a board with no tile left is a won level, never reshuffled.
