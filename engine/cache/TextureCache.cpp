@@ -35,6 +35,7 @@ struct Decoded {
     SurfacePtr surface; // ready to upload; null when the file could not be read
     float scale = kLayoutScale;
     std::string error;
+    std::string fellBack; // the set's file that was damaged, when the other set's was used
 };
 
 float setOf(float scale) { return scale < 1.5f ? 1.0f : 2.0f; }
@@ -44,29 +45,66 @@ bool premultipliedUploads() {
     return r ? r->premultipliedAlpha() : true;
 }
 
-/// Reads `path` from the set of `scale` and prepares it for upload; a
-/// picture the 1x set lacks is read from the 2x set.
-Decoded decode(const std::string& path, float scale, bool premultiplied) {
-    Decoded out;
-    std::string full;
-    if (scale == 1.0f) {
-        full = files::assetPath(kOneXFolder + path);
-        std::error_code ec;
-        if (!full.empty() && std::filesystem::is_regular_file(full, ec)) out.scale = 1.0f;
-        else full.clear();
+/// Files of one set that did not decode, so that a later switch reads the
+/// other set's at once and says nothing again.
+class DamagedFiles {
+public:
+    [[nodiscard]] bool contains(const std::string& full) const {
+        std::lock_guard lock(mutex_);
+        return std::find(files_.begin(), files_.end(), full) != files_.end();
     }
-    if (full.empty()) full = files::assetPath(path);
-    if (full.empty()) {
+    void add(const std::string& full) {
+        std::lock_guard lock(mutex_);
+        files_.push_back(full);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> files_;
+};
+
+/// Reads `path` from the set of `scale` and prepares it for upload. A
+/// picture the 1x set lacks is read from the 2x set; one that a set holds
+/// damaged is read from the other set, which has the same layout.
+Decoded decode(const std::string& path, float scale, bool premultiplied, DamagedFiles& damaged) {
+    Decoded out;
+    struct Candidate {
+        std::string full;
+        float scale;
+    };
+    std::vector<Candidate> candidates;
+    const std::string twoX = files::assetPath(path);
+    std::string oneX = files::assetPath(kOneXFolder + path);
+    std::error_code ec;
+    if (oneX.empty() || !std::filesystem::is_regular_file(oneX, ec)) oneX.clear();
+    if (scale == 1.0f && !oneX.empty()) candidates.push_back({oneX, 1.0f});
+    if (!twoX.empty()) candidates.push_back({twoX, kLayoutScale});
+    if (scale != 1.0f && !oneX.empty()) candidates.push_back({oneX, 1.0f});
+    if (candidates.empty()) {
         out.error = "not a valid asset path";
         return out;
     }
-    SDL_Surface* raw = IMG_Load(full.c_str());
-    if (!raw) {
-        out.error = IMG_GetError();
-        return out;
+    std::string firstName, firstWhy;
+    for (const Candidate& c : candidates) {
+        if (damaged.contains(c.full)) continue; // said when it was first read
+        SDL_Surface* raw = IMG_Load(c.full.c_str());
+        if (raw) out.surface.reset(Texture::prepare(raw, premultiplied));
+        if (out.surface) {
+            out.scale = c.scale;
+            if (!firstName.empty()) out.fellBack = firstName + " (" + firstWhy + ")";
+            return out;
+        }
+        const std::string why = raw ? SDL_GetError() : IMG_GetError();
+        damaged.add(c.full);
+        if (firstName.empty()) {
+            firstName = c.scale == 1.0f ? kOneXFolder + path : path;
+            firstWhy = why;
+            out.error = why;
+        } else {
+            out.error = firstWhy + ", and the other picture set's: " + why;
+        }
     }
-    out.surface.reset(Texture::prepare(raw, premultiplied));
-    if (!out.surface) out.error = SDL_GetError();
+    if (out.error.empty()) out.error = "damaged in every picture set";
     return out;
 }
 
@@ -89,6 +127,7 @@ struct TextureCache::Impl {
     };
 
     MainQueue& queue;
+    DamagedFiles damaged; // read by the decoder and by synchronous loads
 
     // Main thread only.
     std::unordered_map<std::string, RefPtr<Texture>> textures;
@@ -134,7 +173,7 @@ struct TextureCache::Impl {
     /// Decoder thread: decodes one image, hands it to the main thread and
     /// waits until it is uploaded and freed before taking the next.
     void decodeOne(Job job, WeakPtr<Lifetime> alive) {
-        Decoded decoded = decode(job.path, job.scale, job.premultiplied);
+        Decoded decoded = decode(job.path, job.scale, job.premultiplied, damaged);
         {
             std::lock_guard lock(mutex);
             if (stopping) return;
@@ -174,16 +213,18 @@ struct TextureCache::Impl {
         } else {
             log::error(kTag, "cannot load " + job.path + ": " + taken->decoded.error);
         }
+        if (!taken->decoded.fellBack.empty())
+            log::error(kTag, "damaged: " + taken->decoded.fellBack + "; the other picture set's is used");
         taken->decoded.surface.reset();
         std::function<void()> completion = [this, alive = WeakPtr<Lifetime>(lifetime.get()),
                                             path = std::move(job.path), done = std::move(job.done),
-                                            reload = job.reload, texture] {
+                                            reload = job.reload, asked = job.scale, texture] {
             if (!alive) return;
             if (reload != 0) {
                 finishReload(reload, path, texture);
                 return;
             }
-            Texture* shown = keep(path, texture);
+            Texture* shown = keep(path, texture, asked);
             if (done) done(shown);
         };
         bool heldBack = false;
@@ -205,12 +246,13 @@ struct TextureCache::Impl {
 
     /// Main thread: caches a finished load under its key; a second request
     /// for the same file is served by the first upload.
-    Texture* keep(const std::string& path, const RefPtr<Texture>& texture) {
+    /// `asked` is the set it was read for (a damaged file gives the other's).
+    Texture* keep(const std::string& path, const RefPtr<Texture>& texture, float asked) {
         if (auto it = textures.find(path); it != textures.end()) return it->second.get();
         if (!texture) return nullptr;
         textures.emplace(path, texture);
         // Requested before the set changed: it joins the switch.
-        if (setOf(texture->pixelsPerUnit()) != wanted) reload({path});
+        if (setOf(asked) != wanted) reload({path});
         return texture.get();
     }
 
@@ -294,13 +336,15 @@ void TextureCache::addImageAsync(const std::string& path, Completion done) {
 
 Texture* TextureCache::addImage(const std::string& path) {
     if (Texture* cached = textureForKey(path)) return cached;
-    Decoded decoded = decode(path, impl_->wanted, premultipliedUploads());
+    Decoded decoded = decode(path, impl_->wanted, premultipliedUploads(), impl_->damaged);
     if (!decoded.surface) {
         log::error(kTag, "cannot load " + path + ": " + decoded.error);
         return nullptr;
     }
+    if (!decoded.fellBack.empty())
+        log::error(kTag, "damaged: " + decoded.fellBack + "; the other picture set's is used");
     RefPtr<Texture> texture(Texture::createFromPrepared(decoded.surface.get(), path, decoded.scale));
-    return impl_->keep(path, texture);
+    return impl_->keep(path, texture, impl_->wanted);
 }
 
 Texture* TextureCache::textureForKey(const std::string& key) const {

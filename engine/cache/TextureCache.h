@@ -9,7 +9,8 @@
 //
 // Pictures come in two sets: the 2x set at the asset root and the 1x set
 // under "1x/" (same file names, half the pixels; a file missing there is
-// read from the 2x set). The key stays the asset path whichever set a
+// read from the 2x set, and a file one set holds damaged is read from the
+// other, with one log line). The key stays the asset path whichever set a
 // texture came from, and its content size in logical units is the same.
 // Changing the content scale reloads every cached texture from the other set
 // in the background and swaps them all in at once, at the start of a frame.

@@ -128,8 +128,9 @@ int Application::run() {
             rate.count(window_ ? &window_->renderer() : nullptr, window_ ? window_->pixelSize() : Size{}, last,
                        frequency);
     }
+    const int status = director.endedWithFailure() ? 1 : 0;
     director.reset();
-    return 0;
+    return status;
 }
 
 void Application::step(float dt, bool draw) {
