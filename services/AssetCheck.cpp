@@ -27,6 +27,7 @@ std::optional<DamagedAsset> findDamagedAsset() {
     // label would; the font is then kept for them.
     for (std::string_view font : {catalogue::kFont1, catalogue::kFont3})
         if (!eng::Label::createBMFont(std::string(font), "0")) return DamagedAsset{std::string(font), {}};
-    if (!eng::Label::createTTF("0", std::string(catalogue::kFont4), 20)) return DamagedAsset{std::string(catalogue::kFont4), {}};
+    if (!eng::Label::createTTF("0", std::string(catalogue::kFont4), 20))
+        return DamagedAsset{std::string(catalogue::kFont4), {}};
     return std::nullopt;
 }
