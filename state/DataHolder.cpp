@@ -3,6 +3,8 @@
 #include "engine/platform/Settings.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -23,24 +25,38 @@ int DataHolder::highscore = 0;
 int DataHolder::score = 0;
 int DataHolder::rate = 0;
 
+namespace {
+// A stored number outside [low, high] reads as the key's default, as a value
+// of another type does: the game never wrote it, and arithmetic on it (a
+// level won, a launch counted, the header's score) must not overflow.
+int readInRange(const char* key, int fallback, int low, int high) {
+    const int value = eng::Settings::shared().getInteger(key, fallback);
+    return value < low || value > high ? fallback : value;
+}
+} // namespace
+
 void DataHolder::load() {
     const eng::Settings& s = eng::Settings::shared();
     // The order is the game's: a store inspected mid-load reads the same.
-    highscore = s.getInteger(keys::kHighscore, 0);
-    lastscore = s.getInteger(keys::kLastscore, 0);
-    rank = s.getInteger(keys::kRank, 0);
+    highscore = readInRange(keys::kHighscore, 0, 0, keys::kMaxScore);
+    lastscore = readInRange(keys::kLastscore, 0, 0, keys::kMaxScore);
+    rank = readInRange(keys::kRank, 0, 0, INT_MAX);
     inform = s.getString(keys::kInform, keys::kDefaultInform);
     gift_url = s.getString(keys::kGift, "");
     hasGift = s.getBool(keys::kHasGift, false);
     conti = s.getBool(keys::kConti, false);
     win = s.getBool(keys::kWin, false);
-    score = s.getInteger(keys::kScore, 0);
-    change = s.getInteger(keys::kChange, keys::kDefaultChange);
-    moveType = s.getInteger(keys::kMoveType, 0);
-    level = s.getInteger(keys::kLevel, keys::kDefaultLevel);
+    score = readInRange(keys::kScore, 0, 0, keys::kMaxScore);
+    change = readInRange(keys::kChange, keys::kDefaultChange, 0, keys::kMaxChange);
+    moveType = readInRange(keys::kMoveType, 0, 0, keys::kMaxMoveType);
+    level = readInRange(keys::kLevel, keys::kDefaultLevel, 1, keys::kMaxLevel);
     time = s.getInteger(keys::kTime, 0);
     save_bool = s.getString(keys::kSaveBool, "");
     save_str = s.getString(keys::kSaveStr, "");
+}
+
+void DataHolder::addScore(int points) {
+    score = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{score} + points, 0, keys::kMaxScore));
 }
 
 void DataHolder::reset() {
@@ -94,8 +110,9 @@ void DataHolder::storeSave(std::string board, std::string occupied, int secondsL
 
 void DataHolder::storeWin(Settled settled) {
     const int won = level;
-    const int next = won + 1;
-    const int hints = won % 2 == 0 ? change + 1 : change;
+    // At the last level the game can count, play goes on there.
+    const int next = std::min(won + 1, keys::kMaxLevel);
+    const int hints = won % 2 == 0 ? std::min(change + 1, keys::kMaxChange) : change;
     const int final = score;
     const int best = std::max(highscore, final);
     Settings::Group group;
@@ -169,7 +186,7 @@ void DataHolder::storeAnswer(const Answer& answer, Settled settled) {
 }
 
 void DataHolder::storeLaunch(Settled settled) {
-    rate = Settings::shared().getInteger(keys::kSaveRate, 0);
+    rate = readInRange(keys::kSaveRate, 0, -1, keys::kMaxRate);
     if (rate == -1) return; // never prompt again, and never counted again
     storeRate(rate + 1, std::move(settled));
 }

@@ -45,7 +45,7 @@ void ScenePlay::addCombo() {
     const ComboStep* step = comboStep(flow_.comboLength);
     if (!step) return;
     AudioManager::playSound(std::string(step->sound), 1.0f, false);
-    DataHolder::score += step->bonus;
+    DataHolder::addScore(step->bonus);
 
     eng::Sprite* picture = eng::Sprite::createWithSpriteFrame(
         ResourceManager::getInstance()->getFrame(std::string(step->picture), "png"));

@@ -51,7 +51,7 @@ bool ScenePlay::onTouchBegan(const eng::Touch& touch) {
     removePair();
     play(catalogue::kSoundLinkTrue);
     // Score before the combo adds its bonus.
-    DataHolder::score += kPointsPerPair;
+    DataHolder::addScore(kPointsPerPair);
     addCombo();
     return false;
 }
