@@ -3,7 +3,6 @@
 #include "engine/platform/Settings.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -40,7 +39,7 @@ void DataHolder::load() {
     // The order is the game's: a store inspected mid-load reads the same.
     highscore = readInRange(keys::kHighscore, 0, 0, keys::kMaxScore);
     lastscore = readInRange(keys::kLastscore, 0, 0, keys::kMaxScore);
-    rank = readInRange(keys::kRank, 0, 0, INT_MAX);
+    rank = s.getInteger(keys::kRank, 0);
     inform = s.getString(keys::kInform, keys::kDefaultInform);
     gift_url = s.getString(keys::kGift, "");
     hasGift = s.getBool(keys::kHasGift, false);

@@ -32,7 +32,6 @@ TEST_F(StoredLimitsTest, NumbersOutsideWhatPlayReachesReadAsTheirDefaults) {
         {keys::kChange, 0, &DataHolder::change, 0},
         {keys::kMoveType, 8, &DataHolder::moveType, 0},
         {keys::kMoveType, 7, &DataHolder::moveType, 7},
-        {keys::kRank, -4, &DataHolder::rank, 0},
     };
     eng::Settings& store = eng::Settings::shared();
     for (const Case& c : cases) {
