@@ -1,3 +1,4 @@
+#include "engine/cache/TextureCache.h"
 #include "engine/director/Director.h"
 #include "engine/context/EngineContext.h"
 #include "engine/core/Scene.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -323,6 +325,34 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
     }
     app.step(1.0f / 60);
     EXPECT_EQ(app.pressed, std::vector<eng::KeyCode>{eng::KeyCode::Right});
+}
+
+TEST_F(AppTest, TheWindowsScaleChoosesThePictureSet) {
+    // At most one pixel a unit shows the 1x pictures as they are; above it
+    // they would be blurred, and the 2x ones are loaded.
+    // A game area of half the game's, so that every window fits the
+    // off-screen display.
+    constexpr eng::Size kArea{640, 384};
+    struct Case {
+        int width, height; // window pixels
+        float scale;
+        float set;
+    };
+    const Case cases[] = {{512, 307, 0.8f, 1.0f}, {640, 384, 1.0f, 1.0f}, {960, 576, 1.5f, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        eng::EngineContext fresh;
+        TestApp app;
+        eng::WindowSetup window;
+        window.width = c.width;
+        window.height = c.height;
+        app.setOptions({.headless = false, .title = "scale test", .scripted = true, .window = window});
+        ASSERT_TRUE(app.launch());
+        eng::Director::shared().setDesignSize(kArea);
+        app.step(1.0f / 60);
+        ASSERT_NEAR(app.window()->fit().scale, c.scale, 0.01f);
+        EXPECT_EQ(eng::TextureCache::shared().wantedContentScale(), c.set);
+    }
 }
 
 TEST_F(AppTest, EveryWayOfClosingTerminatesOnceAndFocusLossIsItsOwnHook) {
