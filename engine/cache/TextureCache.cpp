@@ -11,6 +11,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -131,9 +132,12 @@ struct TextureCache::Impl {
 
     // Main thread only.
     std::unordered_map<std::string, RefPtr<Texture>> textures;
-    float scale = kLayoutScale;                                 // the set in use
-    float wanted = kLayoutScale;                                // the set asked for
-    std::uint64_t generation = 0;                               // of the newest set switch
+    float scale = kLayoutScale;  // the set in use
+    float wanted = kLayoutScale; // the set asked for
+    // Of the newest set switch; the decoder reads it to skip the images of
+    // a switch given up for a newer one (a resize storm across the 1x/2x
+    // threshold asks for many).
+    std::atomic<std::uint64_t> generation = 0;
     std::size_t reloadsLeft = 0;                                // of that switch, not yet uploaded
     std::vector<std::pair<std::string, RefPtr<Texture>>> swaps; // its uploads
 
@@ -143,6 +147,7 @@ struct TextureCache::Impl {
     // image or for the decoder to be idle.
     std::condition_variable progress;
     std::size_t requested = 0; // jobs pushed and not yet finished
+    std::uint64_t decodedImages = 0;
     bool stopping = false;
     // The one decoded image, waiting for its upload; the next decode starts
     // only once it is uploaded and freed (`uploading` covers that span).
@@ -173,10 +178,21 @@ struct TextureCache::Impl {
     /// Decoder thread: decodes one image, hands it to the main thread and
     /// waits until it is uploaded and freed before taking the next.
     void decodeOne(Job job, WeakPtr<Lifetime> alive) {
+        if (superseded(job)) {
+            // Its switch would drop the image unseen: neither decoded nor uploaded.
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) return;
+                --requested;
+            }
+            progress.notify_all();
+            return;
+        }
         Decoded decoded = decode(job.path, job.scale, job.premultiplied, damaged);
         {
             std::lock_guard lock(mutex);
             if (stopping) return;
+            ++decodedImages;
             ready = Ready{std::move(job), std::move(decoded)};
         }
         progress.notify_all();
@@ -208,7 +224,7 @@ struct TextureCache::Impl {
         }
         Job& job = taken->job;
         RefPtr<Texture> texture;
-        if (taken->decoded.surface) {
+        if (taken->decoded.surface && !superseded(job)) {
             texture = Texture::createFromPrepared(taken->decoded.surface.get(), job.path, taken->decoded.scale);
         } else {
             log::error(kTag, "cannot load " + job.path + ": " + taken->decoded.error);
@@ -243,6 +259,9 @@ struct TextureCache::Impl {
         }
         return true;
     }
+
+    /// Any thread: the job belongs to a set switch given up since it was asked.
+    [[nodiscard]] bool superseded(const Job& job) const { return job.reload != 0 && job.reload != generation; }
 
     /// Main thread: caches a finished load under its key; a second request
     /// for the same file is served by the first upload.
@@ -391,6 +410,11 @@ void TextureCache::uploadWhileWaiting(double seconds) {
         }
         impl_->uploadReady(false);
     }
+}
+
+std::uint64_t TextureCache::decodedImages() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->decodedImages;
 }
 
 void TextureCache::setHoldCompletions(bool on) {

@@ -19,6 +19,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureSource.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +72,9 @@ public:
     /// so that the frame in which they complete does not depend on the
     /// machine's speed. `releaseHeld` completes them.
     void setHoldCompletions(bool on);
+    /// Images the decoder has decoded so far (a switch's images that a newer
+    /// switch made useless before their turn are not decoded).
+    [[nodiscard]] std::uint64_t decodedImages() const;
     /// Requests whose completion has not been handed to the main queue yet.
     [[nodiscard]] std::size_t outstanding() const;
     /// Waits until every requested load is decoded and uploaded (uploading on
