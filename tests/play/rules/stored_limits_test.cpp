@@ -4,6 +4,9 @@
 
 #include "PlayRulesFixture.h"
 
+#include "play/rules/LevelEnd.h"
+#include "play/rules/Score.h"
+
 #include <climits>
 
 namespace {
@@ -56,6 +59,11 @@ TEST_F(StoredLimitsTest, PlayStartsAtLevelOneForALevelTheGameNeverWrites) {
 }
 
 TEST_F(StoredLimitsTest, ArithmeticAtTheLimitsStaysInRange) {
+    // The header counts up to the score from ten below it, never below 0.
+    EXPECT_EQ(rules::shownScoreAtStart(INT_MIN), 0);
+    EXPECT_EQ(rules::shownScoreAtStart(5), 0);
+    EXPECT_EQ(rules::shownScoreAtStart(keys::kMaxScore), keys::kMaxScore - 10);
+
     DataHolder::score = keys::kMaxScore - 5;
     DataHolder::addScore(20);
     EXPECT_EQ(DataHolder::score, keys::kMaxScore);
@@ -64,15 +72,15 @@ TEST_F(StoredLimitsTest, ArithmeticAtTheLimitsStaysInRange) {
 
     // A win at the last level the game counts stays there, with its hints,
     // and the next start reads back what was stored.
-    DataHolder::level = keys::kMaxLevel - 1; // even: one more hint
-    DataHolder::change = keys::kMaxChange;
     eng::WriteResult result = eng::WriteResult::Refused;
-    DataHolder::storeWin([&](eng::WriteResult r) { result = r; });
-    rulestest::runFrames(2);
-    ASSERT_EQ(result, eng::WriteResult::Stored);
-    DataHolder::level = keys::kMaxLevel;
-    DataHolder::storeWin([&](eng::WriteResult r) { result = r; });
-    rulestest::runFrames(2);
+    for (int level : {keys::kMaxLevel - 1, keys::kMaxLevel}) { // the first even: one more hint
+        const rules::Win won = rules::winOf(level, keys::kMaxChange);
+        EXPECT_EQ(won.nextLevel, keys::kMaxLevel) << "after level " << level;
+        EXPECT_EQ(won.hints, keys::kMaxChange) << "after level " << level;
+        DataHolder::storeWin(won.nextLevel, won.hints, [&](eng::WriteResult r) { result = r; });
+        rulestest::runFrames(2);
+        ASSERT_EQ(result, eng::WriteResult::Stored);
+    }
     DataHolder::load();
     EXPECT_EQ(DataHolder::level, keys::kMaxLevel);
     EXPECT_EQ(DataHolder::change, keys::kMaxChange);

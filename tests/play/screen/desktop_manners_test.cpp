@@ -5,7 +5,7 @@
 #include "../board/BoardFixture.h"
 
 #include "engine/director/Director.h"
-#include "play/desktop/KeyboardCursor.h"
+#include "play/screen/KeyboardCursor.h"
 
 namespace boardtest {
 namespace {
