@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +46,51 @@ float setOf(float scale) { return scale < 1.5f ? 1.0f : 2.0f; }
 bool premultipliedUploads() {
     const Renderer* r = currentRenderer();
     return r ? r->premultipliedAlpha() : true;
+}
+
+std::uint32_t bigEndian(const unsigned char* b) {
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+
+/// A PNG cut short or with a chunk that fails its check sum would reach
+/// libpng, which writes a line of its own to standard error before failing;
+/// it is refused here with the reason instead. A file that is not a PNG
+/// passes: its decoder says what is wrong. Reads the file once, 64 KB at a
+/// time, on the decoder's thread.
+bool pngChunksIntact(const std::string& full, std::string& why) {
+    std::ifstream in(full, std::ios::binary);
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char head[8];
+    if (!in.read(reinterpret_cast<char*>(head), 8) || std::memcmp(head, kSignature, 8) != 0) return true;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        unsigned char chunk[8]; // length, type
+        if (!in.read(reinterpret_cast<char*>(chunk), 8)) {
+            why = "the PNG ends before its last chunk";
+            return false;
+        }
+        std::uint32_t left = bigEndian(chunk);
+        Uint32 crc = SDL_crc32(0, chunk + 4, 4);
+        while (left > 0) {
+            const std::size_t n = std::min<std::size_t>(left, buffer.size());
+            if (!in.read(buffer.data(), static_cast<std::streamsize>(n))) {
+                why = "the PNG ends inside a chunk";
+                return false;
+            }
+            crc = SDL_crc32(crc, buffer.data(), n);
+            left -= static_cast<std::uint32_t>(n);
+        }
+        unsigned char stored[4];
+        if (!in.read(reinterpret_cast<char*>(stored), 4)) {
+            why = "the PNG ends inside a chunk";
+            return false;
+        }
+        if (bigEndian(stored) != crc) {
+            why = "a PNG chunk fails its check sum";
+            return false;
+        }
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) return true;
+    }
 }
 
 /// Files of one set that did not decode, so that a later switch reads the
@@ -88,14 +135,15 @@ Decoded decode(const std::string& path, float scale, bool premultiplied, Damaged
     std::string firstName, firstWhy;
     for (const Candidate& c : candidates) {
         if (damaged.contains(c.full)) continue; // said when it was first read
-        SDL_Surface* raw = IMG_Load(c.full.c_str());
+        std::string why;
+        SDL_Surface* raw = pngChunksIntact(c.full, why) ? IMG_Load(c.full.c_str()) : nullptr;
         if (raw) out.surface.reset(Texture::prepare(raw, premultiplied));
         if (out.surface) {
             out.scale = c.scale;
             if (!firstName.empty()) out.fellBack = firstName + " (" + firstWhy + ")";
             return out;
         }
-        const std::string why = raw ? SDL_GetError() : IMG_GetError();
+        if (why.empty()) why = raw ? SDL_GetError() : IMG_GetError();
         damaged.add(c.full);
         if (firstName.empty()) {
             firstName = c.scale == 1.0f ? kOneXFolder + path : path;

@@ -42,6 +42,15 @@ def truncate(keep):
     return apply
 
 
+def flip_byte(path):
+    """One byte in the middle of the file changed, its length kept."""
+    with open(path, "r+b") as f:
+        data = bytearray(f.read())
+        data[len(data) // 2] ^= 0x5A
+        f.seek(0)
+        f.write(data)
+
+
 def garbage(path):
     size = os.path.getsize(path)
     with open(path, "wb") as f:
@@ -92,6 +101,7 @@ CASES = [
     ("atlas picture garbage in both sets", ATLAS, BOTH, garbage, "refuse"),
     ("atlas picture truncated in the 1x set", ATLAS, ONE_X, truncate(50), "other"),
     ("atlas picture garbage in the 1x set", ATLAS, ONE_X, garbage, "other"),
+    ("atlas picture with one byte changed in the 1x set", ATLAS, ONE_X, flip_byte, "other"),
     ("background garbage in both sets", "drawable/textures/background.jpg", BOTH, garbage, "refuse"),
     ("frame outside the picture", PLIST, ("",), first_frame_rect("{{4000,4},{172,172}}"), "refuse"),
     ("frame at a negative place", PLIST, ("",), first_frame_rect("{{-8,4},{172,172}}"), "refuse"),
@@ -123,6 +133,10 @@ def run_case(work, index, case):
     for finding in ("runtime error", "AddressSanitizer", "LeakSanitizer"):
         if finding in err:
             problems.append("a sanitizer finding")
+    # Nothing but the game's own lines: no decoder writes its own.
+    foreign = [l for l in err.splitlines() if not l.startswith("mirrapel: ")]
+    if foreign and not problems:
+        problems.append("lines not of the game's own: %s" % foreign[:3])
     if expected != "other":
         named = name if expected == "refuse" else expected
         said = [l for l in err.splitlines() if "is damaged and the game cannot run" in l]
