@@ -58,6 +58,9 @@ std::uint32_t bigEndian(const unsigned char* b) {
 /// passes: its decoder says what is wrong. Reads the file once, 64 KB at a
 /// time, on the decoder's thread.
 bool pngChunksIntact(const std::string& full, std::string& why) {
+    // Only a file can be read twice; anything else goes to the decoder as it is.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(full, ec)) return true;
     std::ifstream in(full, std::ios::binary);
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     unsigned char head[8];
