@@ -47,7 +47,8 @@ public:
     static void load();
     /// Adds points to the running score, which stops at keys::kMaxScore.
     static void addScore(int points);
-    /// Back to the values at process start (tests).
+    /// Back to the values at process start (the game context's start and
+    /// end; a test's restart of the game).
     static void reset();
 
     /// A level's save (state/SaveFormat.h): the board's texts and the seconds

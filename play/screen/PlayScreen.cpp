@@ -4,9 +4,9 @@
 #include "play/screen/PlayScreen.h"
 
 #include "play/ScenePlay.h"
+#include "play/rules/Score.h"
 #include "play/screen/DialogGame.h"
 #include "play/screen/KeyboardCursor.h"
-#include "play/rules/Score.h"
 #include "play/screen/ObjectTime.h"
 
 #include "engine/actions/Actions.h"
