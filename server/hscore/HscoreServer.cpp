@@ -175,23 +175,20 @@ http::Response HscoreServer::leaderboard(const http::Request& req) {
     http::Response res;
     PageInput input;
     input.info = config_.info;
-    if (req.hasParam("me")) {
-        const std::string token = req.param("me");
-        // A malformed token cannot be in the store; no need to ask it.
-        const Lookup lookup = isWellFormedToken(token) ? store_->find(token) : Lookup{};
-        if (lookup.failed) {
-            text(res, 503, "The leaderboard is not available right now.\n");
-            return res;
-        }
-        input.own = lookup.standing ? PageInput::Own::found : PageInput::Own::unknown;
-        if (lookup.standing) input.me = *lookup.standing;
-    }
-    auto top = store_->top(kTopRows);
-    if (!top) {
+    std::optional<std::string> token;
+    if (req.hasParam("me")) token = req.param("me");
+    // A malformed token cannot be in the store; no need to ask for it.
+    const bool ask = token && isWellFormedToken(*token);
+    Board board = store_->board(ask ? std::optional<std::string_view>(*token) : std::nullopt, kTopRows);
+    if (board.failed) {
         text(res, 503, "The leaderboard is not available right now.\n");
         return res;
     }
-    input.top = std::move(*top);
+    if (token) {
+        input.own = board.own ? PageInput::Own::found : PageInput::Own::unknown;
+        if (board.own) input.me = *board.own;
+    }
+    input.top = std::move(board.top);
     // The page loads nothing from anywhere and runs no script.
     res.setHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     res.setHeader("Referrer-Policy", "no-referrer");
@@ -209,7 +206,7 @@ http::Response HscoreServer::health() {
 http::Response HscoreServer::metrics() {
     http::Response res;
     const auto size = store_->boardSize();
-    res.setContent(metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0),
+    res.setContent(metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0, store_->catchUpCounts()),
                    "text/plain; version=0.0.4; charset=utf-8");
     return res;
 }

@@ -64,17 +64,33 @@ const Statement kStatements[] = {
      " WHERE excluded.best > scores.best"},
 };
 
-// One snapshot: its xmin (every transaction below it has ended), the
-// removal count, and the rows written by transactions from the last look's
-// xmin on. A transaction still running now has an id of at least this xmin,
-// so the next look finds its rows. Not prepared: a generic plan would not
-// know that the mark selects a few recent rows and might scan the table, so
-// the mark (digits PostgreSQL gave us) is part of the text.
-std::string pollSql(const std::string& xmin) {
-    return "WITH s AS (SELECT pg_snapshot_xmin(pg_current_snapshot())::text AS xmin,"
-           "                  (SELECT value FROM counters WHERE name = 'removals') AS removals)"
-           " SELECT s.xmin, s.removals, c.token, c.best, c.reached FROM s LEFT JOIN scores c ON c.writer >= '" +
-           xmin + "'::xid8";
+// One snapshot: its xmax and the transactions it saw in progress, the
+// removal count, and the rows written by transactions the last look could
+// not see (those from its xmax on and those it saw in progress). A
+// transaction the last look could see had ended, so nothing is missed; and
+// a transaction held open elsewhere in the cluster (any database) only adds
+// one index probe that finds nothing, where the snapshot's xmin would have
+// pinned the look to every row written since it began. Not prepared: a
+// generic plan would not know that the marks select a few recent rows, so
+// the marks (digits PostgreSQL gave us) are part of the text.
+std::string pollSql(const std::string& xmax, const std::string& xip) {
+    std::string sql = "WITH n AS (SELECT pg_current_snapshot() AS snap),"
+                      " s AS (SELECT pg_snapshot_xmax(snap)::text AS xmax,"
+                      "              (SELECT string_agg(x::text, ',') FROM pg_snapshot_xip(snap) AS x) AS xip,"
+                      "              (SELECT value FROM counters WHERE name = 'removals') AS removals FROM n)"
+                      " SELECT s.xmax, s.xip, s.removals, c.token, c.best, c.reached FROM s"
+                      " LEFT JOIN scores c ON (c.writer >= '" +
+                      xmax + "'::xid8";
+    if (!xip.empty()) sql += " OR c.writer = ANY('{" + xip + "}'::xid8[])";
+    return sql + ")";
+}
+
+// Digits, or digits separated by single commas (a snapshot's in-progress
+// list as string_agg gives it); empty is allowed.
+bool isDigitList(const std::string& text) {
+    if (text.empty()) return true;
+    if (text.front() == ',' || text.back() == ',' || text.find(",,") != std::string::npos) return false;
+    return text.find_first_not_of("0123456789,") == std::string::npos;
 }
 
 bool isDigits(const std::string& text) {
@@ -268,9 +284,11 @@ std::unique_ptr<PgScoreStore> PgScoreStore::open(const std::string& uri, int con
 bool PgScoreStore::load(PgConnection& c) {
     // One snapshot for the mark and the rows.
     if (!c.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "load")) return false;
-    const Result mark = c.execParams(
-        "SELECT pg_snapshot_xmin(pg_current_snapshot())::text, (SELECT value FROM counters WHERE name = 'removals')",
-        {}, "load");
+    const Result mark = c.execParams("SELECT pg_snapshot_xmax(pg_current_snapshot())::text,"
+                                     " (SELECT coalesce(string_agg(x::text, ','), '')"
+                                     "  FROM pg_snapshot_xip(pg_current_snapshot()) AS x),"
+                                     " (SELECT value FROM counters WHERE name = 'removals')",
+                                     {}, "load");
     const Result rows = mark ? c.execParams("SELECT token, best, reached FROM scores", {}, "load") : nullptr;
     if (!mark || !rows || PQntuples(mark.get()) != 1 || !c.run("COMMIT", "load")) {
         c.run("ROLLBACK", "rollback");
@@ -287,8 +305,9 @@ bool PgScoreStore::load(PgConnection& c) {
         const auto it = entries_.emplace(PQgetvalue(rows.get(), i, 0), e).first;
         index_.insert(e.best, e.reached, &it->first);
     }
-    xmin_ = PQgetvalue(mark.get(), 0, 0);
-    removals_ = toInt(PQgetvalue(mark.get(), 0, 1));
+    xmax_ = PQgetvalue(mark.get(), 0, 0);
+    xip_ = PQgetvalue(mark.get(), 0, 1);
+    removals_ = toInt(PQgetvalue(mark.get(), 0, 2));
     return true;
 }
 
@@ -311,10 +330,11 @@ bool PgScoreStore::catchUp() {
     // this call would.
     if (polledUpTo_ >= ticket) return true;
     const std::uint64_t upTo = tickets_.load();
-    if (!isDigits(xmin_)) return false;
-    const Result r = poller_->query(pollSql(xmin_), "catch up");
+    if (!isDigits(xmax_) || !isDigitList(xip_)) return false;
+    const Result r = poller_->query(pollSql(xmax_, xip_), "catch up");
     if (!r || PQntuples(r.get()) < 1) return false;
-    const std::int64_t removals = toInt(PQgetvalue(r.get(), 0, 1));
+    const std::int64_t removals = toInt(PQgetvalue(r.get(), 0, 2));
+    ++looks_;
     if (removals != removals_) {
         // A row was deleted somewhere: rows written since say nothing of it.
         if (!load(*poller_)) return false;
@@ -322,11 +342,13 @@ bool PgScoreStore::catchUp() {
         std::lock_guard indexLock(indexMutex_);
         const int n = PQntuples(r.get());
         for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r.get(), i, 2)) continue;
-            apply(PQgetvalue(r.get(), i, 2), Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 3))),
-                                                   toInt(PQgetvalue(r.get(), i, 4))});
+            if (PQgetisnull(r.get(), i, 3)) continue;
+            ++rowsRead_;
+            apply(PQgetvalue(r.get(), i, 3), Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 4))),
+                                                   toInt(PQgetvalue(r.get(), i, 5))});
         }
-        xmin_ = PQgetvalue(r.get(), 0, 0);
+        xmax_ = PQgetvalue(r.get(), 0, 0);
+        xip_ = PQgetvalue(r.get(), 0, 1); // NULL, read as "", when none was in progress
     }
     polledUpTo_ = upTo;
     return true;
@@ -377,11 +399,15 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
     return Standing{token, now.best, index_.rankOf(now.best, now.reached)};
 }
 
-std::optional<std::vector<Standing>> PgScoreStore::top(int limit) {
+std::optional<Standing> PgScoreStore::standingOf(std::string_view token) const {
+    const auto it = entries_.find(std::string(token));
+    if (it == entries_.end()) return std::nullopt;
+    return Standing{std::string(token), it->second.best, index_.rankOf(it->second.best, it->second.reached)};
+}
+
+std::vector<Standing> PgScoreStore::firstRows(int limit) const {
     // From the index rather than an index in PostgreSQL, which every
     // submission would have to write.
-    if (!catchUp()) return std::nullopt;
-    std::lock_guard lock(indexMutex_);
     std::vector<Standing> rows;
     for (const auto& [owner, best] : index_.first(static_cast<std::size_t>(std::max(0, limit)))) {
         rows.push_back(Standing{*owner, best, static_cast<std::int64_t>(rows.size()) + 1});
@@ -389,13 +415,22 @@ std::optional<std::vector<Standing>> PgScoreStore::top(int limit) {
     return rows;
 }
 
+std::optional<std::vector<Standing>> PgScoreStore::top(int limit) {
+    if (!catchUp()) return std::nullopt;
+    std::lock_guard lock(indexMutex_);
+    return firstRows(limit);
+}
+
 Lookup PgScoreStore::find(std::string_view token) {
     if (!catchUp()) return Lookup{true, std::nullopt};
     std::lock_guard lock(indexMutex_);
-    const auto it = entries_.find(std::string(token));
-    if (it == entries_.end()) return Lookup{false, std::nullopt};
-    return Lookup{
-        false, Standing{std::string(token), it->second.best, index_.rankOf(it->second.best, it->second.reached)}};
+    return Lookup{false, standingOf(token)};
+}
+
+Board PgScoreStore::board(std::optional<std::string_view> token, int limit) {
+    if (!catchUp()) return Board{true, std::nullopt, {}};
+    std::lock_guard lock(indexMutex_);
+    return Board{false, token ? standingOf(*token) : std::nullopt, firstRows(limit)};
 }
 
 Removal PgScoreStore::remove(std::string_view token) {
@@ -419,6 +454,10 @@ std::optional<std::int64_t> PgScoreStore::boardSize() {
     if (!catchUp()) return std::nullopt;
     std::lock_guard lock(indexMutex_);
     return static_cast<std::int64_t>(entries_.size());
+}
+
+std::optional<CatchUpCounts> PgScoreStore::catchUpCounts() const {
+    return CatchUpCounts{looks_.load(), rowsRead_.load()};
 }
 
 bool PgScoreStore::submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {

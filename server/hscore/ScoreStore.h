@@ -20,6 +20,21 @@ struct Standing {
     std::int64_t rank = 0; // 1 is best
 };
 
+// What keeping up with other processes' commits has cost a store that
+// shares its database: the looks it made and the rows they read.
+struct CatchUpCounts {
+    std::uint64_t looks = 0;
+    std::uint64_t rows = 0;
+};
+
+// What the leaderboard page shows: the top rows and, when asked for, one
+// device's own standing.
+struct Board {
+    bool failed = false;         // the store could not answer
+    std::optional<Standing> own; // empty when not asked or no device has the token
+    std::vector<Standing> top;
+};
+
 // The outcome of removing a device's row.
 enum class Removal { removed, notFound, failed };
 
@@ -44,6 +59,22 @@ public:
     // The standing of the device with this token.
     [[nodiscard]] virtual Lookup find(std::string_view token) = 0;
 
+    // The best limit devices and, when token is given, that device's
+    // standing, as of one moment. A store that has to look for other
+    // processes' rows looks once for both.
+    [[nodiscard]] virtual Board board(std::optional<std::string_view> token, int limit) {
+        Board b;
+        if (token) {
+            Lookup found = find(*token);
+            if (found.failed) return Board{true, std::nullopt, {}};
+            b.own = std::move(found.standing);
+        }
+        auto rows = top(limit);
+        if (!rows) return Board{true, std::nullopt, {}};
+        b.top = std::move(*rows);
+        return b;
+    }
+
     // Takes the device with this token off the board (an operator's tool
     // against faked scores); the devices below it move up.
     [[nodiscard]] virtual Removal remove(std::string_view token) = 0;
@@ -61,6 +92,10 @@ public:
     // The number of devices on the board; nullopt when the store failed.
     // Also what a health check asks: it needs the database to answer.
     [[nodiscard]] virtual std::optional<std::int64_t> boardSize() = 0;
+
+    // The store's catch-up so far; nullopt for a store that is the only
+    // writer of its board and needs none.
+    [[nodiscard]] virtual std::optional<CatchUpCounts> catchUpCounts() const { return std::nullopt; }
 };
 
 } // namespace hscore
