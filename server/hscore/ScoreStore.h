@@ -35,6 +35,12 @@ struct Board {
     std::vector<Standing> top;
 };
 
+// A submission tried by a caller that must not wait (the event loop).
+struct Attempt {
+    bool busy = true;                 // the store would have had to wait; nothing was written
+    std::optional<Standing> standing; // otherwise as submit() answers: nullopt when the store failed
+};
+
 // The outcome of removing a device's row.
 enum class Removal { removed, notFound, failed };
 
@@ -52,6 +58,15 @@ public:
     // a best is never lowered) and returns the device's standing afterwards;
     // nullopt when the store failed. Safe to call from several threads.
     [[nodiscard]] virtual std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) = 0;
+
+    // As submit(), when that needs no waiting for another writer or a
+    // rebuild of the index; otherwise busy, having written nothing. A store
+    // whose every write waits (a network round trip) is always busy.
+    [[nodiscard]] virtual Attempt trySubmit(std::string_view /*deviceId*/, std::int32_t /*score*/) {
+        return Attempt{};
+    }
+    // Whether trySubmit can answer at all, so that asking it is worth it.
+    [[nodiscard]] virtual bool submitsWithoutWaiting() const { return false; }
 
     // The best limit devices in rank order; nullopt when the store failed.
     [[nodiscard]] virtual std::optional<std::vector<Standing>> top(int limit) = 0;
