@@ -32,10 +32,12 @@ private:
 };
 
 constexpr int kBusyTimeoutMs = 5000;
-// WAL frames that make a checkpoint due, SQLite's own default; and the few
-// left for the last pass, which holds writers off so that the next write
-// can start the WAL over instead of letting it grow.
+// WAL frames that make a checkpoint due, SQLite's own default. A pass
+// beside steady writes never leaves the WAL all copied, and only then may
+// the next write start it over; so once it holds kResetFrames (64 MB), the
+// last pass, over the few frames left, holds writes off.
 constexpr int kCheckpointFrames = 1000;
+constexpr int kResetFrames = 16384;
 constexpr int kFinalPassFrames = 64;
 
 void logFailure(sqlite3* db, const char* what) {
@@ -218,24 +220,24 @@ void SqliteScoreStore::checkpointLoop() {
 }
 
 void SqliteScoreStore::checkpoint() {
-    // The bulk, pages copied and the file synced, beside the writer.
+    // The bulk, pages copied and the file synced, beside the writer. Busy
+    // only while the writer starts the WAL over: the next commit asks again.
     int frames = 0;
     int copied = 0;
     for (int pass = 0; pass < 4; ++pass) {
-        if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) !=
-            SQLITE_OK) {
+        const int rc =
+            sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+        if (rc == SQLITE_BUSY) return;
+        if (rc != SQLITE_OK) {
             logFailure(checkpointDb_, "checkpoint");
             return;
         }
         if (frames - copied <= kFinalPassFrames) break;
     }
-    // Under steady writes a checkpoint beside the writer never ends with
-    // the WAL all copied, and only then may the next write start it over;
-    // the last frames are copied with writes held off, briefly.
+    if (frames < kResetFrames) return;
     std::lock_guard writer(mutex_);
-    if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) != SQLITE_OK) {
-        logFailure(checkpointDb_, "checkpoint");
-    }
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) logFailure(checkpointDb_, "checkpoint");
 }
 
 bool SqliteScoreStore::prepare() {
