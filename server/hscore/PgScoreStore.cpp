@@ -170,6 +170,39 @@ public:
         return nullptr;
     }
 
+    // The prepared statement name, committed on its own, then the text
+    // look, in one round trip (libpq's pipeline mode): the look starts after
+    // the commit. Reconnects once like exec; write is empty when it failed,
+    // look when only the look failed.
+    bool pipeline(const char* name, const std::vector<std::string>& params, const std::string& lookSql,
+                  Result& write, Result& look, const char* what) {
+        std::vector<const char*> values;
+        for (const std::string& p : params) values.push_back(p.c_str());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!prepared_ && !prepare()) {
+                if (!reconnect()) break;
+                continue;
+            }
+            std::vector<Result> results;
+            if (sendBoth(name, values, lookSql) && readUpTo(2, results) && PQexitPipelineMode(conn_) == 1) {
+                const auto ok = [](const Result& r) { return r && PQresultStatus(r.get()) == PGRES_TUPLES_OK; };
+                if (results.size() == 2 && ok(results[0])) {
+                    write = std::move(results[0]);
+                    if (ok(results[1])) look = std::move(results[1]);
+                    else fail("catch up");
+                    return true;
+                }
+                if (PQstatus(conn_) == CONNECTION_OK) {
+                    fail(what);
+                    return false;
+                }
+            }
+            if (!reconnect()) break;
+        }
+        fail(what);
+        return false;
+    }
+
     Result execParams(const char* sql, const std::vector<std::string>& params, const char* what) {
         std::vector<const char*> values;
         for (const std::string& p : params) values.push_back(p.c_str());
@@ -183,6 +216,35 @@ public:
 
 private:
     explicit PgConnection(PGconn* conn) : conn_(conn) {}
+
+    bool sendBoth(const char* name, const std::vector<const char*>& values, const std::string& lookSql) {
+        return PQenterPipelineMode(conn_) == 1 &&
+               PQsendQueryPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr,
+                                   0) == 1 &&
+               PQpipelineSync(conn_) == 1 &&
+               PQsendQueryParams(conn_, lookSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+               PQpipelineSync(conn_) == 1;
+    }
+
+    // The results of a pipeline up to its syncs-th sync point; false when
+    // the connection broke before.
+    bool readUpTo(int syncs, std::vector<Result>& results) {
+        while (syncs > 0) {
+            PGresult* raw = PQgetResult(conn_);
+            if (raw == nullptr) {
+                // Between the results of two statements; or a broken link.
+                if (PQstatus(conn_) != CONNECTION_OK) return false;
+                continue;
+            }
+            if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
+                PQclear(raw);
+                --syncs;
+                continue;
+            }
+            results.emplace_back(raw);
+        }
+        return true;
+    }
 
     bool prepare() {
         for (const Statement& s : kStatements) {
@@ -323,6 +385,31 @@ void PgScoreStore::apply(const std::string& token, Entry entry) {
     index_.insert(entry.best, entry.reached, &it->first);
 }
 
+std::string PgScoreStore::lookSql() {
+    std::lock_guard lock(indexMutex_);
+    if (!isDigits(xmax_) || !isDigitList(xip_)) return {};
+    return pollSql(xmax_, xip_);
+}
+
+bool PgScoreStore::absorb(const PGresult* r) {
+    ++looks_;
+    std::lock_guard lock(indexMutex_);
+    // A row was deleted somewhere: rows written since say nothing of it.
+    if (toInt(PQgetvalue(r, 0, 2)) != removals_) return false;
+    const int n = PQntuples(r);
+    for (int i = 0; i < n; ++i) {
+        if (PQgetisnull(r, i, 3)) continue;
+        ++rowsRead_;
+        apply(PQgetvalue(r, i, 3),
+              Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r, i, 4))), toInt(PQgetvalue(r, i, 5))});
+    }
+    // Looks of several requests may end in any order; the marks of any of
+    // them are safe, since each one's rows are in.
+    xmax_ = PQgetvalue(r, 0, 0);
+    xip_ = PQgetvalue(r, 0, 1); // NULL, read as "", when none was in progress
+    return true;
+}
+
 bool PgScoreStore::catchUp() {
     const std::uint64_t ticket = ++tickets_;
     std::lock_guard lock(pollMutex_);
@@ -330,26 +417,11 @@ bool PgScoreStore::catchUp() {
     // this call would.
     if (polledUpTo_ >= ticket) return true;
     const std::uint64_t upTo = tickets_.load();
-    if (!isDigits(xmax_) || !isDigitList(xip_)) return false;
-    const Result r = poller_->query(pollSql(xmax_, xip_), "catch up");
+    const std::string sql = lookSql();
+    if (sql.empty()) return false;
+    const Result r = poller_->query(sql, "catch up");
     if (!r || PQntuples(r.get()) < 1) return false;
-    const std::int64_t removals = toInt(PQgetvalue(r.get(), 0, 2));
-    ++looks_;
-    if (removals != removals_) {
-        // A row was deleted somewhere: rows written since say nothing of it.
-        if (!load(*poller_)) return false;
-    } else {
-        std::lock_guard indexLock(indexMutex_);
-        const int n = PQntuples(r.get());
-        for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r.get(), i, 3)) continue;
-            ++rowsRead_;
-            apply(PQgetvalue(r.get(), i, 3), Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 4))),
-                                                   toInt(PQgetvalue(r.get(), i, 5))});
-        }
-        xmax_ = PQgetvalue(r.get(), 0, 0);
-        xip_ = PQgetvalue(r.get(), 0, 1); // NULL, read as "", when none was in progress
-    }
+    if (!absorb(r.get()) && !load(*poller_)) return false;
     polledUpTo_ = upTo;
     return true;
 }
@@ -370,19 +442,37 @@ PgScoreStore::Lease PgScoreStore::lease() {
 
 std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int32_t score) {
     const std::string token = deviceToken(key_, deviceId);
+    const auto answer = [&](std::int32_t minimum) -> std::optional<Standing> {
+        std::lock_guard lock(indexMutex_);
+        const auto it = entries_.find(token);
+        if (it == entries_.end() || it->second.best < minimum) return std::nullopt;
+        return Standing{token, it->second.best, index_.rankOf(it->second.best, it->second.reached)};
+    };
+    Lease c = lease();
+    if (!c) return std::nullopt;
+    // Not above a best this process has seen committed: bests only rise, so
+    // there is nothing to write, only the look for others' rows (which also
+    // says whether the row was removed meanwhile).
+    if (answer(score)) {
+        const std::string sql = lookSql();
+        const Result r = sql.empty() ? nullptr : c->query(sql, "catch up");
+        if (!r || PQntuples(r.get()) < 1) return std::nullopt;
+        if (!absorb(r.get()) && !catchUp()) return std::nullopt;
+        if (auto standing = answer(score)) return standing;
+    }
     std::optional<Entry> entry;
-    {
-        Lease c = lease();
-        if (!c) return std::nullopt;
-        // No row back only when another process's first submission of the
-        // same device committed during ours; the second run sees it.
-        for (int attempt = 0; attempt < 2 && !entry; ++attempt) {
-            const Result r = c->exec("submit", {token, std::to_string(score)}, "submit");
-            if (!r) return std::nullopt;
-            if (PQntuples(r.get()) == 1) {
-                entry = Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), 0, 0))),
-                              toInt(PQgetvalue(r.get(), 0, 1))};
-            }
+    Result look;
+    // No row back only when another process's first submission of the same
+    // device committed during ours; the second run sees it.
+    for (int attempt = 0; attempt < 2 && !entry; ++attempt) {
+        Result write;
+        look.reset();
+        if (!c->pipeline("submit", {token, std::to_string(score)}, lookSql(), write, look, "submit")) {
+            return std::nullopt;
+        }
+        if (PQntuples(write.get()) == 1) {
+            entry = Entry{static_cast<std::int32_t>(toInt(PQgetvalue(write.get(), 0, 0))),
+                          toInt(PQgetvalue(write.get(), 0, 1))};
         }
     }
     if (!entry) return std::nullopt;
@@ -392,7 +482,9 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
     }
     // The committed row is the answer whatever; a failed look only leaves
     // the rank without the latest rows of other processes.
-    [[maybe_unused]] const bool current = catchUp();
+    if (look && PQntuples(look.get()) >= 1 && !absorb(look.get())) {
+        [[maybe_unused]] const bool reloaded = catchUp();
+    }
     std::lock_guard lock(indexMutex_);
     const auto it = entries_.find(token);
     const Entry now = it != entries_.end() ? it->second : *entry;

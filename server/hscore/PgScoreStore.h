@@ -19,6 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
+struct pg_result;
+using PGresult = pg_result;
+
 namespace hscore {
 
 class PgConnection;
@@ -61,6 +64,11 @@ private:
     // index; rebuilds it whole after a removal anywhere. Calls that arrive
     // while a look is under way and began after theirs share the next one.
     [[nodiscard]] bool catchUp();
+    // The look's text from the current marks; empty when they are damaged.
+    [[nodiscard]] std::string lookSql();
+    // A look's rows into the index and its marks kept; false when the
+    // removal count moved, and the index must be loaded again.
+    [[nodiscard]] bool absorb(const PGresult* r);
     [[nodiscard]] bool load(PgConnection& c);
     void apply(const std::string& token, Entry entry); // under indexMutex_
     // From the index, under indexMutex_.

@@ -179,7 +179,15 @@ def differential(cluster):
         fail("the pages' top rows differ: %s" % {k: v[:5] for k, v in pages.items()})
     # Started again, the PostgreSQL servers load the order from the rows:
     # a re-sent equal best must not have moved its device behind the others
-    # tied with it.
+    # tied with it. An equal best that reaches a server before it has seen
+    # the first one (its look comes after) is written, so it goes the long
+    # way here: first tie through one server, second through another, the
+    # first's again through a third.
+    four = setups["pg4"]
+    first, second = "tie-first", "tie-second"
+    for device, server in ((first, four[0]), (second, four[1]), (first, four[2])):
+        if submit(server.port, device, 0)[0] != 200:
+            fail("pg4: a tie submission failed")
     for name in ("pg1", "pg4"):
         for s in setups[name]:
             s.stop()
@@ -193,6 +201,10 @@ def differential(cluster):
         if again != finals["sqlite"]:
             moved = sum(1 for d in again if again[d] != finals["sqlite"][d])
             fail("%s after a restart: %d devices changed rank" % (name, moved))
+    for s in four:
+        ranks = [submit(s.port, d, 0)[1] for d in (first, second)]
+        if ranks[0] != ranks[1] - 1:
+            fail("pg4 after a restart: the first of a tie is %s, the second %s" % tuple(ranks))
     ranks = sorted(finals["sqlite"].values())
     if ranks != list(range(1, len(ranks) + 1)):
         fail("final ranks are not 1..n")
