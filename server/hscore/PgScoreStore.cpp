@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,36 @@ bool isDigitList(const std::string& text) {
     if (text.empty()) return true;
     if (text.front() == ',' || text.back() == ',' || text.find(",,") != std::string::npos) return false;
     return text.find_first_not_of("0123456789,") == std::string::npos;
+}
+
+// The index keeps a token as its 12 bytes, short enough to live inside the
+// string itself, not as 24 hex digits on the heap: some 50 bytes a device.
+std::string packToken(std::string_view hex) {
+    std::string raw;
+    if (hex.size() != kTokenLength) return raw;
+    const auto nibble = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]);
+        const int lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0) return {};
+        raw += static_cast<char>(hi * 16 + lo);
+    }
+    return raw;
+}
+
+std::string unpackToken(const std::string& raw) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
 }
 
 bool isDigits(const std::string& text) {
@@ -338,7 +370,7 @@ std::unique_ptr<PgScoreStore> PgScoreStore::open(const std::string& uri, int con
     }
 
     std::unique_ptr<PgScoreStore> store(new PgScoreStore(uri, keyBytes, connections));
-    if (!store->load(*first)) return nullptr;
+    if (!store->reload(*first)) return nullptr;
     store->poller_ = std::move(first);
     return store;
 }
@@ -364,7 +396,7 @@ bool PgScoreStore::load(PgConnection& c) {
     for (int i = 0; i < n; ++i) {
         const Entry e{static_cast<std::int32_t>(toInt(PQgetvalue(rows.get(), i, 1))),
                       toInt(PQgetvalue(rows.get(), i, 2))};
-        const auto it = entries_.emplace(PQgetvalue(rows.get(), i, 0), e).first;
+        const auto it = entries_.emplace(packToken(PQgetvalue(rows.get(), i, 0)), e).first;
         index_.insert(e.best, e.reached, &it->first);
     }
     xmax_ = PQgetvalue(mark.get(), 0, 0);
@@ -373,8 +405,16 @@ bool PgScoreStore::load(PgConnection& c) {
     return true;
 }
 
+bool PgScoreStore::reload(PgConnection& c) {
+    const bool loaded = load(c);
+    // The whole table's result was freed, most of it below the index's
+    // memory: give it back instead of holding twice the board for good.
+    malloc_trim(0);
+    return loaded;
+}
+
 void PgScoreStore::apply(const std::string& token, Entry entry) {
-    auto [it, inserted] = entries_.try_emplace(token, entry);
+    auto [it, inserted] = entries_.try_emplace(packToken(token), entry);
     if (!inserted) {
         // Bests only rise; an older view of the row changes nothing.
         if (entry.best <= it->second.best) return;
@@ -421,7 +461,7 @@ bool PgScoreStore::catchUp() {
     if (sql.empty()) return false;
     const Result r = poller_->query(sql, "catch up");
     if (!r || PQntuples(r.get()) < 1) return false;
-    if (!absorb(r.get()) && !load(*poller_)) return false;
+    if (!absorb(r.get()) && !reload(*poller_)) return false;
     polledUpTo_ = upTo;
     return true;
 }
@@ -444,7 +484,7 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
     const std::string token = deviceToken(key_, deviceId);
     const auto answer = [&](std::int32_t minimum) -> std::optional<Standing> {
         std::lock_guard lock(indexMutex_);
-        const auto it = entries_.find(token);
+        const auto it = entries_.find(packToken(token));
         if (it == entries_.end() || it->second.best < minimum) return std::nullopt;
         return Standing{token, it->second.best, index_.rankOf(it->second.best, it->second.reached)};
     };
@@ -486,13 +526,13 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
         [[maybe_unused]] const bool reloaded = catchUp();
     }
     std::lock_guard lock(indexMutex_);
-    const auto it = entries_.find(token);
+    const auto it = entries_.find(packToken(token));
     const Entry now = it != entries_.end() ? it->second : *entry;
     return Standing{token, now.best, index_.rankOf(now.best, now.reached)};
 }
 
 std::optional<Standing> PgScoreStore::standingOf(std::string_view token) const {
-    const auto it = entries_.find(std::string(token));
+    const auto it = entries_.find(packToken(token));
     if (it == entries_.end()) return std::nullopt;
     return Standing{std::string(token), it->second.best, index_.rankOf(it->second.best, it->second.reached)};
 }
@@ -502,7 +542,7 @@ std::vector<Standing> PgScoreStore::firstRows(int limit) const {
     // submission would have to write.
     std::vector<Standing> rows;
     for (const auto& [owner, best] : index_.first(static_cast<std::size_t>(std::max(0, limit)))) {
-        rows.push_back(Standing{*owner, best, static_cast<std::int64_t>(rows.size()) + 1});
+        rows.push_back(Standing{unpackToken(*owner), best, static_cast<std::int64_t>(rows.size()) + 1});
     }
     return rows;
 }
@@ -534,7 +574,7 @@ Removal PgScoreStore::remove(std::string_view token) {
     // This process's next look sees the removal count change and reloads;
     // until then the index just goes without the row.
     std::lock_guard lock(indexMutex_);
-    const auto it = entries_.find(std::string(token));
+    const auto it = entries_.find(packToken(token));
     if (it != entries_.end()) {
         index_.erase(it->second.best, it->second.reached);
         entries_.erase(it);

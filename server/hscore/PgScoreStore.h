@@ -70,6 +70,7 @@ private:
     // removal count moved, and the index must be loaded again.
     [[nodiscard]] bool absorb(const PGresult* r);
     [[nodiscard]] bool load(PgConnection& c);
+    [[nodiscard]] bool reload(PgConnection& c);        // load, then memory given back
     void apply(const std::string& token, Entry entry); // under indexMutex_
     // From the index, under indexMutex_.
     [[nodiscard]] std::optional<Standing> standingOf(std::string_view token) const;
