@@ -18,6 +18,8 @@
 # instead of the 2,000 fixed ones. DIRECT=1 (with WORKLOAD, SQLite or one
 # process): the same submissions to the store itself on one thread, no
 # server, no HTTP. Prints each server's resident memory after the run.
+# STRAY=1 (PostgreSQL): a transaction holding an id stays open in another
+# database of the cluster for the whole run, as any client's might.
 set -euo pipefail
 
 build=${1:-build}
@@ -45,7 +47,9 @@ work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
 cluster=""
+stray=""
 cleanup() {
+  [[ -n $stray ]] && kill -TERM "$stray" 2>/dev/null || true
   for p in "${pids[@]}"; do
     if kill -0 "$p" 2>/dev/null; then kill -TERM "$p"; wait "$p" || true; fi
   done
@@ -63,6 +67,13 @@ if [[ $store == postgresql ]]; then
     python3 "$here/pg_cluster.py" start "$cluster" >/dev/null
   uri=$(python3 "$here/pg_cluster.py" create "$cluster" load)
   store_args=(--store "$uri")
+  if [[ ${STRAY:-0} == 1 ]]; then
+    elsewhere=$(python3 "$here/pg_cluster.py" create "$cluster" elsewhere)
+    # Ended with the cluster, which ends its backend.
+    psql -X -q -d "$elsewhere" -c "BEGIN; SELECT pg_current_xact_id(); SELECT pg_sleep(3600);" >/dev/null 2>&1 &
+    stray=$!
+    echo "a transaction held open in database elsewhere"
+  fi
 fi
 base=0
 if (( prefill > 0 )); then
