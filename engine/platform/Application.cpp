@@ -128,8 +128,9 @@ int Application::run() {
             rate.count(window_ ? &window_->renderer() : nullptr, window_ ? window_->pixelSize() : Size{}, last,
                        frequency);
     }
+    const int status = director.endedWithFailure() ? 1 : 0;
     director.reset();
-    return 0;
+    return status;
 }
 
 void Application::step(float dt, bool draw) {
@@ -258,14 +259,29 @@ void Application::queueKeyEvent(const SDL_Event& event) {
         window_->toggleFullscreen();
         return;
     }
+    // The game acts on a release, so a release whose press it never heard
+    // (Alt+Enter's Enter let go after Alt, a key held when the window got
+    // the focus) must not reach it.
+    const auto held = std::find(keysDown_.begin(), keysDown_.end(), sym);
+    if (!down) {
+        if (held == keysDown_.end()) return;
+        keysDown_.erase(held);
+        director.queueKey(keyCodeOf(sym), false);
+        return;
+    }
     if (alt) return; // Alt+F4 and friends belong to the window manager
     // Keys without a meaning still reach the game as Other: "any key" is one.
     if (isModifier(sym)) return;
     const KeyCode key = keyCodeOf(sym);
-    // Held arrows walk on; any other held key acts once.
-    if (down && event.key.repeat && !repeats(key)) return;
-    director.queueKey(key, down);
-    if (down && event.key.repeat) director.queueKey(key, false);
+    if (event.key.repeat) {
+        // Held arrows walk on; any other held key acts once.
+        if (!repeats(key)) return;
+        director.queueKey(key, true);
+        director.queueKey(key, false);
+        return;
+    }
+    if (held == keysDown_.end()) keysDown_.push_back(sym);
+    director.queueKey(key, true);
 }
 
 void Application::handleEvent(const SDL_Event& event, bool input) {
