@@ -4,6 +4,7 @@
 // kept in step with every commit; the file stays the record.
 
 #include "server/hscore/RankIndex.h"
+#include "server/hscore/PlayerToken.h"
 #include "server/hscore/ScoreStore.h"
 
 #include <memory>
@@ -32,6 +33,9 @@ public:
     // Ten thousand a transaction.
     [[nodiscard]] bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) override;
     [[nodiscard]] std::optional<std::int64_t> boardSize() override;
+    [[nodiscard]] std::string tokenOf(std::string_view deviceId) const override {
+        return deviceToken(key_, deviceId);
+    }
 
 private:
     struct Statements;

@@ -44,6 +44,32 @@ std::optional<Refusal> readInteger(std::string_view name, std::string_view text,
     return std::nullopt;
 }
 
+// base64url, "=" padding allowed at the end only; nullopt for anything else.
+std::optional<std::string> decodeBase64Url(std::string_view text) {
+    while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+    if (text.size() % 4 == 1) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() * 3 / 4);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        int v = -1;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '-') v = 62;
+        else if (c == '_') v = 63;
+        if (v < 0) return std::nullopt;
+        bits = (bits << 6) | static_cast<std::uint32_t>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<char>((bits >> count) & 0xff));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool isValidIdentifier(std::string_view id) {
@@ -90,6 +116,35 @@ std::variant<Submission, Refusal> parseSubmission(std::string_view body,
     if (!values[6]->empty()) return refuse("P must be empty.");
 
     return Submission{deviceId, gameId, static_cast<std::int32_t>(version), static_cast<std::int32_t>(score)};
+}
+
+std::variant<ReplaySubmission, Refusal> parseReplaySubmission(std::string_view body,
+                                                              const std::vector<std::string>& acceptedGames) {
+    static constexpr std::array<std::string_view, 4> members = {"Di", "Gi", "S", "Rp"};
+    if (body.size() > kMaxReplayBodyBytes) return refuse("Replay too large.");
+    const auto fields = parseForm(body);
+    if (!fields) return refuse("Malformed submission.");
+    std::array<const std::string*, members.size()> values{};
+    for (const FormField& field : *fields) {
+        const auto it = std::find(members.begin(), members.end(), field.key);
+        if (it == members.end()) return refuse("Unknown member in submission.");
+        const auto index = static_cast<std::size_t>(it - members.begin());
+        if (values[index] != nullptr) return refuse("Repeated member " + field.key + ".");
+        values[index] = &field.value;
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (values[i] == nullptr) return refuse("Missing member " + std::string(members[i]) + ".");
+    }
+    if (!isValidIdentifier(*values[0])) return refuse("Invalid device id.");
+    if (std::find(acceptedGames.begin(), acceptedGames.end(), *values[1]) == acceptedGames.end()) {
+        return refuse("Unknown game.");
+    }
+    std::int64_t score = 0;
+    if (auto r = readInteger("Score", *values[2], 0, std::numeric_limits<std::int32_t>::max(), score)) return *r;
+    auto replay = decodeBase64Url(*values[3]);
+    if (!replay || replay->empty()) return refuse("Malformed replay.");
+    if (replay->size() > kMaxReplayBytes) return refuse("Replay too large.");
+    return ReplaySubmission{*values[0], static_cast<std::int32_t>(score), std::move(*replay)};
 }
 
 } // namespace hscore

@@ -100,21 +100,22 @@ bool installFilter() {
     for (const long nr : {
 #if defined(SYS_creat)
              static_cast<long>(SYS_creat), static_cast<long>(SYS_unlink), static_cast<long>(SYS_rename),
-             static_cast<long>(SYS_mkdir), static_cast<long>(SYS_rmdir), static_cast<long>(SYS_link),
-             static_cast<long>(SYS_symlink), static_cast<long>(SYS_chmod), static_cast<long>(SYS_chown),
-             static_cast<long>(SYS_lchown), static_cast<long>(SYS_mknod), static_cast<long>(SYS_utimes),
-             static_cast<long>(SYS_utime), static_cast<long>(SYS_futimesat),
+                 static_cast<long>(SYS_mkdir), static_cast<long>(SYS_rmdir), static_cast<long>(SYS_link),
+                 static_cast<long>(SYS_symlink), static_cast<long>(SYS_chmod), static_cast<long>(SYS_chown),
+                 static_cast<long>(SYS_lchown), static_cast<long>(SYS_mknod), static_cast<long>(SYS_utimes),
+                 static_cast<long>(SYS_utime), static_cast<long>(SYS_futimesat),
 #endif
-             static_cast<long>(SYS_truncate), static_cast<long>(SYS_ftruncate), static_cast<long>(SYS_fallocate),
-             static_cast<long>(SYS_unlinkat), static_cast<long>(SYS_renameat2), static_cast<long>(SYS_mkdirat),
-             static_cast<long>(SYS_linkat), static_cast<long>(SYS_symlinkat), static_cast<long>(SYS_fchmod),
-             static_cast<long>(SYS_fchmodat), static_cast<long>(SYS_fchown), static_cast<long>(SYS_fchownat),
-             static_cast<long>(SYS_mknodat), static_cast<long>(SYS_utimensat), static_cast<long>(SYS_setxattr),
-             static_cast<long>(SYS_lsetxattr), static_cast<long>(SYS_fsetxattr),
-             static_cast<long>(SYS_removexattr), static_cast<long>(SYS_lremovexattr),
-             static_cast<long>(SYS_fremovexattr),
+                 static_cast<long>(SYS_truncate), static_cast<long>(SYS_ftruncate),
+                 static_cast<long>(SYS_fallocate), static_cast<long>(SYS_unlinkat),
+                 static_cast<long>(SYS_renameat2), static_cast<long>(SYS_mkdirat), static_cast<long>(SYS_linkat),
+                 static_cast<long>(SYS_symlinkat), static_cast<long>(SYS_fchmod), static_cast<long>(SYS_fchmodat),
+                 static_cast<long>(SYS_fchown), static_cast<long>(SYS_fchownat), static_cast<long>(SYS_mknodat),
+                 static_cast<long>(SYS_utimensat), static_cast<long>(SYS_setxattr),
+                 static_cast<long>(SYS_lsetxattr), static_cast<long>(SYS_fsetxattr),
+                 static_cast<long>(SYS_removexattr), static_cast<long>(SYS_lremovexattr),
+                 static_cast<long>(SYS_fremovexattr),
 #if defined(SYS_renameat)
-             static_cast<long>(SYS_renameat),
+                 static_cast<long>(SYS_renameat),
 #endif
          }) {
         f.refuse(nr, EPERM);
@@ -123,22 +124,22 @@ bool installFilter() {
     // library falls back to openat on ENOSYS.
     f.refuse(SYS_openat2, ENOSYS);
     // Other processes and the kernel's wider surfaces.
-    for (const long nr : {static_cast<long>(SYS_kill), static_cast<long>(SYS_tkill),
-                          static_cast<long>(SYS_pidfd_send_signal), static_cast<long>(SYS_ptrace),
-                          static_cast<long>(SYS_process_vm_readv), static_cast<long>(SYS_process_vm_writev),
+    for (const long nr : {
+             static_cast<long>(SYS_kill), static_cast<long>(SYS_tkill), static_cast<long>(SYS_pidfd_send_signal),
+                 static_cast<long>(SYS_ptrace), static_cast<long>(SYS_process_vm_readv),
+                 static_cast<long>(SYS_process_vm_writev),
 #if defined(SYS_fork)
-                          static_cast<long>(SYS_fork), static_cast<long>(SYS_vfork),
+                 static_cast<long>(SYS_fork), static_cast<long>(SYS_vfork),
 #endif
-                          static_cast<long>(SYS_unshare), static_cast<long>(SYS_setns),
-                          static_cast<long>(SYS_mount), static_cast<long>(SYS_umount2),
-                          static_cast<long>(SYS_pivot_root), static_cast<long>(SYS_chroot),
-                          static_cast<long>(SYS_bpf), static_cast<long>(SYS_perf_event_open),
-                          static_cast<long>(SYS_keyctl), static_cast<long>(SYS_add_key),
-                          static_cast<long>(SYS_request_key), static_cast<long>(SYS_io_uring_setup),
-                          static_cast<long>(SYS_io_uring_enter), static_cast<long>(SYS_io_uring_register),
-                          static_cast<long>(SYS_userfaultfd), static_cast<long>(SYS_open_by_handle_at),
-                          static_cast<long>(SYS_fsopen), static_cast<long>(SYS_fsmount),
-                          static_cast<long>(SYS_open_tree), static_cast<long>(SYS_move_mount)}) {
+                 static_cast<long>(SYS_unshare), static_cast<long>(SYS_setns), static_cast<long>(SYS_mount),
+                 static_cast<long>(SYS_umount2), static_cast<long>(SYS_pivot_root), static_cast<long>(SYS_chroot),
+                 static_cast<long>(SYS_bpf), static_cast<long>(SYS_perf_event_open), static_cast<long>(SYS_keyctl),
+                 static_cast<long>(SYS_add_key), static_cast<long>(SYS_request_key),
+                 static_cast<long>(SYS_io_uring_setup), static_cast<long>(SYS_io_uring_enter),
+                 static_cast<long>(SYS_io_uring_register), static_cast<long>(SYS_userfaultfd),
+                 static_cast<long>(SYS_open_by_handle_at), static_cast<long>(SYS_fsopen),
+                 static_cast<long>(SYS_fsmount), static_cast<long>(SYS_open_tree), static_cast<long>(SYS_move_mount)
+         }) {
         f.refuse(nr, EPERM);
     }
     // clone3 passes its flags in a structure too; the C library falls back
@@ -168,8 +169,9 @@ void restrictFileSystem() {
     if (abi < 1) return;
     std::uint64_t access = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
                            LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
-                           LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
-                           LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+                           LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+                           LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
+                           LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
     if (abi >= 2) access |= 1ULL << 13; // refer
     if (abi >= 3) access |= 1ULL << 14; // truncate
     landlock_ruleset_attr attr{};

@@ -16,7 +16,8 @@ std::string_view verdictName(Verdict verdict) {
     return "not_started";
 }
 
-VerifierPool::VerifierPool(PoolSettings settings, Sink sink) : settings_(std::move(settings)), sink_(std::move(sink)) {
+VerifierPool::VerifierPool(PoolSettings settings, Sink sink)
+    : settings_(std::move(settings)), sink_(std::move(sink)) {
     for (int i = 0; i < settings_.workers; ++i) threads_.emplace_back([this] { work(); });
 }
 

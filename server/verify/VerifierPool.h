@@ -33,9 +33,9 @@ enum class Verdict {
 [[nodiscard]] std::string_view verdictName(Verdict verdict);
 
 struct Job {
-    std::int64_t id = 0;   // the caller's, given back with the result
-    std::string replay;    // the replay file's bytes
-    std::string deviceId;  // the submitting device
+    std::string key;        // the caller's, given back with the result
+    std::string replay;     // the replay file's bytes
+    std::string deviceId;   // the submitting device
     std::int32_t score = 0; // the score it claims
     std::chrono::steady_clock::time_point queued{};
 };
@@ -48,8 +48,8 @@ struct Result {
 };
 
 struct PoolSettings {
-    std::string program;  // the verifier: the game's executable
-    int workers = 1;      // verifier processes at once
+    std::string program; // the verifier: the game's executable
+    int workers = 1;     // verifier processes at once
     std::size_t maxQueued = 1000;
     VerifierLimits limits;
 };

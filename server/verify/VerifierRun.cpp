@@ -149,7 +149,8 @@ RunOutcome runVerifier(const std::string& program, std::string_view replay, cons
         // The replay first: its descriptor may be one of 0 to 2 when the
         // server was started with one of them closed.
         const int replayAt = input.get() <= 3 ? fcntl(input.get(), F_DUPFD_CLOEXEC, 10) : input.get();
-        const int answerAt = answerWrite.get() <= 3 ? fcntl(answerWrite.get(), F_DUPFD_CLOEXEC, 10) : answerWrite.get();
+        const int answerAt =
+            answerWrite.get() <= 3 ? fcntl(answerWrite.get(), F_DUPFD_CLOEXEC, 10) : answerWrite.get();
         const int nullAt = devNull.get() <= 3 ? fcntl(devNull.get(), F_DUPFD_CLOEXEC, 10) : devNull.get();
         if (replayAt < 0 || answerAt < 0 || nullAt < 0 || !place(replayAt, 3) || !place(nullAt, 0) ||
             !place(answerAt, 1) || !place(nullAt, 2)) {
@@ -195,8 +196,7 @@ RunOutcome runVerifier(const std::string& program, std::string_view replay, cons
     }
     int status = 0;
     rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     // Whatever it started in its group goes with it.
     kill(-pid, SIGKILL);
     out.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();

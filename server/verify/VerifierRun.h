@@ -14,10 +14,10 @@
 namespace verify {
 
 struct VerifierLimits {
-    int cpuSeconds = 2;                        // RLIMIT_CPU; SIGXCPU at the limit
-    std::int64_t memoryBytes = 512LL << 20;    // RLIMIT_AS; 0: none
-    int wallMs = 5000;                         // killed (with its process group) after this
-    std::size_t maxAnswerBytes = 4096;         // more output than this is a refusal
+    int cpuSeconds = 2;                     // RLIMIT_CPU; SIGXCPU at the limit
+    std::int64_t memoryBytes = 512LL << 20; // RLIMIT_AS; 0: none
+    int wallMs = 5000;                      // killed (with its process group) after this
+    std::size_t maxAnswerBytes = 4096;      // more output than this is a refusal
 };
 
 // What the verifier said, before the server compares it with the claim.
@@ -39,8 +39,8 @@ struct RunOutcome {
     bool answered = false;
     std::int64_t score = -1;
     std::int64_t level = -1;
-    std::string device; // the replay's device identifier, when the answer names it
-    std::string hash;   // the final state's hash
+    std::string device;     // the replay's device identifier, when the answer names it
+    std::string hash;       // the final state's hash
     double cpuSeconds = 0;  // user and system time of the verifier
     double wallSeconds = 0; // from start to reaped
 };

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -138,30 +139,31 @@ TEST(VerifierPool, JudgesTheClaimAndRefusesBeyondItsQueue) {
     settings.maxQueued = 4;
     settings.limits = quickLimits();
     std::mutex mutex;
-    std::map<std::int64_t, Verdict> verdicts;
+    std::map<std::string, Verdict> verdicts;
     std::atomic<int> done{0};
     {
         VerifierPool pool(settings, [&](const Job& job, const Result& result) {
             std::lock_guard lock(mutex);
-            verdicts[job.id] = result.verdict;
+            verdicts[job.key] = result.verdict;
             ++done;
         });
         const std::string good = "answer {\"score\":500,\"device\":\"dev-a\"} 0";
-        EXPECT_TRUE(pool.offer({1, good, "dev-a", 500, {}}));
-        EXPECT_TRUE(pool.offer({2, good, "dev-a", 501, {}}));
-        EXPECT_TRUE(pool.offer({3, good, "dev-b", 500, {}}));
-        EXPECT_TRUE(pool.offer({4, "answer {\"score\":500,\"device\":\"dev-a\"} 2", "dev-a", 500, {}}));
+        EXPECT_TRUE(pool.offer({"1", good, "dev-a", 500, {}}));
+        EXPECT_TRUE(pool.offer({"2", good, "dev-a", 501, {}}));
+        EXPECT_TRUE(pool.offer({"3", good, "dev-b", 500, {}}));
+        EXPECT_TRUE(pool.offer({"4", "answer {\"score\":500,\"device\":\"dev-a\"} 2", "dev-a", 500, {}}));
         for (int i = 0; i < 100 && done < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // Hangs hold both workers, four more wait, the rest are refused.
         int accepted = 0;
-        for (int i = 0; i < 8; ++i) accepted += pool.offer({100 + i, "hang", "dev-a", 1, {}}) ? 1 : 0;
+        for (int i = 0; i < 8; ++i)
+            accepted += pool.offer({"hang" + std::to_string(i), "hang", "dev-a", 1, {}}) ? 1 : 0;
         EXPECT_GE(accepted, 4);
         EXPECT_LE(accepted, 6);
     }
-    EXPECT_EQ(verdicts[1], Verdict::verified);
-    EXPECT_EQ(verdicts[2], Verdict::wrongScore);
-    EXPECT_EQ(verdicts[3], Verdict::wrongDevice);
-    EXPECT_EQ(verdicts[4], Verdict::inconsistent);
+    EXPECT_EQ(verdicts["1"], Verdict::verified);
+    EXPECT_EQ(verdicts["2"], Verdict::wrongScore);
+    EXPECT_EQ(verdicts["3"], Verdict::wrongDevice);
+    EXPECT_EQ(verdicts["4"], Verdict::inconsistent);
 }
 
 } // namespace

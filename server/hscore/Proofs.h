@@ -1,0 +1,80 @@
+#pragma once
+// Replays as proof of scores: which submissions need one, the queue of
+// replays waiting for the verifier pool, what a verdict changes on the
+// boards, and the boards of the day and the week. The score store keeps
+// the all-time board as before; this adds what the replay ledger holds.
+//
+// Modes (Config::verifyMode): in `mark` every best is ranked as always and
+// a best whose replay verified is marked; in `require` the all-time board
+// holds verified bests only: a submission that would raise a best is
+// ranked once its replay has verified, and until then answered with a
+// status-600 text saying why.
+
+#include "server/hscore/Config.h"
+#include "server/hscore/Metrics.h"
+#include "server/hscore/ScoreStore.h"
+#include "server/hscore/Submission.h"
+#include "server/verify/ReplayLedger.h"
+#include "server/verify/VerifierPool.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace hscore {
+
+class Proofs {
+public:
+    // Seconds since the Unix epoch; the boards' days and weeks are UTC.
+    using Clock = std::function<std::int64_t()>;
+
+    // Offers the replays a previous run left waiting to the pool. The store
+    // and metrics must outlive this object.
+    Proofs(const Config& config, ScoreStore& store, std::unique_ptr<verify::ReplayLedger> ledger, Metrics& metrics,
+           Clock clock = {});
+    // Waits for the verifications in progress (each within its time limit).
+    ~Proofs();
+    Proofs(const Proofs&) = delete;
+    Proofs& operator=(const Proofs&) = delete;
+
+    // The answer to POST /hscore4/replay.
+    struct Reply {
+        int status = 200;
+        std::string body;
+    };
+    [[nodiscard]] Reply offer(const ReplaySubmission& replay);
+
+    // In `require` mode, before a submission is recorded: the refusal text
+    // when the submission would raise the device's best without a verified
+    // replay; nothing when it may go to the store. prior is the device's
+    // standing before it.
+    [[nodiscard]] std::optional<std::string> unranked(const Submission& submission, const Lookup& prior);
+    // After the store recorded a submission: a best raised enters the
+    // boards of today and this week.
+    void recorded(std::string_view token, std::int32_t score, const Lookup& prior);
+
+    // Verified bests of these tokens, for the page's marks.
+    [[nodiscard]] std::map<std::string, std::int32_t> verifiedBests(const std::vector<std::string>& tokens) {
+        return ledger_->verifiedBests(tokens);
+    }
+    [[nodiscard]] verify::ReplayLedger& ledger() { return *ledger_; }
+    // The current day's and week's board names.
+    [[nodiscard]] std::string today() const;
+    [[nodiscard]] std::string thisWeek() const;
+    [[nodiscard]] std::int64_t queued() const { return pool_->queued(); }
+    [[nodiscard]] VerifyMode mode() const { return mode_; }
+
+private:
+    void judged(const verify::Job& job, const verify::Result& result);
+
+    VerifyMode mode_;
+    bool quiet_;
+    ScoreStore& store_;
+    std::unique_ptr<verify::ReplayLedger> ledger_;
+    Metrics& metrics_;
+    Clock clock_;
+    std::unique_ptr<verify::VerifierPool> pool_; // last: its threads use the rest
+};
+
+} // namespace hscore
