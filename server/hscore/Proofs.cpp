@@ -61,8 +61,8 @@ Proofs::Reply Proofs::offer(const ReplaySubmission& replay) {
     // Only a replay that could change a board is run: one below the best
     // on the board, or of a best verified already, changes nothing. In
     // `mark` the board's best may be this very score, sent unproven before.
-    const bool changes = replay.score > verifiedBest && replay.score >= best &&
-                         (mode_ == VerifyMode::mark || replay.score > best);
+    const bool changes =
+        replay.score > verifiedBest && replay.score >= best && (mode_ == VerifyMode::mark || replay.score > best);
     if (!changes) return {200, replyJson("not_needed")};
     const std::string hash = verify::replayHash(replay.replay);
     switch (ledger_->take({hash, token, replay.deviceId, replay.score, replay.replay})) {

@@ -69,7 +69,6 @@ constexpr int kQueued = 1;
 constexpr int kVerified = 2;
 constexpr int kRefused = 3;
 
-
 // The calendar day of a count of days since 1970-01-01.
 std::tm civil(std::int64_t days) {
     const std::time_t t = static_cast<std::time_t>(days * 86400);
@@ -111,7 +110,8 @@ bool isPeriodName(std::string_view name) {
     if (name.size() == 14 && name.starts_with("day:")) {
         return digits(4, 4) && name[8] == '-' && digits(9, 2) && name[11] == '-' && digits(12, 2);
     }
-    if (name.size() == 13 && name.starts_with("week:")) return digits(5, 4) && name.substr(9, 2) == "-W" && digits(11, 2);
+    if (name.size() == 13 && name.starts_with("week:"))
+        return digits(5, 4) && name.substr(9, 2) == "-W" && digits(11, 2);
     return false;
 }
 
@@ -202,8 +202,9 @@ bool ReplayLedger::judge(const std::string& hash, bool verified, std::string_vie
         ok = update.step() == SQLITE_DONE;
     }
     if (ok && verified) {
-        Stmt raise(db_, "INSERT INTO verified (token, best) VALUES (?, ?) "
-                        "ON CONFLICT (token) DO UPDATE SET best = excluded.best WHERE excluded.best > verified.best");
+        Stmt raise(db_,
+                   "INSERT INTO verified (token, best) VALUES (?, ?) "
+                   "ON CONFLICT (token) DO UPDATE SET best = excluded.best WHERE excluded.best > verified.best");
         ok = raise.text(1, token).integer(2, score).step() == SQLITE_DONE;
         Stmt mark(db_, "UPDATE period_scores SET verified = 1 WHERE token = ? AND best = ?");
         ok = ok && mark.text(1, token).integer(2, score).step() == SQLITE_DONE;
@@ -279,7 +280,8 @@ std::optional<std::vector<PeriodEntry>> ReplayLedger::rows(std::string_view peri
     int rc = SQLITE_ROW;
     std::int64_t rank = firstRank;
     while ((rc = select.step()) == SQLITE_ROW) {
-        out.push_back({select.columnText(0), static_cast<std::int32_t>(select.column(1)), rank++, select.column(2) != 0});
+        out.push_back(
+            {select.columnText(0), static_cast<std::int32_t>(select.column(1)), rank++, select.column(2) != 0});
     }
     if (rc != SQLITE_DONE) return std::nullopt;
     return out;
