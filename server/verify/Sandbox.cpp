@@ -74,7 +74,9 @@ public:
     [[nodiscard]] bool install() {
         if (size_ > code_.size()) return false;
         sock_fprog program{static_cast<unsigned short>(size_), code_.data()};
-        return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        // prctl rather than seccomp(2): a service manager's system-call
+        // filter for services allows the one and not always the other.
+        return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
     }
 
 private:

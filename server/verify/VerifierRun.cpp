@@ -71,9 +71,17 @@ int replayFile(std::string_view replay) {
 std::vector<std::string> environment() {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=/nonexistent", "LANG=C.UTF-8",
                                     "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
+    // A sanitizer's finding exits with a status of its own, so that it reads
+    // as a crash and not as the verifier's "unreadable" (1). The leak check
+    // at exit stops the process with ptrace from a forked helper, both of
+    // which the fence refuses: it would fail every run.
+    const auto sanitizer = [&env](const char* name, const char* extra) {
+        const char* value = std::getenv(name);
+        env.push_back(std::string(name) + "=" + (value ? std::string(value) + ":" : "") + extra);
+    };
+    sanitizer("ASAN_OPTIONS", "detect_leaks=0:exitcode=70");
+    sanitizer("UBSAN_OPTIONS", "exitcode=70");
+    if (const char* lsan = std::getenv("LSAN_OPTIONS")) env.push_back(std::string("LSAN_OPTIONS=") + lsan);
     return env;
 }
 

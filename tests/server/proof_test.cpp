@@ -76,8 +76,8 @@ public:
         return client_->Post("/hscore4", gameBody(device, score), "application/x-www-form-urlencoded");
     }
     httplib::Result replay(const std::string& device, int score, const std::string& bytes) {
-        const std::string body = "Di=" + device + "&Gi=" + settings::HighscoreGameId + "&S=" + std::to_string(score) +
-                                 "&Rp=" + base64Url(bytes);
+        const std::string body = "Di=" + device + "&Gi=" + settings::HighscoreGameId +
+                                 "&S=" + std::to_string(score) + "&Rp=" + base64Url(bytes);
         return client_->Post("/hscore4/replay", body, "application/x-www-form-urlencoded");
     }
     httplib::Result get(const std::string& path) { return client_->Get(path.c_str()); }
@@ -88,8 +88,8 @@ public:
         if (!res) return -1;
         int total = 0;
         const std::regex line(R"(mirrapel_hscore_verifications_total\{verdict="[a-z_]+"\} (\d+))");
-        for (auto it = std::sregex_iterator(res->body.begin(), res->body.end(), line); it != std::sregex_iterator();
-             ++it) {
+        for (auto it = std::sregex_iterator(res->body.begin(), res->body.end(), line);
+             it != std::sregex_iterator(); ++it) {
             total += std::stoi((*it)[1]);
         }
         return total;
@@ -152,7 +152,7 @@ struct Attack {
     const char* what;
     std::string device;
     int claimed;
-    std::string replay; // empty: none sent
+    std::string replay;  // empty: none sent
     const char* verdict; // the metrics' verdict, empty when nothing is run
     // What the board shows for the device afterwards.
     bool rankedInRequire;
@@ -232,7 +232,8 @@ TEST(Proofs, RequireModeSaysWhyAndRanksOnceVerified) {
     auto res = server.submit("player", 700);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 600);
-    EXPECT_EQ(res->body, "This board ranks only scores whose game the server has replayed; this game sent no replay.");
+    EXPECT_EQ(res->body,
+              "This board ranks only scores whose game the server has replayed; this game sent no replay.");
     // The answer while the replay is checked, then the rank.
     ASSERT_TRUE(server.replay("player", 700, "answer {\"score\":700,\"device\":\"player\"} 0\nsleep"));
     server.waitJudged(1);
