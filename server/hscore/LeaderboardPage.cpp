@@ -31,7 +31,7 @@ table{box-shadow:0 2px 6px rgba(0,0,0,.12)}
 th,td{padding:.65rem .75rem;text-align:left}
 thead th{background:#1f5f99;color:#fff;font-weight:600}
 .rank{width:4rem;text-align:right;font-variant-numeric:tabular-nums}
-.score{text-align:right;font-variant-numeric:tabular-nums}
+.score{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
 .name{overflow-wrap:anywhere}
 tbody tr:nth-child(even){background:#f2f8fc}
 tbody tr.me{background:#ffe27a;font-weight:700;box-shadow:inset 4px 0 0 #d99a00}
