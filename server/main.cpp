@@ -4,7 +4,7 @@
 #include "server/hscore/HscoreServer.h"
 #include "server/hscore/PgScoreStore.h"
 #include "server/hscore/SqliteScoreStore.h"
-#include "server/verify/ReplayLedger.h"
+#include "server/verify/SqliteReplayLedger.h"
 
 #include <algorithm>
 #include <csignal>
@@ -39,7 +39,7 @@ std::unique_ptr<hscore::ScoreStore> openStore(const hscore::Config& config) {
 std::unique_ptr<verify::ReplayLedger> openLedger(const hscore::Config& config) {
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
-    return verify::ReplayLedger::open((std::filesystem::path(config.dataDir) / "verify.db").string());
+    return verify::SqliteReplayLedger::open((std::filesystem::path(config.dataDir) / "verify.db").string());
 }
 
 } // namespace

@@ -450,9 +450,9 @@ http::Response HscoreServer::health() {
 http::Response HscoreServer::metrics() {
     http::Response res;
     const auto size = store_->boardSize();
-    res.setContent(
-        metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0, proofs_ ? proofs_->queued() : -1),
-        "text/plain; version=0.0.4; charset=utf-8");
+    res.setContent(metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0,
+                                   proofs_ ? proofs_->waiting() : -1),
+                   "text/plain; version=0.0.4; charset=utf-8");
     return res;
 }
 

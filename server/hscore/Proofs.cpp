@@ -1,5 +1,7 @@
 #include "server/hscore/Proofs.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -27,26 +29,67 @@ void logVerdict(std::string_view verdict, double seconds) {
 Proofs::Proofs(const Config& config, ScoreStore& store, std::unique_ptr<verify::ReplayLedger> ledger,
                Metrics& metrics, Clock clock)
     : mode_(config.verifyMode), quiet_(config.quiet), store_(store), ledger_(std::move(ledger)), metrics_(metrics),
-      clock_(clock ? std::move(clock) : Clock([] { return static_cast<std::int64_t>(std::time(nullptr)); })) {
+      clock_(clock ? std::move(clock) : Clock([] { return static_cast<std::int64_t>(std::time(nullptr)); })),
+      maxQueued_(static_cast<std::size_t>(config.verifyQueue)), workers_(verifyWorkerCount(config)),
+      // A claim outlasts a verification with room to spare, so no other
+      // process takes a replay this one is still running.
+      leaseSeconds_(config.verifyTimeoutSeconds + 10) {
     verify::PoolSettings settings;
     settings.program = config.verifier;
-    settings.workers = verifyWorkerCount(config);
-    settings.maxQueued = static_cast<std::size_t>(config.verifyQueue);
+    settings.workers = workers_;
+    // The queue is the ledger's; the pool holds only what it runs.
+    settings.maxQueued = static_cast<std::size_t>(workers_);
     settings.limits.cpuSeconds = config.verifyCpuSeconds;
     settings.limits.memoryBytes = static_cast<std::int64_t>(config.verifyMemoryMb) << 20;
     settings.limits.wallMs = config.verifyTimeoutSeconds * 1000;
     pool_ = std::make_unique<verify::VerifierPool>(
         settings, [this](const verify::Job& job, const verify::Result& result) { judged(job, result); });
-    // What a stopped or killed run left waiting is verified now; what does
-    // not fit in the queue stays in the ledger for the next start.
-    if (auto waiting = ledger_->pending()) {
-        for (verify::PendingReplay& p : *waiting) {
-            if (!pool_->offer({p.hash, std::move(p.replay), std::move(p.deviceId), p.score, {}})) break;
-        }
-    }
+    feeder_ = std::thread([this] { feed(); });
 }
 
-Proofs::~Proofs() { pool_.reset(); }
+Proofs::~Proofs() {
+    {
+        std::lock_guard lock(feedMutex_);
+        stopping_ = true;
+    }
+    feedWake_.notify_all();
+    feeder_.join();
+    // Waits for the verifications running; their claims on anything else
+    // run out and the next start (or another process) takes it.
+    pool_.reset();
+}
+
+void Proofs::feed() {
+    // Other processes' replays arrive without a wake-up: look this often.
+    constexpr auto kPoll = std::chrono::milliseconds(100);
+    std::unique_lock lock(feedMutex_);
+    while (!stopping_) {
+        const int free = workers_ - inflight_;
+        bool more = false;
+        if (free > 0) {
+            lock.unlock();
+            if (auto claimed = ledger_->claim(free, leaseSeconds_)) {
+                more = static_cast<int>(claimed->size()) == free;
+                const auto steadyNow = std::chrono::steady_clock::now();
+                const auto systemNow = std::chrono::system_clock::now();
+                for (verify::PendingReplay& p : *claimed) {
+                    // The wait counts from when it was taken, by any process.
+                    const auto waited =
+                        systemNow - std::chrono::system_clock::time_point(std::chrono::milliseconds(p.takenMs));
+                    verify::Job job{p.hash, std::move(p.replay), std::move(p.deviceId), p.score,
+                                    steadyNow - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                    std::max(waited, decltype(waited)::zero()))};
+                    ++inflight_;
+                    if (!pool_->offer(std::move(job))) --inflight_;
+                }
+            }
+            lock.lock();
+        }
+        if (stopping_) break;
+        if (more && workers_ - inflight_ > 0) continue;
+        feedWake_.wait_for(lock, kPoll);
+    }
+}
 
 std::string Proofs::today() const { return verify::dayOf(clock_()); }
 std::string Proofs::thisWeek() const { return verify::weekOf(clock_()); }
@@ -65,16 +108,18 @@ Proofs::Reply Proofs::offer(const ReplaySubmission& replay) {
         replay.score > verifiedBest && replay.score >= best && (mode_ == VerifyMode::mark || replay.score > best);
     if (!changes) return {200, replyJson("not_needed")};
     const std::string hash = verify::replayHash(replay.replay);
-    switch (ledger_->take({hash, token, replay.deviceId, replay.score, replay.replay})) {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    switch (ledger_->take({hash, token, replay.deviceId, replay.score, replay.replay, now}, maxQueued_)) {
     case verify::ReplayLedger::Taken::failed: return {kStatusRefused, "Server error, please try again later."};
     case verify::ReplayLedger::Taken::known: return {200, replyJson("known")};
-    case verify::ReplayLedger::Taken::queued: break;
-    }
-    if (!pool_->offer({hash, replay.replay, replay.deviceId, replay.score, {}})) {
-        (void)ledger_->forget(hash);
+    case verify::ReplayLedger::Taken::full:
         metrics_.refusal("verify_queue_full");
         return {503, "The server is busy checking games; try again later."};
+    case verify::ReplayLedger::Taken::queued: break;
     }
+    feedWake_.notify_one();
     return {200, replyJson("queued")};
 }
 
@@ -98,6 +143,12 @@ void Proofs::recorded(std::string_view token, std::int32_t score, const Lookup& 
 }
 
 void Proofs::judged(const verify::Job& job, const verify::Result& result) {
+    record(job, result);
+    --inflight_;
+    feedWake_.notify_one();
+}
+
+void Proofs::record(const verify::Job& job, const verify::Result& result) {
     const bool ok = result.verdict == verify::Verdict::verified;
     if (ok && mode_ == VerifyMode::require) {
         // Ranked now; then the verdict is recorded, so a restart in between
@@ -105,8 +156,8 @@ void Proofs::judged(const verify::Job& job, const verify::Result& result) {
         const std::string token = store_.tokenOf(job.deviceId);
         const Lookup prior = store_.find(token);
         if (prior.failed || !store_.submit(job.deviceId, job.score)) {
-            std::fputs("mirrapel-hscore: a verified score could not be recorded; it is verified again at the next "
-                       "start\n",
+            // Its claim runs out and it is verified again.
+            std::fputs("mirrapel-hscore: a verified score could not be recorded; it is verified again later\n",
                        stderr);
             return;
         }

@@ -17,8 +17,12 @@
 #include "server/verify/ReplayLedger.h"
 #include "server/verify/VerifierPool.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 
@@ -29,8 +33,9 @@ public:
     // Seconds since the Unix epoch; the boards' days and weeks are UTC.
     using Clock = std::function<std::int64_t()>;
 
-    // Offers the replays a previous run left waiting to the pool. The store
-    // and metrics must outlive this object.
+    // Starts the verifier pool and the thread that feeds it from the
+    // ledger's queue (which may hold replays a previous run, or another
+    // process, left waiting). The store and metrics must outlive this.
     Proofs(const Config& config, ScoreStore& store, std::unique_ptr<verify::ReplayLedger> ledger, Metrics& metrics,
            Clock clock = {});
     // Waits for the verifications in progress (each within its time limit).
@@ -62,11 +67,16 @@ public:
     // The current day's and week's board names.
     [[nodiscard]] std::string today() const;
     [[nodiscard]] std::string thisWeek() const;
-    [[nodiscard]] std::int64_t queued() const { return pool_->queued(); }
+    // Replays waiting for a verifier, of every process; -1 when the ledger
+    // failed.
+    [[nodiscard]] std::int64_t waiting() { return ledger_->waiting().value_or(-1); }
     [[nodiscard]] VerifyMode mode() const { return mode_; }
 
 private:
     void judged(const verify::Job& job, const verify::Result& result);
+    void record(const verify::Job& job, const verify::Result& result);
+    // Claims waiting replays from the ledger while a verifier is free.
+    void feed();
 
     VerifyMode mode_;
     bool quiet_;
@@ -74,7 +84,15 @@ private:
     std::unique_ptr<verify::ReplayLedger> ledger_;
     Metrics& metrics_;
     Clock clock_;
-    std::unique_ptr<verify::VerifierPool> pool_; // last: its threads use the rest
+    std::size_t maxQueued_;
+    int workers_;
+    int leaseSeconds_;
+    std::atomic<int> inflight_{0};
+    std::mutex feedMutex_;
+    std::condition_variable feedWake_;
+    bool stopping_ = false;
+    std::unique_ptr<verify::VerifierPool> pool_; // after the rest: its threads use them
+    std::thread feeder_;
 };
 
 } // namespace hscore

@@ -1,26 +1,19 @@
 #pragma once
-// What the server keeps about replays, in a SQLite file of its own beside
-// the score database (a second connection to that file would make the
-// score store rebuild its rank index at every write):
+// What the server keeps about replays:
 // - every replay ever taken, by the SHA-256 of its bytes, so that the same
 //   replay counts once; while it waits for its verification, its bytes and
 //   the submitting device's identifier too (both gone once it is judged,
 //   so a killed server loses no submission and keeps no identifier);
 // - the best verified score of each device token;
 // - the boards of each UTC day and ISO week, kept as their archive.
-// Every value reaches SQLite as a bound parameter. Safe to call from
-// several threads (one connection, one lock: every call is short).
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct sqlite3;
 
 namespace verify {
 
@@ -32,6 +25,7 @@ struct PendingReplay {
     std::string deviceId;
     std::int32_t score = 0;
     std::string replay;
+    std::int64_t takenMs = 0; // when it was taken, Unix milliseconds
 };
 
 // One row of a day's or week's board.
@@ -52,56 +46,55 @@ struct PeriodEntry {
 // Hex SHA-256 of bytes.
 [[nodiscard]] std::string replayHash(std::string_view bytes);
 
+// What the server keeps about replays, behind one interface so that the
+// queue can live where several server processes share it (PostgreSQL) or
+// beside a single process's database (SQLite). Safe to call from several
+// threads.
 class ReplayLedger {
 public:
-    // Opens or creates the file; null, with one line on stderr, on failure.
-    [[nodiscard]] static std::unique_ptr<ReplayLedger> open(const std::string& path);
-    ~ReplayLedger();
-    ReplayLedger(const ReplayLedger&) = delete;
-    ReplayLedger& operator=(const ReplayLedger&) = delete;
+    virtual ~ReplayLedger() = default;
 
-    enum class Taken { queued, known, failed };
+    enum class Taken { queued, known, full, failed };
     // Records a replay as waiting for its verification, unless one with
-    // the same hash was ever taken.
-    [[nodiscard]] Taken take(const PendingReplay& replay);
-    // Forgets a replay that could not be queued (the pool was full), so the
-    // device may send it again.
-    [[nodiscard]] bool forget(const std::string& hash);
-    // Every replay still waiting, oldest first; nullopt on failure.
-    [[nodiscard]] std::optional<std::vector<PendingReplay>> pending();
+    // the same hash was ever taken (known) or maxQueued replays wait
+    // already (full).
+    [[nodiscard]] virtual Taken take(const PendingReplay& replay, std::size_t maxQueued) = 0;
+    // Up to count waiting replays, oldest first, that no process has
+    // claimed within the last leaseSeconds; they are claimed for this one.
+    // A process killed with claimed replays loses none: their claims run
+    // out and another process takes them. nullopt on failure.
+    [[nodiscard]] virtual std::optional<std::vector<PendingReplay>> claim(int count, int leaseSeconds) = 0;
+    // How many replays wait for their verdict, claimed or not.
+    [[nodiscard]] virtual std::optional<std::int64_t> waiting() = 0;
     // Records the verdict and drops the bytes and the identifier. A
     // verified one raises the token's verified best and marks the token's
-    // rows of that score on the period boards.
-    [[nodiscard]] bool judge(const std::string& hash, bool verified, std::string_view verdict);
+    // rows of that score on the period boards. A replay judged already is
+    // left as it was.
+    [[nodiscard]] virtual bool judge(const std::string& hash, bool verified, std::string_view verdict) = 0;
 
     // The state of the latest replay the token sent for exactly this score.
-    [[nodiscard]] ReplayState stateOf(std::string_view token, std::int32_t score);
+    [[nodiscard]] virtual ReplayState stateOf(std::string_view token, std::int32_t score) = 0;
     // Best verified scores of these tokens (those with none are absent).
-    [[nodiscard]] std::map<std::string, std::int32_t> verifiedBests(const std::vector<std::string>& tokens);
+    [[nodiscard]] virtual std::map<std::string, std::int32_t>
+    verifiedBests(const std::vector<std::string>& tokens) = 0;
 
     // Raises the token's rows on these period boards to score (a row is
     // only ever raised); verified marks the new rows as such.
-    [[nodiscard]] bool enter(const std::vector<std::string>& periods, std::string_view token, std::int32_t score,
-                             bool verified);
+    [[nodiscard]] virtual bool enter(const std::vector<std::string>& periods, std::string_view token,
+                                     std::int32_t score, bool verified) = 0;
     // The board of one period: the best limit rows, or the rows from
-    // `around` ranks above to `around` below the token's.
-    [[nodiscard]] std::optional<std::vector<PeriodEntry>> top(std::string_view period, int limit);
-    [[nodiscard]] std::optional<std::vector<PeriodEntry>> around(std::string_view period, std::string_view token,
-                                                                 int around);
+    // `around` ranks above to `around` below the token's (none when the
+    // token is not on it). The cost is linear in the rows above: a day's or
+    // a week's board holds the records set in it, not the whole all-time
+    // board.
+    [[nodiscard]] virtual std::optional<std::vector<PeriodEntry>> top(std::string_view period, int limit) = 0;
+    [[nodiscard]] virtual std::optional<std::vector<PeriodEntry>> around(std::string_view period,
+                                                                         std::string_view token, int around) = 0;
     // Periods of one kind ("day" or "week") that have a board, newest first.
-    [[nodiscard]] std::optional<std::vector<std::string>> periods(std::string_view kind, int limit);
+    [[nodiscard]] virtual std::optional<std::vector<std::string>> periods(std::string_view kind, int limit) = 0;
 
     // Takes the token off every board and forgets its verified best.
-    [[nodiscard]] bool remove(std::string_view token);
-
-private:
-    explicit ReplayLedger(sqlite3* db);
-    [[nodiscard]] bool exec(const char* sql);
-    [[nodiscard]] std::optional<std::vector<PeriodEntry>> rows(std::string_view period, std::int64_t firstRank,
-                                                               std::int64_t count);
-
-    std::mutex mutex_;
-    sqlite3* db_;
+    [[nodiscard]] virtual bool remove(std::string_view token) = 0;
 };
 
 } // namespace verify

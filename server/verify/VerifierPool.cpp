@@ -35,7 +35,7 @@ bool VerifierPool::offer(Job job) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_ || queue_.size() >= settings_.maxQueued) return false;
-        job.queued = std::chrono::steady_clock::now();
+        if (job.queued == std::chrono::steady_clock::time_point{}) job.queued = std::chrono::steady_clock::now();
         queue_.push_back(std::move(job));
     }
     wake_.notify_one();

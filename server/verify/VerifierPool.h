@@ -33,11 +33,11 @@ enum class Verdict {
 [[nodiscard]] std::string_view verdictName(Verdict verdict);
 
 struct Job {
-    std::string key;        // the caller's, given back with the result
-    std::string replay;     // the replay file's bytes
-    std::string deviceId;   // the submitting device
-    std::int32_t score = 0; // the score it claims
-    std::chrono::steady_clock::time_point queued{};
+    std::string key;                                // the caller's, given back with the result
+    std::string replay;                             // the replay file's bytes
+    std::string deviceId;                           // the submitting device
+    std::int32_t score = 0;                         // the score it claims
+    std::chrono::steady_clock::time_point queued{}; // when it began to wait; unset: when offered
 };
 
 struct Result {

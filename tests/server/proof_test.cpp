@@ -7,7 +7,7 @@
 #include "ServerFixture.h"
 
 #include "server/hscore/PlayerToken.h"
-#include "server/verify/ReplayLedger.h"
+#include "server/verify/SqliteReplayLedger.h"
 
 #include <rapidjson/document.h>
 
@@ -65,7 +65,7 @@ public:
         config.ratePerDevice = 0;
         dir_ = dir.empty() ? std::filesystem::path(temp_.path()) : dir;
         auto store = SqliteScoreStore::open((dir_ / "hscore.db").string());
-        auto ledger = verify::ReplayLedger::open((dir_ / "verify.db").string());
+        auto ledger = verify::SqliteReplayLedger::open((dir_ / "verify.db").string());
         EXPECT_TRUE(store && ledger);
         server_ = HscoreServer::start(config, std::move(store), std::move(ledger));
         EXPECT_NE(server_, nullptr);
@@ -295,7 +295,7 @@ TEST(Proofs, AFullQueueRefusesAtOnceAndPlainSubmissionsGoOn) {
         ASSERT_TRUE(res);
         if (res->status == 503) ++busy;
     }
-    // Two running, four waiting: the rest refused.
+    // Four wait for a verdict (two of them running): the rest are refused.
     EXPECT_GE(busy, 30);
     const auto started = std::chrono::steady_clock::now();
     const auto res = server.submit("bystander", 10);
@@ -307,7 +307,7 @@ TEST(Proofs, AFullQueueRefusesAtOnceAndPlainSubmissionsGoOn) {
 
 TEST(Proofs, TodaysAndThisWeeksBoardsKeepTheirArchive) {
     TempDir dir;
-    auto ledger = verify::ReplayLedger::open((std::filesystem::path(dir.path()) / "verify.db").string());
+    auto ledger = verify::SqliteReplayLedger::open((std::filesystem::path(dir.path()) / "verify.db").string());
     ASSERT_TRUE(ledger);
     // 2027-01-03 is a Sunday, in the ISO week 2026-W53; the Monday after opens 2027-W01.
     EXPECT_EQ(verify::dayOf(1798934400), "day:2027-01-03");
