@@ -4,6 +4,7 @@
 #include "server/hscore/HscoreServer.h"
 #include "server/hscore/PgScoreStore.h"
 #include "server/hscore/SqliteScoreStore.h"
+#include "server/verify/PgReplayLedger.h"
 #include "server/verify/SqliteReplayLedger.h"
 
 #include <algorithm>
@@ -34,9 +35,13 @@ std::unique_ptr<hscore::ScoreStore> openStore(const hscore::Config& config) {
     return hscore::SqliteScoreStore::open((std::filesystem::path(config.dataDir) / "hscore.db").string());
 }
 
-// The replay ledger beside the score database (in --data also with a
-// PostgreSQL store); null, with a line on stderr, when it cannot be opened.
+// The replay ledger where the scores are: in the PostgreSQL database the
+// processes share, or beside the SQLite file; null, with a line on stderr,
+// when it cannot be opened.
 std::unique_ptr<verify::ReplayLedger> openLedger(const hscore::Config& config) {
+    // The feeder, every verifier's verdict and a few requests at once.
+    if (!config.store.empty())
+        return verify::PgReplayLedger::open(config.store, hscore::verifyWorkerCount(config) + 4);
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
     return verify::SqliteReplayLedger::open((std::filesystem::path(config.dataDir) / "verify.db").string());

@@ -137,9 +137,7 @@ std::optional<std::string> Proofs::unranked(const Submission& submission, const 
 
 void Proofs::recorded(std::string_view token, std::int32_t score, const Lookup& prior) {
     if (prior.standing && score <= prior.standing->best) return;
-    const auto verified = ledger_->verifiedBests({std::string(token)});
-    const bool proven = !verified.empty() && verified.begin()->second == score;
-    (void)ledger_->enter({today(), thisWeek()}, token, score, proven);
+    (void)ledger_->enter({today(), thisWeek()}, token, score);
 }
 
 void Proofs::judged(const verify::Job& job, const verify::Result& result) {
@@ -162,7 +160,7 @@ void Proofs::record(const verify::Job& job, const verify::Result& result) {
             return;
         }
         if (!(prior.standing && job.score <= prior.standing->best)) {
-            (void)ledger_->enter({today(), thisWeek()}, token, job.score, true);
+            (void)ledger_->enter({today(), thisWeek()}, token, job.score);
         }
     }
     const std::string_view verdict = verify::verdictName(result.verdict);

@@ -67,9 +67,8 @@ public:
     // How many replays wait for their verdict, claimed or not.
     [[nodiscard]] virtual std::optional<std::int64_t> waiting() = 0;
     // Records the verdict and drops the bytes and the identifier. A
-    // verified one raises the token's verified best and marks the token's
-    // rows of that score on the period boards. A replay judged already is
-    // left as it was.
+    // verified one raises the token's verified best. A replay judged
+    // already is left as it was.
     [[nodiscard]] virtual bool judge(const std::string& hash, bool verified, std::string_view verdict) = 0;
 
     // The state of the latest replay the token sent for exactly this score.
@@ -79,9 +78,11 @@ public:
     verifiedBests(const std::vector<std::string>& tokens) = 0;
 
     // Raises the token's rows on these period boards to score (a row is
-    // only ever raised); verified marks the new rows as such.
+    // only ever raised). A row is verified when a replay of the token for
+    // exactly its score was: read with the row, never stored in it, so a
+    // verdict and an entry arriving together cannot lose the mark.
     [[nodiscard]] virtual bool enter(const std::vector<std::string>& periods, std::string_view token,
-                                     std::int32_t score, bool verified) = 0;
+                                     std::int32_t score) = 0;
     // The board of one period: the best limit rows, or the rows from
     // `around` ranks above to `around` below the token's (none when the
     // token is not on it). The cost is linear in the rows above: a day's or
@@ -93,7 +94,8 @@ public:
     // Periods of one kind ("day" or "week") that have a board, newest first.
     [[nodiscard]] virtual std::optional<std::vector<std::string>> periods(std::string_view kind, int limit) = 0;
 
-    // Takes the token off every board and forgets its verified best.
+    // Takes the token off every board and forgets its verified best; its
+    // replays still count once, as refused.
     [[nodiscard]] virtual bool remove(std::string_view token) = 0;
 };
 

@@ -59,7 +59,7 @@ CREATE INDEX IF NOT EXISTS replays_waiting ON replays (taken) WHERE state = 1;
 CREATE TABLE IF NOT EXISTS verified (token TEXT PRIMARY KEY NOT NULL, best INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS period_scores (
   period TEXT NOT NULL, token TEXT NOT NULL, best INTEGER NOT NULL, reached INTEGER NOT NULL,
-  verified INTEGER NOT NULL, PRIMARY KEY (period, token)) WITHOUT ROWID;
+  PRIMARY KEY (period, token)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS period_by_rank ON period_scores (period, best DESC, reached);
 )";
 
@@ -182,8 +182,6 @@ bool SqliteReplayLedger::judge(const std::string& hash, bool verified, std::stri
                    "INSERT INTO verified (token, best) VALUES (?, ?) "
                    "ON CONFLICT (token) DO UPDATE SET best = excluded.best WHERE excluded.best > verified.best");
         ok = raise.text(1, token).integer(2, score).step() == SQLITE_DONE;
-        Stmt mark(db_, "UPDATE period_scores SET verified = 1 WHERE token = ? AND best = ?");
-        ok = ok && mark.text(1, token).integer(2, score).step() == SQLITE_DONE;
     }
     if (!ok) {
         std::fprintf(stderr, "mirrapel-hscore: recording a verdict failed: %s\n", sqlite3_errmsg(db_));
@@ -217,8 +215,7 @@ std::map<std::string, std::int32_t> SqliteReplayLedger::verifiedBests(const std:
     return out;
 }
 
-bool SqliteReplayLedger::enter(const std::vector<std::string>& periods, std::string_view token, std::int32_t score,
-                               bool verified) {
+bool SqliteReplayLedger::enter(const std::vector<std::string>& periods, std::string_view token, std::int32_t score) {
     std::lock_guard lock(mutex_);
     if (!exec("BEGIN IMMEDIATE")) return false;
     bool ok = true;
@@ -229,11 +226,10 @@ bool SqliteReplayLedger::enter(const std::vector<std::string>& periods, std::str
         ok = counter.step() == SQLITE_ROW;
         if (!ok) break;
         const std::int64_t reached = counter.column(0);
-        Stmt upsert(db_, "INSERT INTO period_scores (period, token, best, reached, verified) VALUES (?, ?, ?, ?, ?) "
+        Stmt upsert(db_, "INSERT INTO period_scores (period, token, best, reached) VALUES (?, ?, ?, ?) "
                          "ON CONFLICT (period, token) DO UPDATE SET best = excluded.best, "
-                         "reached = excluded.reached, verified = excluded.verified "
-                         "WHERE excluded.best > period_scores.best");
-        upsert.text(1, period).text(2, token).integer(3, score).integer(4, reached).integer(5, verified ? 1 : 0);
+                         "reached = excluded.reached WHERE excluded.best > period_scores.best");
+        upsert.text(1, period).text(2, token).integer(3, score).integer(4, reached);
         ok = upsert.step() == SQLITE_DONE;
         if (!ok) break;
     }
@@ -249,7 +245,8 @@ std::optional<std::vector<PeriodEntry>> SqliteReplayLedger::rows(std::string_vie
                                                                  std::int64_t count) {
     // The cost is linear in the rows above firstRank: a day's or a week's
     // board holds the records set in it, not the whole all-time board.
-    Stmt select(db_, "SELECT token, best, verified FROM period_scores WHERE period = ? "
+    Stmt select(db_, "SELECT token, best, EXISTS (SELECT 1 FROM replays AS r WHERE r.token = p.token "
+                     "AND r.score = p.best AND r.state = 2) FROM period_scores AS p WHERE period = ? "
                      "ORDER BY best DESC, reached LIMIT ? OFFSET ?");
     select.text(1, period).integer(2, count).integer(3, firstRank - 1);
     std::vector<PeriodEntry> out;
@@ -302,7 +299,10 @@ bool SqliteReplayLedger::remove(std::string_view token) {
     if (!exec("BEGIN IMMEDIATE")) return false;
     Stmt boards(db_, "DELETE FROM period_scores WHERE token = ?");
     Stmt best(db_, "DELETE FROM verified WHERE token = ?");
-    const bool ok = boards.text(1, token).step() == SQLITE_DONE && best.text(1, token).step() == SQLITE_DONE;
+    Stmt replays(db_, "UPDATE replays SET state = 3, verdict = 'removed', device = NULL, replay = NULL "
+                      "WHERE token = ?");
+    const bool ok = boards.text(1, token).step() == SQLITE_DONE && best.text(1, token).step() == SQLITE_DONE &&
+                    replays.text(1, token).step() == SQLITE_DONE;
     if (!ok) {
         (void)exec("ROLLBACK");
         return false;

@@ -29,8 +29,8 @@ public:
     [[nodiscard]] bool judge(const std::string& hash, bool verified, std::string_view verdict) override;
     [[nodiscard]] ReplayState stateOf(std::string_view token, std::int32_t score) override;
     [[nodiscard]] std::map<std::string, std::int32_t> verifiedBests(const std::vector<std::string>& tokens) override;
-    [[nodiscard]] bool enter(const std::vector<std::string>& periods, std::string_view token, std::int32_t score,
-                             bool verified) override;
+    [[nodiscard]] bool enter(const std::vector<std::string>& periods, std::string_view token,
+                             std::int32_t score) override;
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> top(std::string_view period, int limit) override;
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> around(std::string_view period, std::string_view token,
                                                                  int around) override;

@@ -314,10 +314,13 @@ TEST(Proofs, TodaysAndThisWeeksBoardsKeepTheirArchive) {
     EXPECT_EQ(verify::weekOf(1798934400), "week:2026-W53");
     EXPECT_EQ(verify::weekOf(1798934400 + 86400), "week:2027-W01");
     EXPECT_EQ(verify::weekOf(0), "week:1970-W01");
-    ASSERT_TRUE(ledger->enter({"day:2027-01-03", "week:2026-W53"}, "aaa", 50, false));
-    ASSERT_TRUE(ledger->enter({"day:2027-01-03", "week:2026-W53"}, "bbb", 70, true));
-    ASSERT_TRUE(ledger->enter({"day:2027-01-04", "week:2027-W01"}, "aaa", 60, false));
-    ASSERT_TRUE(ledger->enter({"day:2027-01-03"}, "aaa", 40, false)); // never lowered
+    ASSERT_TRUE(ledger->enter({"day:2027-01-03", "week:2026-W53"}, "aaa", 50));
+    ASSERT_TRUE(ledger->enter({"day:2027-01-03", "week:2026-W53"}, "bbb", 70));
+    ASSERT_TRUE(ledger->enter({"day:2027-01-04", "week:2027-W01"}, "aaa", 60));
+    ASSERT_TRUE(ledger->enter({"day:2027-01-03"}, "aaa", 40)); // never lowered
+    // bbb's 70 verified: its row is marked, whichever came first.
+    ASSERT_EQ(ledger->take({"h70", "bbb", "dev-b", 70, "r", 1}, 10), verify::ReplayLedger::Taken::queued);
+    ASSERT_TRUE(ledger->judge("h70", true, "verified"));
     const auto day = ledger->top("day:2027-01-03", 10);
     ASSERT_TRUE(day);
     ASSERT_EQ(day->size(), 2u);

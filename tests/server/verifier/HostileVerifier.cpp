@@ -2,7 +2,8 @@
 // one: called as `hostile-verifier --verify FILE`, it reads FILE and does
 // what its first line says. Every probe that gets through says so on
 // stdout with "escaped", which the tests look for.
-//   answer JSON     print JSON as its answer, exit with the status after it
+//   answer JSON STATUS       print JSON as its answer, exit with STATUS
+//   slow MS JSON STATUS      the same after MS milliseconds
 //   crash | hang | spin | hog | flood | silent
 //   socket | write PATH | truncate PATH | kill PID | fork
 
@@ -38,6 +39,14 @@ int main(int argc, char** argv) {
     const std::string verb = command.substr(0, space);
     const std::string arg = space == std::string::npos ? "" : command.substr(space + 1);
 
+    if (verb == "slow") {
+        const std::size_t at = arg.find(' ');
+        usleep(static_cast<useconds_t>(std::atoi(arg.c_str())) * 1000);
+        const std::string rest = arg.substr(at + 1);
+        const std::size_t last = rest.rfind(' ');
+        std::printf("%s\n", rest.substr(0, last).c_str());
+        return std::atoi(rest.c_str() + last + 1);
+    }
     if (verb == "answer") {
         // "answer {json} STATUS"
         const std::size_t last = arg.rfind(' ');
