@@ -7,6 +7,7 @@
 #include "app/InterruptibleInput.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowMemory.h"
+#include "app/replay/Verify.h"
 #include "engine/cache/TextureCache.h"
 #include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     eng::files::setAssetRoot(*assets.root);
+    // The check needs nothing of what follows: no store, no host, no window.
+    if (cl.verifyPath) return verify::verifyFile(*cl.verifyPath, std::cout);
 
     eng::log::setVerbose(cl.verbose);
     // The engine's world, torn down when main returns, after the services

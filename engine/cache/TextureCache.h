@@ -44,6 +44,10 @@ public:
     Texture* addImage(const std::string& path);
     Texture* textureForPath(const std::string& path) override { return addImage(path); }
     [[nodiscard]] Texture* textureForKey(const std::string& key) const;
+    /// Caches a layout-only texture (Texture::createLayoutOnly) under `path`
+    /// with the image's pixel size, read from the file's header (PNG or
+    /// JPEG); no picture is decoded. Null, logged, when the size cannot be read.
+    Texture* addLayoutOnly(const std::string& path);
     void removeTextureForKey(const std::string& key);
     void removeAllTextures();
     /// Stops the workers (at exit); completions not yet run are dropped.

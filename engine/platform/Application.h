@@ -9,6 +9,7 @@
 // enter the foreground".
 
 #include "engine/core/Math.h"
+#include "engine/platform/InputSeam.h"
 #include "engine/platform/Window.h"
 
 #include <cstdint>
@@ -68,16 +69,20 @@ public:
     /// The PNG the window manager shows for the window once it is made.
     void setWindowIcon(std::string pngPath) { iconPath_ = std::move(pngPath); }
 
-    /// Real-time loop until the end; returns the process exit status.
+    /// Real-time loop until the end; returns the process exit status. Game
+    /// time advances in the seam's fixed steps, as many as the real time
+    /// gone by calls for, then the frame is drawn once.
     int run();
     /// Launches (didFinishLaunching), makes the view if the game did not,
     /// opens the audio device (silent when headless), without running frames
     /// (scripted runs drive frames themselves). False when launching failed
     /// or no view could be made (the window wrote why).
     bool launch();
-    /// One frame of exactly `dt` seconds: events, frame, present. Without a
-    /// view, or with `draw` false, the frame runs undrawn.
-    void step(float dt, bool draw = true);
+    /// The platform's events, then one step of the seam's exactly 1/60 s,
+    /// presented. Without a view, or with `draw` false, it runs undrawn.
+    void step(bool draw = true);
+    /// Where every input enters the game and every step is run.
+    [[nodiscard]] InputSeam& input() { return input_; }
     /// Draws the current state into the view without advancing anything
     /// (scripted headless runs draw only when a screenshot is asked for).
     void redraw();
@@ -90,8 +95,9 @@ public:
     void enterForeground();
     [[nodiscard]] bool isInBackground() const { return background_; }
     /// The platform's end: willTerminate once, then the director's end.
+    /// Inputs reach these three (and the background pair) through the seam.
     void requestClose();
-    /// The focus went to another window (scripted runs call it directly).
+    /// The focus went to another window.
     void loseFocus();
 
 private:
@@ -101,10 +107,14 @@ private:
     /// Asks the texture cache for the picture set that fits the window's
     /// pixels per logical unit.
     void followPixelScale();
+    /// Runs `steps` steps through the seam, the last one drawn when `draw`;
+    /// stops early at the end request or the background.
+    void advance(long steps, bool draw);
 
     RunOptions options_;
     std::string iconPath_;
     std::unique_ptr<Window> window_;
+    InputSeam input_{*this};
     void queueKeyEvent(const SDL_Event& event);
     bool background_ = false;
     bool mouseDown_ = false;

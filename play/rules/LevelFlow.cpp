@@ -9,6 +9,7 @@
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
+#include "state/GameRecord.h"
 
 #include <string>
 
@@ -39,6 +40,8 @@ void ScenePlay::createDialog(DialogType type) {
     }
     addChild(screen_.dialog, kDialogOrder);
 
+    if (screen_.dialog->type() != DialogType::Pause)
+        record::levelEnded(DataHolder::score, screen_.dialog->type() == DialogType::Won);
     switch (screen_.dialog->type()) {
     case DialogType::Won:
         AudioManager::pauseMusic(false);
