@@ -73,8 +73,7 @@ std::string arrayLiteral(const std::vector<std::string>& values) {
 }
 
 std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -190,15 +189,15 @@ ReplayLedger::Taken PgReplayLedger::take(const PendingReplay& replay, std::size_
     if (!c) return Taken::failed;
     // The count, the insert and the look for a known hash in one statement;
     // two processes taking at once may pass the cap by one each.
-    const Result r = c->exec(
-        "WITH w AS (SELECT count(*) AS n FROM replays WHERE state = 1),"
-        " ins AS (INSERT INTO replays (hash, token, score, state, taken, device, replay)"
-        "  SELECT $1, $2, $3::integer, 1, $4::bigint, $5, decode($6, 'hex') FROM w WHERE w.n < $7::bigint"
-        "  ON CONFLICT (hash) DO NOTHING RETURNING 1)"
-        " SELECT (SELECT count(*) FROM ins), EXISTS (SELECT 1 FROM replays WHERE hash = $1)",
-        {replay.hash, replay.token, std::to_string(replay.score), std::to_string(replay.takenMs), replay.deviceId,
-         hex(replay.replay), std::to_string(maxQueued)},
-        "take");
+    const Result r =
+        c->exec("WITH w AS (SELECT count(*) AS n FROM replays WHERE state = 1),"
+                " ins AS (INSERT INTO replays (hash, token, score, state, taken, device, replay)"
+                "  SELECT $1, $2, $3::integer, 1, $4::bigint, $5, decode($6, 'hex') FROM w WHERE w.n < $7::bigint"
+                "  ON CONFLICT (hash) DO NOTHING RETURNING 1)"
+                " SELECT (SELECT count(*) FROM ins), EXISTS (SELECT 1 FROM replays WHERE hash = $1)",
+                {replay.hash, replay.token, std::to_string(replay.score), std::to_string(replay.takenMs),
+                 replay.deviceId, hex(replay.replay), std::to_string(maxQueued)},
+                "take");
     if (!r || PQntuples(r.get()) != 1) return Taken::failed;
     if (toInt(PQgetvalue(r.get(), 0, 0)) == 1) return Taken::queued;
     return PQgetvalue(r.get(), 0, 1)[0] == 't' ? Taken::known : Taken::full;
@@ -208,19 +207,19 @@ std::optional<std::vector<PendingReplay>> PgReplayLedger::claim(int count, int l
     Lease c = acquire();
     if (!c) return std::nullopt;
     const std::int64_t now = nowMs();
-    const Result r = c->exec("UPDATE replays SET claimed_until = $1::bigint WHERE hash IN ("
-                             "  SELECT hash FROM replays WHERE state = 1 AND claimed_until < $2::bigint"
-                             "  ORDER BY taken LIMIT $3::integer FOR UPDATE SKIP LOCKED)"
-                             " RETURNING hash, token, device, score, encode(replay, 'hex'), taken",
-                             {std::to_string(now + std::int64_t{leaseSeconds} * 1000), std::to_string(now),
-                              std::to_string(count)},
-                             "claim");
+    const Result r = c->exec(
+        "UPDATE replays SET claimed_until = $1::bigint WHERE hash IN ("
+        "  SELECT hash FROM replays WHERE state = 1 AND claimed_until < $2::bigint"
+        "  ORDER BY taken LIMIT $3::integer FOR UPDATE SKIP LOCKED)"
+        " RETURNING hash, token, device, score, encode(replay, 'hex'), taken",
+        {std::to_string(now + std::int64_t{leaseSeconds} * 1000), std::to_string(now), std::to_string(count)},
+        "claim");
     if (!r) return std::nullopt;
     std::vector<PendingReplay> out;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         out.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2),
-                       static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 3))), unhex(PQgetvalue(r.get(), i, 4)),
-                       toInt(PQgetvalue(r.get(), i, 5))});
+                       static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 3))),
+                       unhex(PQgetvalue(r.get(), i, 4)), toInt(PQgetvalue(r.get(), i, 5))});
     }
     // Oldest first, as they were taken.
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.takenMs < b.takenMs; });
@@ -279,12 +278,12 @@ std::map<std::string, std::int32_t> PgReplayLedger::verifiedBests(const std::vec
 bool PgReplayLedger::enter(const std::vector<std::string>& periods, std::string_view token, std::int32_t score) {
     Lease c = acquire();
     if (!c) return false;
-    const Result r = c->exec(
-        "INSERT INTO period_scores (period, token, best, reached)"
-        " SELECT p, $2, $3::integer, nextval('period_reached_seq') FROM unnest($1::text[]) AS p"
-        " ON CONFLICT (period, token) DO UPDATE SET best = excluded.best, reached = excluded.reached"
-        " WHERE excluded.best > period_scores.best",
-        {arrayLiteral(periods), std::string(token), std::to_string(score)}, "enter");
+    const Result r =
+        c->exec("INSERT INTO period_scores (period, token, best, reached)"
+                " SELECT p, $2, $3::integer, nextval('period_reached_seq') FROM unnest($1::text[]) AS p"
+                " ON CONFLICT (period, token) DO UPDATE SET best = excluded.best, reached = excluded.reached"
+                " WHERE excluded.best > period_scores.best",
+                {arrayLiteral(periods), std::string(token), std::to_string(score)}, "enter");
     return r != nullptr;
 }
 

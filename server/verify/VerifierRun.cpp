@@ -100,6 +100,7 @@ void readAnswer(std::string_view text, RunOutcome& out) {
         return it != doc.MemberEnd() && it->value.IsString() ? it->value.GetString() : std::string();
     };
     out.answered = true;
+    out.line.assign(text.data(), end);
     out.score = integer("score");
     out.level = integer("level");
     out.device = string("device");

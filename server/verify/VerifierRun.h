@@ -41,6 +41,7 @@ struct RunOutcome {
     std::int64_t level = -1;
     std::string device;     // the replay's device identifier, when the answer names it
     std::string hash;       // the final state's hash
+    std::string line;       // the answer line itself, for the log and tests
     double cpuSeconds = 0;  // user and system time of the verifier
     double wallSeconds = 0; // from start to reaped
 };
