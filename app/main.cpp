@@ -7,6 +7,7 @@
 #include "app/InterruptibleInput.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowMemory.h"
+#include "app/replay/Recorder.h"
 #include "app/replay/Verify.h"
 #include "engine/cache/TextureCache.h"
 #include "engine/context/EngineContext.h"
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -74,6 +76,24 @@ int runScript(AppDelegate& app, const std::string& path) {
         return 1;
     }
     return runner.run(file, path);
+}
+
+int exportBestReplay(const std::string& path) {
+    std::string why;
+    const std::optional<replay::Replay> best = Recorder::stored(Recorder::kBestKey, why);
+    if (!best) {
+        std::cerr << "mirrapel: no replay of a best game to export (" << why << ")" << std::endl;
+        return 1;
+    }
+    const std::vector<std::uint8_t> bytes = replay::encode(*best);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "mirrapel: cannot write the replay to '" << path << "'" << std::endl;
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -140,6 +160,13 @@ int main(int argc, char** argv) {
     if (cl.highscoreUrl) settings::setHighscoreSubmitUrl(*cl.highscoreUrl);
     if (cl.seed) setGameSeed(*cl.seed);
 
+    // --export-replay needs the store and nothing more.
+    if (cl.exportPath) {
+        const int status = exportBestReplay(*cl.exportPath);
+        shutdownServices();
+        return status;
+    }
+
     AppDelegate& app = AppDelegate::start();
     eng::RunOptions options;
     options.headless = cl.headless;
@@ -149,7 +176,13 @@ int main(int argc, char** argv) {
     app.setOptions(options);
     app.setWindowIcon(eng::files::assetPath(std::string(catalogue::kWindowIcon)));
 
+    // Every game played is recorded, in the window and under a script alike.
+    std::optional<Recorder> recorder;
+    recorder.emplace(app.input(), TradeHelper::getDeviceId());
+    recorder->load();
+
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
+    recorder.reset();
     if (const eng::Window* window = app.window()) windowmemory::store(*window);
 
     shutdownServices();

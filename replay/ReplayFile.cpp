@@ -241,7 +241,8 @@ void decodeRun(Reader& r, Run& run, std::uint64_t& frames) {
         if (delta == kLongDelta) delta += r.bounded("an event's steps", std::numeric_limits<std::uint32_t>::max());
         if (r.failed()) break;
         step += delta;
-        if (step >= run.steps) {
+        // A close may come after the run's last step: it is what ended it.
+        if (step > run.steps || (step == run.steps && kind != kClose)) {
             r.fail(ReadError::BadValue, "an event at step " + std::to_string(step) + " of a run of " +
                                             std::to_string(run.steps) + " steps");
             break;

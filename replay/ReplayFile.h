@@ -49,7 +49,9 @@ enum class EventKind : std::uint8_t {
 };
 
 struct Event {
-    std::uint32_t step = 0; ///< steps since the run began; events come in step order
+    std::uint32_t step = 0; ///< steps since the run began; events come in step order. Delivered
+                            ///< before that step runs; only a Close may come at the run's
+                            ///< step count (the platform ended the game after its last step)
     EventKind kind = EventKind::TouchBegan;
     std::int16_t x = 0, y = 0; ///< touches, in whole logical units
     std::uint8_t key = 0;      ///< keys: the engine's key code as one byte (see keyByte)

@@ -1,5 +1,7 @@
 #include "state/DataHolder.h"
 
+#include "state/GameRecord.h"
+
 #include "engine/platform/Settings.h"
 
 #include <algorithm>
@@ -80,6 +82,7 @@ void DataHolder::storeSave(std::string board, std::string occupied, int secondsL
         entry(keys::kConti, true),        entry(keys::kLevel, level),   entry(keys::kMoveType, moveType),
         entry(keys::kChange, change),     entry(keys::kScore, score),   entry(keys::kTime, secondsLeft),
         entry(keys::kSaveBool, occupied), entry(keys::kSaveStr, board), entry(keys::kWin, false)};
+    record::addToGroup(group);
     store(
         std::move(group),
         [board = std::move(board), occupied = std::move(occupied), secondsLeft] {
@@ -106,6 +109,7 @@ void DataHolder::storeWin(Settled settled) {
     group.push_back(entry(keys::kLevel, next));
     group.push_back(entry(keys::kScore, final));
     group.push_back(entry(keys::kConti, false));
+    record::addToGroup(group);
     store(
         std::move(group),
         [next, hints, final, best] {
@@ -128,6 +132,7 @@ void DataHolder::storeLoss(Settled settled) {
                   entry(keys::kMoveType, 0), entry(keys::kChange, keys::kDefaultChange), entry(keys::kScore, 0),
                   entry(keys::kLastscore, 0), entry(keys::kTime, 0), entry(keys::kSaveBool, std::string()),
                   entry(keys::kSaveStr, std::string())});
+    record::addToGroup(group);
     store(
         std::move(group),
         [best] {

@@ -5,6 +5,13 @@
 namespace record {
 namespace {
 Listener* gListener = nullptr;
+GroupExtras gExtras;
+} // namespace
+
+void setGroupExtras(GroupExtras extras) { gExtras = std::move(extras); }
+
+void addToGroup(eng::Settings::Group& group) {
+    if (gExtras) gExtras(group);
 }
 
 void setListener(Listener* listener) { gListener = listener; }

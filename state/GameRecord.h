@@ -5,6 +5,9 @@
 // which also supplies the seeds the recorded game was dealt with. With no
 // listener the calls cost nothing and play is what the Parts describe.
 
+#include "engine/platform/Settings.h"
+
+#include <functional>
 #include <optional>
 
 namespace record {
@@ -31,5 +34,12 @@ void setListener(Listener* listener);
 [[nodiscard]] unsigned seedForPlay(int level);
 void pairRemoved();
 void levelEnded(int score, bool won);
+
+/// Adds the record's entries to a group of the game's progress (a save, a
+/// level's end), so that the store and the record are written in one
+/// transaction and never disagree after a crash. Empty: none.
+using GroupExtras = std::function<void(eng::Settings::Group&)>;
+void setGroupExtras(GroupExtras extras);
+void addToGroup(eng::Settings::Group& group);
 
 } // namespace record

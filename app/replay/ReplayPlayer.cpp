@@ -1,5 +1,7 @@
 #include "app/replay/ReplayPlayer.h"
 
+#include "app/replay/ReplayState.h"
+
 #include "engine/core/Scene.h"
 #include "engine/director/Director.h"
 #include "play/ScenePlay.h"
@@ -14,7 +16,26 @@ using Kind = eng::InputSeam::Kind;
 using replay::EventKind;
 } // namespace
 
-ReplayPlayer::ReplayPlayer(replay::Replay replay) : replay_(std::move(replay)) { record::setListener(this); }
+ReplayPlayer::ReplayPlayer(replay::Replay replay, std::function<void()> terminate)
+    : replay_(std::move(replay)), terminate_(std::move(terminate)) {
+    record::setListener(this);
+}
+
+void ReplayPlayer::levelEnded(int score, bool) {
+    progress_.levelEnded(score);
+    endHash_ = replaystate::hash();
+}
+
+void ReplayPlayer::finishRun() {
+    // A close after the run's last step: what the game did as it ended.
+    const replay::Run& run = replay_.runs[run_];
+    while (nextEvent_ < run.events.size()) {
+        if (run.events[nextEvent_++].kind == EventKind::Close && terminate_) terminate_();
+    }
+    if (seedsUsed_ != run.seeds.size())
+        stop("run " + std::to_string(run_ + 1) + " set up " + std::to_string(seedsUsed_) +
+             " play scenes, recorded " + std::to_string(run.seeds.size()));
+}
 
 ReplayPlayer::~ReplayPlayer() {
     if (record::listener() == this) record::setListener(nullptr);
@@ -72,16 +93,23 @@ void ReplayPlayer::startRun() {
     started_ = true;
 }
 
+void ReplayPlayer::finish() {
+    if (!stopped_.empty() || replay_.runs.empty()) return;
+    if (!started_) startRun();
+    for (;;) {
+        finishRun();
+        if (!stopped_.empty() || run_ + 1 >= replay_.runs.size()) return;
+        ++run_;
+        startRun();
+    }
+}
+
 void ReplayPlayer::eventsBefore(std::uint64_t, std::vector<eng::InputSeam::Event>& out) {
-    if (!stopped_.empty()) return;
+    if (!stopped_.empty() || replay_.runs.empty()) return;
     if (!started_) startRun();
     while (inRun_ >= replay_.runs[run_].steps) {
-        if (seedsUsed_ != replay_.runs[run_].seeds.size()) {
-            stop("run " + std::to_string(run_ + 1) + " set up " + std::to_string(seedsUsed_) +
-                 " play scenes, recorded " + std::to_string(replay_.runs[run_].seeds.size()));
-            return;
-        }
-        if (run_ + 1 >= replay_.runs.size()) return;
+        finishRun();
+        if (!stopped_.empty() || run_ + 1 >= replay_.runs.size()) return;
         ++run_;
         startRun();
     }
@@ -90,9 +118,18 @@ void ReplayPlayer::eventsBefore(std::uint64_t, std::vector<eng::InputSeam::Event
         const replay::Event& e = run.events[nextEvent_++];
         const eng::Vec2 at{static_cast<float>(e.x), static_cast<float>(e.y)};
         switch (e.kind) {
-        case EventKind::TouchBegan: out.emplace_back(Kind::TouchBegan, at); lastTouch_ = at; break;
-        case EventKind::TouchMoved: out.emplace_back(Kind::TouchMoved, at); lastTouch_ = at; break;
-        case EventKind::TouchEnded: out.emplace_back(Kind::TouchEnded, at); lastTouch_ = at; break;
+        case EventKind::TouchBegan:
+            out.emplace_back(Kind::TouchBegan, at);
+            lastTouch_ = at;
+            break;
+        case EventKind::TouchMoved:
+            out.emplace_back(Kind::TouchMoved, at);
+            lastTouch_ = at;
+            break;
+        case EventKind::TouchEnded:
+            out.emplace_back(Kind::TouchEnded, at);
+            lastTouch_ = at;
+            break;
         case EventKind::KeyDown:
             out.emplace_back(Kind::KeyDown, eng::Vec2{}, static_cast<eng::KeyCode>(*replay::engineKeyCode(e.key)));
             break;
@@ -115,7 +152,8 @@ void ReplayPlayer::eventsBefore(std::uint64_t, std::vector<eng::InputSeam::Event
         // Where the pointer really went is not kept, only that it moved
         // (what the game acts on): shown gliding toward the last touch.
         --pointerLeft_;
-        pointerAt_ = {pointerAt_.x + (lastTouch_.x - pointerAt_.x) / 4, pointerAt_.y + (lastTouch_.y - pointerAt_.y) / 4};
+        pointerAt_ = {pointerAt_.x + (lastTouch_.x - pointerAt_.x) / 4,
+                      pointerAt_.y + (lastTouch_.y - pointerAt_.y) / 4};
         wiggle_ = 1 - wiggle_;
         out.emplace_back(Kind::Pointer, eng::Vec2{std::round(pointerAt_.x) + static_cast<float>(wiggle_),
                                                   std::round(pointerAt_.y)});

@@ -15,6 +15,8 @@
 #include "state/GameRecord.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ struct GameProgress {
     std::uint32_t matches = 0;   ///< pairs removed
     void playSceneSetUp(int lvl) { level = lvl > 0 ? static_cast<std::uint32_t>(lvl) : 1; }
     void levelEnded(int score) {
-        if (score > 0 && static_cast<std::uint32_t>(score) > bestScore) bestScore = static_cast<std::uint32_t>(score);
+        if (score > 0 && static_cast<std::uint32_t>(score) > bestScore)
+            bestScore = static_cast<std::uint32_t>(score);
     }
 };
 
@@ -36,7 +39,9 @@ public:
     /// Steps a replay may last at all (about 46 hours of play).
     static constexpr std::uint64_t kMaxFrames = 10'000'000;
 
-    explicit ReplayPlayer(replay::Replay replay);
+    /// `terminate` is what the platform's end did in the recorded game
+    /// (the application's willTerminate), without ending this one.
+    ReplayPlayer(replay::Replay replay, std::function<void()> terminate);
     ~ReplayPlayer() override;
 
     /// Whether the replay can be played at all within the bounds; `why` says
@@ -44,11 +49,16 @@ public:
     [[nodiscard]] bool withinBounds(std::string& why) const;
     /// A step is left to run (and nothing stopped the playback).
     [[nodiscard]] bool hasStep() const;
+    /// Once no step is left: sets up the runs that had none and ends each
+    /// as it ended (a close after the last step), checking their seeds.
+    void finish();
     /// The playback was stopped: the game went another way than recorded, or
     /// a scene ran past the bounds. Empty while it goes on.
     [[nodiscard]] const std::string& stopped() const { return stopped_; }
     [[nodiscard]] const GameProgress& progress() const { return progress_; }
     [[nodiscard]] std::uint64_t framesRun() const { return framesRun_; }
+    /// The state's hash at the last level end (replaystate::hash), if any.
+    [[nodiscard]] const std::optional<std::uint64_t>& levelEndHash() const { return endHash_; }
     [[nodiscard]] const replay::Replay& replay() const { return replay_; }
 
     // InputSeam::Source
@@ -65,13 +75,16 @@ public:
     std::optional<unsigned> replayedSeed() override;
     void playSceneSetUp(unsigned seed, int level) override;
     void pairRemoved() override { ++progress_.matches; }
-    void levelEnded(int score, bool) override { progress_.levelEnded(score); }
+    void levelEnded(int score, bool won) override;
 
 private:
     void startRun();
+    void finishRun();
     void stop(std::string why);
 
     replay::Replay replay_;
+    std::function<void()> terminate_;
+    std::optional<std::uint64_t> endHash_;
     std::size_t run_ = 0;       // the run being played
     std::uint32_t inRun_ = 0;   // its next step
     std::size_t nextEvent_ = 0; // its next event

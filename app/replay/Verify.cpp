@@ -7,6 +7,7 @@
 #include "engine/cache/TextureCache.h"
 #include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
+#include "engine/platform/Settings.h"
 #include "replay/StateHash.h"
 #include "services/AssetCatalogue.h"
 #include "services/ResourceManager.h"
@@ -41,8 +42,9 @@ void write(std::ostream& out, const Line& l) {
     auto number = [](const std::optional<std::uint64_t>& v) { return v ? std::to_string(*v) : std::string("null"); };
     out << "{\"score\":" << (l.reached ? std::to_string(l.reached->bestScore) : "null")
         << ",\"level\":" << (l.reached ? std::to_string(l.reached->level) : "null")
-        << ",\"matches\":" << (l.reached ? std::to_string(l.reached->matches) : "null") << ",\"frames\":" << number(l.frames)
-        << ",\"hash\":" << (l.hash ? quoted(replay::hexOf(*l.hash)) : "null") << ",\"verdict\":" << quoted(l.verdict);
+        << ",\"matches\":" << (l.reached ? std::to_string(l.reached->matches) : "null")
+        << ",\"frames\":" << number(l.frames) << ",\"hash\":" << (l.hash ? quoted(replay::hexOf(*l.hash)) : "null")
+        << ",\"verdict\":" << quoted(l.verdict);
     if (!l.reason.empty()) out << ",\"reason\":" << quoted(l.reason);
     if (!l.differs.empty()) {
         out << ",\"differs\":[";
@@ -67,9 +69,10 @@ int play(const replay::Replay& replay, Line& line) {
         line.reason = "the game's atlases cannot be read";
         return kUnreadable;
     }
+    eng::Settings::shared().openInMemory();
     DataHolder::reset();
     AppDelegate app;
-    ReplayPlayer player(replay);
+    ReplayPlayer player(replay, [&app] { app.willTerminate(); });
     std::string why;
     if (!player.withinBounds(why)) {
         line.verdict = "too_long";
@@ -78,10 +81,11 @@ int play(const replay::Replay& replay, Line& line) {
     }
     app.input().setSource(&player);
     while (player.hasStep()) app.input().step(nullptr);
+    player.finish();
     app.input().setSource(nullptr);
     line.reached = player.progress();
     line.frames = player.framesRun();
-    line.hash = replaystate::hash();
+    line.hash = player.levelEndHash() ? *player.levelEndHash() : replaystate::hash();
     eng::Director::shared().reset();
     ResourceManager::destroyInstance();
     if (!player.stopped().empty()) {
@@ -103,6 +107,8 @@ int play(const replay::Replay& replay, Line& line) {
 
 bool loadLayouts() {
     eng::TextureCache& textures = eng::TextureCache::shared();
+    // Font pages and any picture asked for later come the same way.
+    textures.setLayoutOnly(true);
     for (std::string_view atlas : catalogue::kAtlases) {
         const std::string base = std::string(catalogue::kAtlasDir) + std::string(atlas);
         if (!textures.addLayoutOnly(base + ".png") ||

@@ -296,6 +296,7 @@ void TextureCache::addImageAsync(const std::string& path, Completion done) {
 
 Texture* TextureCache::addImage(const std::string& path) {
     if (Texture* cached = textureForKey(path)) return cached;
+    if (layoutOnly_) return addLayoutOnly(path);
     Decoded decoded = decode(path, impl_->wanted, premultipliedUploads());
     if (!decoded.surface) {
         log::error(kTag, "cannot load " + path + ": " + decoded.error);
@@ -312,8 +313,14 @@ namespace {
 std::optional<std::pair<int, int>> headerSize(const std::string& full) {
     std::ifstream in(full, std::ios::binary);
     if (!in) return std::nullopt;
-    auto u8 = [&]() -> int { const int c = in.get(); return c == EOF ? -1 : c; };
-    auto u16 = [&] { const int hi = u8(), lo = u8(); return hi < 0 || lo < 0 ? -1 : hi << 8 | lo; };
+    auto u8 = [&]() -> int {
+        const int c = in.get();
+        return c == EOF ? -1 : c;
+    };
+    auto u16 = [&] {
+        const int hi = u8(), lo = u8();
+        return hi < 0 || lo < 0 ? -1 : hi << 8 | lo;
+    };
     unsigned char head[24] = {};
     in.read(reinterpret_cast<char*>(head), 2);
     if (!in) return std::nullopt;

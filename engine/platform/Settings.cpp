@@ -92,7 +92,7 @@ bool fileExists(const std::string& file) {
 struct Connection {
     sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
-    sqlite3_stmt* upsert = nullptr; // null on a read-only connection
+    sqlite3_stmt* upsert = nullptr;       // null on a read-only connection
     sqlite3_stmt* recordSelect = nullptr; // null when the store has no records table
     sqlite3_stmt* recordUpsert = nullptr;
 
@@ -239,6 +239,8 @@ struct Settings::Impl {
     // one that existed but could not be read is never written in this run,
     // since the game's memory did not come from it.
     bool mayRetryWrite = true;
+    // Opened in memory on purpose: nothing is ever written, and that is no news.
+    bool memoryOnly = false;
     std::string path;
     // Groups written while the store could not be written; reads see them
     // first, and the next group that reaches the disk takes them along.
@@ -522,7 +524,7 @@ struct Settings::Impl {
 
     void closeAll() {
         pump(true);
-        if (!layer.empty()) {
+        if (!layer.empty() && !memoryOnly) {
             log::error(kTag, std::to_string(layer.size()) + " values kept in memory were never saved");
         }
         conn.close();
@@ -554,6 +556,14 @@ StoreAccess Settings::open(const std::string& dataDir) {
 }
 
 void Settings::close() { impl_->closeAll(); }
+
+void Settings::openInMemory() {
+    impl_->conn.close();
+    impl_->path.clear();
+    impl_->access = StoreAccess::Unavailable;
+    impl_->mayRetryWrite = false;
+    impl_->memoryOnly = true;
+}
 
 StoreAccess Settings::access() const { return impl_->access; }
 

@@ -65,6 +65,9 @@ public:
     static Settings& shared();
     /// Opens (or, when corrupt, replaces) DIR/settings.db.
     [[nodiscard]] StoreAccess open(const std::string& dataDir);
+    /// A store with no file: every group is kept in memory and read back
+    /// from there, and none is ever written (playing a replay back).
+    void openInMemory();
     /// Settles the queued groups first, waiting for the lock up to their
     /// deadlines (this is the end of the run, not a frame).
     void close();

@@ -237,7 +237,8 @@ TEST(ReplayFile, EventsThatCannotBeAreRefused) {
         {"a key that is none",
          {.seeds = {1}, .steps = 10, .events = {{.step = 5, .kind = EventKind::KeyUp, .key = 42}}}},
         {"a run without a play scene", {.seeds = {}, .steps = 10, .events = {}}},
-        {"a run begun in no known way", {.begin = static_cast<replay::RunBegin>(7), .seeds = {1}, .steps = 10, .events = {}}},
+        {"a run begun in no known way",
+         {.begin = static_cast<replay::RunBegin>(7), .seeds = {1}, .steps = 10, .events = {}}},
     };
     for (const BadRun& b : bad) {
         replay::Replay r;
