@@ -23,6 +23,7 @@
 #include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
+#include "services/HighscoreExchange.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
 #include "state/Random.h"
@@ -180,8 +181,17 @@ int main(int argc, char** argv) {
     std::optional<Recorder> recorder;
     recorder.emplace(app.input(), TradeHelper::getDeviceId());
     recorder->load();
+    // A best score goes to the highscore server with the replay of the game
+    // that reached it, when the recorder holds that game.
+    highscore::setReplaySource([&recorder](int score) -> std::optional<std::vector<std::uint8_t>> {
+        if (!recorder || !recorder->best() || recorder->best()->claim.score != static_cast<std::uint32_t>(score)) {
+            return std::nullopt;
+        }
+        return replay::encode(*recorder->best());
+    });
 
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
+    highscore::setReplaySource({});
     recorder.reset();
     if (const eng::Window* window = app.window()) windowmemory::store(*window);
 
