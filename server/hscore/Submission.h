@@ -52,6 +52,9 @@ struct Refusal {
 [[nodiscard]] std::variant<Submission, Refusal> parseSubmission(std::string_view body,
                                                                 const std::vector<std::string>& acceptedGames);
 
+// base64url without padding (RFC 4648, section 5), as Rp carries a replay.
+[[nodiscard]] std::string encodeBase64Url(std::string_view bytes);
+
 // Decodes and checks a body "Di=..&Gi=..&S=..&Rp=<base64url>": Di, Gi and
 // S as in a submission, Rp the replay file in base64url (RFC 4648 section
 // 5, padding optional), at most kMaxReplayBytes decoded.

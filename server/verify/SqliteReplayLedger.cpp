@@ -8,28 +8,30 @@
 
 namespace verify {
 
-namespace {
+namespace {} // namespace
 
-// A prepared statement for the length of one call.
-class Stmt {
+// A statement of the ledger's cache, borrowed for one call: reset and its
+// bindings cleared when the call is done with it.
+class SqliteReplayLedger::Stmt {
 public:
-    Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+    explicit Stmt(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~Stmt() {
+        if (stmt_ != nullptr) reset();
     }
-    ~Stmt() { sqlite3_finalize(stmt_); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     [[nodiscard]] bool ok() const { return stmt_ != nullptr; }
+    // A statement that could not be prepared binds nothing and steps to an error.
     Stmt& text(int i, std::string_view v) {
-        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        if (stmt_) sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Stmt& blob(int i, std::string_view v) {
-        sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        if (stmt_) sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Stmt& integer(int i, std::int64_t v) {
-        sqlite3_bind_int64(stmt_, i, v);
+        if (stmt_) sqlite3_bind_int64(stmt_, i, v);
         return *this;
     }
     void reset() {
@@ -48,8 +50,9 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+namespace {
+
 constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS replays (
   hash TEXT PRIMARY KEY NOT NULL, token TEXT NOT NULL, score INTEGER NOT NULL,
   state INTEGER NOT NULL, verdict TEXT, taken INTEGER NOT NULL,
@@ -81,7 +84,8 @@ std::unique_ptr<SqliteReplayLedger> SqliteReplayLedger::open(const std::string& 
     sqlite3_busy_timeout(db, 2000);
     std::unique_ptr<SqliteReplayLedger> ledger(new SqliteReplayLedger(db));
     if (!ledger->exec("PRAGMA journal_mode=WAL") || !ledger->exec("PRAGMA synchronous=NORMAL") ||
-        !ledger->exec(kSchema) || !ledger->exec("UPDATE replays SET claimed_until = 0 WHERE state = 1")) {
+        !ledger->exec(kSchema) || !ledger->exec("UPDATE replays SET claimed_until = 0 WHERE state = 1") ||
+        !ledger->loadReached()) {
         std::fprintf(stderr, "mirrapel-hscore: cannot set up %s: %s\n", path.c_str(), sqlite3_errmsg(db));
         return nullptr;
     }
@@ -90,7 +94,32 @@ std::unique_ptr<SqliteReplayLedger> SqliteReplayLedger::open(const std::string& 
 
 SqliteReplayLedger::SqliteReplayLedger(sqlite3* db) : db_(db) {}
 
-SqliteReplayLedger::~SqliteReplayLedger() { sqlite3_close(db_); }
+SqliteReplayLedger::~SqliteReplayLedger() {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
+
+bool SqliteReplayLedger::loadReached() {
+    Stmt last = prepared("SELECT coalesce(max(reached), 0) FROM period_scores");
+    if (last.step() != SQLITE_ROW) return false;
+    reached_ = last.column(0);
+    return true;
+}
+
+bool SqliteReplayLedger::run(const char* sql) { return prepared(sql).step() == SQLITE_DONE; }
+
+SqliteReplayLedger::Stmt SqliteReplayLedger::prepared(const char* sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return Stmt(nullptr);
+        }
+        it = cache_.emplace(sql, stmt).first;
+    }
+    return Stmt(it->second);
+}
 
 bool SqliteReplayLedger::exec(const char* sql) {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -98,11 +127,11 @@ bool SqliteReplayLedger::exec(const char* sql) {
 
 ReplayLedger::Taken SqliteReplayLedger::take(const PendingReplay& replay, std::size_t maxQueued) {
     std::lock_guard lock(mutex_);
-    if (!exec("BEGIN IMMEDIATE")) return Taken::failed;
+    if (!run("BEGIN IMMEDIATE")) return Taken::failed;
     Taken taken = Taken::failed;
     {
-        Stmt known(db_, "SELECT 1 FROM replays WHERE hash = ?");
-        Stmt waiting(db_, "SELECT count(*) FROM replays WHERE state = 1");
+        Stmt known = prepared("SELECT 1 FROM replays WHERE hash = ?");
+        Stmt waiting = prepared("SELECT count(*) FROM replays WHERE state = 1");
         const int rc = known.text(1, replay.hash).step();
         if (rc == SQLITE_ROW) {
             taken = Taken::known;
@@ -110,16 +139,16 @@ ReplayLedger::Taken SqliteReplayLedger::take(const PendingReplay& replay, std::s
             if (static_cast<std::size_t>(waiting.column(0)) >= maxQueued) {
                 taken = Taken::full;
             } else {
-                Stmt insert(db_, "INSERT INTO replays (hash, token, score, state, taken, device, replay) "
-                                 "VALUES (?, ?, ?, 1, ?, ?, ?)");
+                Stmt insert = prepared("INSERT INTO replays (hash, token, score, state, taken, device, replay) "
+                                       "VALUES (?, ?, ?, 1, ?, ?, ?)");
                 insert.text(1, replay.hash).text(2, replay.token).integer(3, replay.score);
                 insert.integer(4, replay.takenMs).text(5, replay.deviceId).blob(6, replay.replay);
                 if (insert.step() == SQLITE_DONE) taken = Taken::queued;
             }
         }
     }
-    if (taken == Taken::failed || !exec("COMMIT")) {
-        (void)exec("ROLLBACK");
+    if (taken == Taken::failed || !run("COMMIT")) {
+        (void)run("ROLLBACK");
         return Taken::failed;
     }
     return taken;
@@ -130,9 +159,9 @@ std::optional<std::vector<PendingReplay>> SqliteReplayLedger::claim(int count, i
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    Stmt update(db_, "UPDATE replays SET claimed_until = ?1 WHERE hash IN (SELECT hash FROM replays "
-                     "WHERE state = 1 AND claimed_until < ?2 ORDER BY taken LIMIT ?3) "
-                     "RETURNING hash, token, device, score, replay, taken");
+    Stmt update = prepared("UPDATE replays SET claimed_until = ?1 WHERE hash IN (SELECT hash FROM replays "
+                           "WHERE state = 1 AND claimed_until < ?2 ORDER BY taken LIMIT ?3) "
+                           "RETURNING hash, token, device, score, replay, taken");
     update.integer(1, now + std::int64_t{leaseSeconds} * 1000).integer(2, now).integer(3, count);
     std::vector<PendingReplay> out;
     int rc = SQLITE_ROW;
@@ -146,24 +175,24 @@ std::optional<std::vector<PendingReplay>> SqliteReplayLedger::claim(int count, i
 
 std::optional<std::int64_t> SqliteReplayLedger::waiting() {
     std::lock_guard lock(mutex_);
-    Stmt count(db_, "SELECT count(*) FROM replays WHERE state = 1");
+    Stmt count = prepared("SELECT count(*) FROM replays WHERE state = 1");
     if (count.step() != SQLITE_ROW) return std::nullopt;
     return count.column(0);
 }
 
 bool SqliteReplayLedger::judge(const std::string& hash, bool verified, std::string_view verdict) {
     std::lock_guard lock(mutex_);
-    if (!exec("BEGIN IMMEDIATE")) return false;
+    if (!run("BEGIN IMMEDIATE")) return false;
     bool ok = true;
     std::string token;
     std::int64_t score = 0;
     {
-        Stmt select(db_, "SELECT token, score FROM replays WHERE hash = ? AND state = 1");
+        Stmt select = prepared("SELECT token, score FROM replays WHERE hash = ? AND state = 1");
         select.text(1, hash);
         const int rc = select.step();
         if (rc == SQLITE_DONE) {
             // Judged already (another claim of the same replay).
-            (void)exec("ROLLBACK");
+            (void)run("ROLLBACK");
             return true;
         }
         ok = rc == SQLITE_ROW;
@@ -173,28 +202,30 @@ bool SqliteReplayLedger::judge(const std::string& hash, bool verified, std::stri
         }
     }
     if (ok) {
-        Stmt update(db_, "UPDATE replays SET state = ?, verdict = ?, device = NULL, replay = NULL WHERE hash = ?");
+        Stmt update =
+            prepared("UPDATE replays SET state = ?, verdict = ?, device = NULL, replay = NULL WHERE hash = ?");
         update.integer(1, verified ? kVerified : kRefused).text(2, verdict).text(3, hash);
         ok = update.step() == SQLITE_DONE;
     }
     if (ok && verified) {
-        Stmt raise(db_,
-                   "INSERT INTO verified (token, best) VALUES (?, ?) "
-                   "ON CONFLICT (token) DO UPDATE SET best = excluded.best WHERE excluded.best > verified.best");
+        Stmt raise =
+            prepared("INSERT INTO verified (token, best) VALUES (?, ?) "
+                     "ON CONFLICT (token) DO UPDATE SET best = excluded.best WHERE excluded.best > verified.best");
         ok = raise.text(1, token).integer(2, score).step() == SQLITE_DONE;
     }
     if (!ok) {
         std::fprintf(stderr, "mirrapel-hscore: recording a verdict failed: %s\n", sqlite3_errmsg(db_));
-        (void)exec("ROLLBACK");
+        (void)run("ROLLBACK");
         return false;
     }
-    return exec("COMMIT");
+    return run("COMMIT");
 }
 
 ReplayState SqliteReplayLedger::stateOf(std::string_view token, std::int32_t score) {
     std::lock_guard lock(mutex_);
-    Stmt select(db_, "SELECT state FROM replays WHERE token = ? AND score = ? ORDER BY state = 2 DESC, taken DESC "
-                     "LIMIT 1");
+    Stmt select =
+        prepared("SELECT state FROM replays WHERE token = ? AND score = ? ORDER BY state = 2 DESC, taken DESC "
+                 "LIMIT 1");
     select.text(1, token).integer(2, score);
     if (select.step() != SQLITE_ROW) return ReplayState::unknown;
     switch (select.column(0)) {
@@ -207,7 +238,7 @@ ReplayState SqliteReplayLedger::stateOf(std::string_view token, std::int32_t sco
 std::map<std::string, std::int32_t> SqliteReplayLedger::verifiedBests(const std::vector<std::string>& tokens) {
     std::lock_guard lock(mutex_);
     std::map<std::string, std::int32_t> out;
-    Stmt select(db_, "SELECT best FROM verified WHERE token = ?");
+    Stmt select = prepared("SELECT best FROM verified WHERE token = ?");
     for (const std::string& token : tokens) {
         if (select.text(1, token).step() == SQLITE_ROW) out[token] = static_cast<std::int32_t>(select.column(0));
         select.reset();
@@ -217,37 +248,34 @@ std::map<std::string, std::int32_t> SqliteReplayLedger::verifiedBests(const std:
 
 bool SqliteReplayLedger::enter(const std::vector<std::string>& periods, std::string_view token, std::int32_t score) {
     std::lock_guard lock(mutex_);
-    if (!exec("BEGIN IMMEDIATE")) return false;
+    if (!run("BEGIN IMMEDIATE")) return false;
     bool ok = true;
     for (const std::string& period : periods) {
-        // reached: the order of arrival, one counter for every board.
-        Stmt counter(db_, "INSERT INTO meta (name, value) VALUES ('reached', 1) ON CONFLICT (name) DO UPDATE "
-                          "SET value = value + 1 RETURNING value");
-        ok = counter.step() == SQLITE_ROW;
-        if (!ok) break;
-        const std::int64_t reached = counter.column(0);
-        Stmt upsert(db_, "INSERT INTO period_scores (period, token, best, reached) VALUES (?, ?, ?, ?) "
-                         "ON CONFLICT (period, token) DO UPDATE SET best = excluded.best, "
-                         "reached = excluded.reached WHERE excluded.best > period_scores.best");
+        // reached: the order of arrival, one counter for every board, kept
+        // in memory (one process owns the file) and read back at open.
+        const std::int64_t reached = ++reached_;
+        Stmt upsert = prepared("INSERT INTO period_scores (period, token, best, reached) VALUES (?, ?, ?, ?) "
+                               "ON CONFLICT (period, token) DO UPDATE SET best = excluded.best, "
+                               "reached = excluded.reached WHERE excluded.best > period_scores.best");
         upsert.text(1, period).text(2, token).integer(3, score).integer(4, reached);
         ok = upsert.step() == SQLITE_DONE;
         if (!ok) break;
     }
     if (!ok) {
         std::fprintf(stderr, "mirrapel-hscore: entering a period board failed: %s\n", sqlite3_errmsg(db_));
-        (void)exec("ROLLBACK");
+        (void)run("ROLLBACK");
         return false;
     }
-    return exec("COMMIT");
+    return run("COMMIT");
 }
 
 std::optional<std::vector<PeriodEntry>> SqliteReplayLedger::rows(std::string_view period, std::int64_t firstRank,
                                                                  std::int64_t count) {
     // The cost is linear in the rows above firstRank: a day's or a week's
     // board holds the records set in it, not the whole all-time board.
-    Stmt select(db_, "SELECT token, best, EXISTS (SELECT 1 FROM replays AS r WHERE r.token = p.token "
-                     "AND r.score = p.best AND r.state = 2) FROM period_scores AS p WHERE period = ? "
-                     "ORDER BY best DESC, reached LIMIT ? OFFSET ?");
+    Stmt select = prepared("SELECT token, best, EXISTS (SELECT 1 FROM replays AS r WHERE r.token = p.token "
+                           "AND r.score = p.best AND r.state = 2) FROM period_scores AS p WHERE period = ? "
+                           "ORDER BY best DESC, reached LIMIT ? OFFSET ?");
     select.text(1, period).integer(2, count).integer(3, firstRank - 1);
     std::vector<PeriodEntry> out;
     int rc = SQLITE_ROW;
@@ -268,11 +296,11 @@ std::optional<std::vector<PeriodEntry>> SqliteReplayLedger::top(std::string_view
 std::optional<std::vector<PeriodEntry>> SqliteReplayLedger::around(std::string_view period, std::string_view token,
                                                                    int around) {
     std::lock_guard lock(mutex_);
-    Stmt rank(db_, "SELECT count(*) + 1 FROM period_scores AS o, period_scores AS me "
-                   "WHERE me.period = ?1 AND me.token = ?2 AND o.period = ?1 "
-                   "AND (o.best > me.best OR (o.best = me.best AND o.reached < me.reached))");
+    Stmt rank = prepared("SELECT count(*) + 1 FROM period_scores AS o, period_scores AS me "
+                         "WHERE me.period = ?1 AND me.token = ?2 AND o.period = ?1 "
+                         "AND (o.best > me.best OR (o.best = me.best AND o.reached < me.reached))");
     rank.text(1, period).text(2, token);
-    Stmt exists(db_, "SELECT 1 FROM period_scores WHERE period = ? AND token = ?");
+    Stmt exists = prepared("SELECT 1 FROM period_scores WHERE period = ? AND token = ?");
     exists.text(1, period).text(2, token);
     const int found = exists.step();
     if (found == SQLITE_DONE) return std::vector<PeriodEntry>{};
@@ -284,8 +312,9 @@ std::optional<std::vector<PeriodEntry>> SqliteReplayLedger::around(std::string_v
 
 std::optional<std::vector<std::string>> SqliteReplayLedger::periods(std::string_view kind, int limit) {
     std::lock_guard lock(mutex_);
-    Stmt select(db_, "SELECT DISTINCT period FROM period_scores WHERE period >= ?1 || ':' AND period < ?1 || ';' "
-                     "ORDER BY period DESC LIMIT ?2");
+    Stmt select =
+        prepared("SELECT DISTINCT period FROM period_scores WHERE period >= ?1 || ':' AND period < ?1 || ';' "
+                 "ORDER BY period DESC LIMIT ?2");
     select.text(1, kind).integer(2, limit);
     std::vector<std::string> out;
     int rc = SQLITE_ROW;
@@ -296,18 +325,18 @@ std::optional<std::vector<std::string>> SqliteReplayLedger::periods(std::string_
 
 bool SqliteReplayLedger::remove(std::string_view token) {
     std::lock_guard lock(mutex_);
-    if (!exec("BEGIN IMMEDIATE")) return false;
-    Stmt boards(db_, "DELETE FROM period_scores WHERE token = ?");
-    Stmt best(db_, "DELETE FROM verified WHERE token = ?");
-    Stmt replays(db_, "UPDATE replays SET state = 3, verdict = 'removed', device = NULL, replay = NULL "
-                      "WHERE token = ?");
+    if (!run("BEGIN IMMEDIATE")) return false;
+    Stmt boards = prepared("DELETE FROM period_scores WHERE token = ?");
+    Stmt best = prepared("DELETE FROM verified WHERE token = ?");
+    Stmt replays = prepared("UPDATE replays SET state = 3, verdict = 'removed', device = NULL, replay = NULL "
+                            "WHERE token = ?");
     const bool ok = boards.text(1, token).step() == SQLITE_DONE && best.text(1, token).step() == SQLITE_DONE &&
                     replays.text(1, token).step() == SQLITE_DONE;
     if (!ok) {
-        (void)exec("ROLLBACK");
+        (void)run("ROLLBACK");
         return false;
     }
-    return exec("COMMIT");
+    return run("COMMIT");
 }
 
 } // namespace verify

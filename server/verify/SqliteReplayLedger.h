@@ -12,6 +12,7 @@
 #include <mutex>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace verify {
 
@@ -38,13 +39,21 @@ public:
     [[nodiscard]] bool remove(std::string_view token) override;
 
 private:
+    class Stmt;
     explicit SqliteReplayLedger(sqlite3* db);
+    // The statement of this text, prepared once; the text is a literal.
+    [[nodiscard]] Stmt prepared(const char* sql);
     [[nodiscard]] bool exec(const char* sql);
+    // One statement of the cache, run to its end.
+    [[nodiscard]] bool run(const char* sql);
+    [[nodiscard]] bool loadReached();
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> rows(std::string_view period, std::int64_t firstRank,
                                                                std::int64_t count);
 
     std::mutex mutex_;
     sqlite3* db_;
+    std::map<const char*, sqlite3_stmt*> cache_;
+    std::int64_t reached_ = 0; // the order of arrival on the period boards, the last one given
 };
 
 } // namespace verify

@@ -21,23 +21,6 @@
 namespace hscore::testing {
 namespace {
 
-std::string base64Url(std::string_view bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const char c : bytes) {
-        bits = (bits << 8) | static_cast<unsigned char>(c);
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            out += alphabet[(bits >> count) & 63];
-        }
-    }
-    if (count > 0) out += alphabet[(bits << (6 - count)) & 63];
-    return out;
-}
-
 // A replay the hostile verifier answers as the game's verifier would for a
 // consistent replay of this device and score; salt makes it another file.
 std::string honest(const std::string& device, int score, const std::string& salt = "") {
@@ -77,7 +60,7 @@ public:
     }
     httplib::Result replay(const std::string& device, int score, const std::string& bytes) {
         const std::string body = "Di=" + device + "&Gi=" + settings::HighscoreGameId +
-                                 "&S=" + std::to_string(score) + "&Rp=" + base64Url(bytes);
+                                 "&S=" + std::to_string(score) + "&Rp=" + encodeBase64Url(bytes);
         return client_->Post("/hscore4/replay", body, "application/x-www-form-urlencoded");
     }
     httplib::Result get(const std::string& path) { return client_->Get(path.c_str()); }
