@@ -157,10 +157,10 @@ int main(int argc, char** argv) {
         std::snprintf(device, sizeof device, "vload%08d", i);
         r.deviceId = device;
         const std::vector<std::uint8_t> b = replay::encode(r);
-        bodies.emplace_back("Di=" + r.deviceId + "&Gi=" + o.gameId + "&S=" + std::to_string(score) + "&Rp=" +
-                                hscore::encodeBase64Url(std::string(b.begin(), b.end())),
-                            "Di=" + r.deviceId + "&Gi=" + o.gameId + "&Gv=25&Gr=1&Dt=0&S=" + std::to_string(score) +
-                                "&P=");
+        bodies.emplace_back("Di=" + r.deviceId + "&Gi=" + o.gameId + "&S=" + std::to_string(score) +
+                                "&Rp=" + hscore::encodeBase64Url(std::string(b.begin(), b.end())),
+                            "Di=" + r.deviceId + "&Gi=" + o.gameId +
+                                "&Gv=25&Gr=1&Dt=0&S=" + std::to_string(score) + "&P=");
     }
 
     std::atomic<bool> running{true};
@@ -175,8 +175,8 @@ int main(int argc, char** argv) {
             client.set_tcp_nodelay(true);
             std::vector<double> mine;
             for (long k = c; running; k += o.plainConnections) {
-                const std::string body = "Di=pv" + std::to_string(o.plainBase + k % o.plainDevices) + "&Gi=" +
-                                         o.gameId + "&Gv=25&Gr=1&Dt=0&S=" + std::to_string(k % 997) + "&P=";
+                const std::string body = "Di=pv" + std::to_string(o.plainBase + k % o.plainDevices) +
+                                         "&Gi=" + o.gameId + "&Gv=25&Gr=1&Dt=0&S=" + std::to_string(k % 997) + "&P=";
                 const auto t = Clock::now();
                 auto res = client.Post("/hscore4", body, "application/x-www-form-urlencoded");
                 mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
         if (empty) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    std::printf("sent %d verified submissions (%.0f game levels each) in %.1f s: %.1f/s; %ld not answered 200\n", count,
-                static_cast<double>(base.claim.level), sendSeconds, count / sendSeconds, replayFailed.load());
+    std::printf("sent %d verified submissions (%.0f game levels each) in %.1f s: %.1f/s; %ld not answered 200\n",
+                count, static_cast<double>(base.claim.level), sendSeconds, count / sendSeconds, replayFailed.load());
     if (!plainMs.empty()) {
         std::printf("plain submissions beside them: %zu in %.1f s, %.0f/s, p50 %.2f ms, p99 %.2f ms, %ld failed\n",
                     plainMs.size(), sendSeconds, static_cast<double>(plainMs.size()) / sendSeconds,

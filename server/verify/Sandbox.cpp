@@ -184,6 +184,8 @@ void restrictFileSystem() {
     close(static_cast<int>(ruleset));
 }
 
+constexpr int kNiceness = 10;
+
 bool limit(int resource, rlim_t value) {
     const rlimit r{value, value};
     return setrlimit(resource, &r) == 0;
@@ -211,6 +213,9 @@ bool enterSandbox(const SandboxPlan& plan) {
     if (setrlimit(RLIMIT_CPU, &cpuLimit) != 0) return false;
     if (plan.memoryBytes > 0 && !limit(RLIMIT_AS, static_cast<rlim_t>(plan.memoryBytes))) return false;
     if (!limit(RLIMIT_FSIZE, 0) || !limit(RLIMIT_CORE, 0)) return false;
+    // Below the server's own threads: when the cores are short, answers to
+    // submissions come first and replays wait in the queue.
+    if (setpriority(PRIO_PROCESS, 0, kNiceness) != 0) return false;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
     restrictFileSystem();
     return installFilter();

@@ -13,7 +13,8 @@
 //   pipe it inherits, the only thing it can write.
 // - other processes: no signal but to itself, no ptrace, no fork (threads
 //   are allowed), no io_uring (its requests bypass the filter).
-// - resources: CPU time, address space, file size 0, no core file.
+// - resources: CPU time, address space, file size 0, no core file, and a
+//   lower priority than the server's threads (nice 10).
 // - identity: run by root, it becomes nobody first.
 
 #include <cstdint>
