@@ -9,6 +9,7 @@
 #include "app/WindowMemory.h"
 #include "app/replay/Recorder.h"
 #include "app/replay/Verify.h"
+#include "app/replay/Watch.h"
 #include "engine/cache/TextureCache.h"
 #include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
     std::string dataDir;
     if (cl.dataDir) {
         dataDir = *cl.dataDir;
-    } else if (scripted) {
+    } else if (scripted || cl.replayPath) {
         scratch = makeScratchDataDir();
         dataDir = scratch;
     } else {
@@ -152,7 +154,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     eng::files::setDataDir(dataDir);
-    const eng::StoreAccess store = eng::Settings::shared().open(dataDir);
+    // A replay watched stores nothing: its game's saves stay in memory.
+    const eng::StoreAccess store = cl.replayPath
+                                       ? (eng::Settings::shared().openInMemory(), eng::StoreAccess::Writable)
+                                       : eng::Settings::shared().open(dataDir);
     host::installDesktopHost();
     // Said once; each save that then fails says so again.
     if (store != eng::StoreAccess::Writable) TradeHelper::showToast(notices::kCannotSave, true);
@@ -177,10 +182,13 @@ int main(int argc, char** argv) {
     app.setOptions(options);
     app.setWindowIcon(eng::files::assetPath(std::string(catalogue::kWindowIcon)));
 
-    // Every game played is recorded, in the window and under a script alike.
+    // Every game played is recorded, in the window and under a script alike;
+    // a replay being watched is not.
     std::optional<Recorder> recorder;
-    recorder.emplace(app.input(), TradeHelper::getDeviceId());
-    recorder->load();
+    if (!cl.replayPath) {
+        recorder.emplace(app.input(), TradeHelper::getDeviceId());
+        recorder->load();
+    }
     // A best score goes to the highscore server with the replay of the game
     // that reached it, when the recorder holds that game.
     highscore::setReplaySource([&recorder](int score) -> std::optional<std::vector<std::uint8_t>> {
@@ -190,7 +198,19 @@ int main(int argc, char** argv) {
         return replay::encode(*recorder->best());
     });
 
+    std::unique_ptr<ReplayWatcher> watcher;
+    if (cl.replayPath) {
+        watcher = watcherForFile(app, *cl.replayPath);
+        if (!watcher) {
+            shutdownServices();
+            return 1;
+        }
+        app.input().setSource(watcher.get());
+    }
+
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
+    app.input().setSource(nullptr);
+    watcher.reset();
     highscore::setReplaySource({});
     recorder.reset();
     if (const eng::Window* window = app.window()) windowmemory::store(*window);

@@ -90,7 +90,8 @@ void Recorder::openRun(replay::RunBegin begin) {
 void Recorder::playSceneSetUp(unsigned seed, int level) {
     if (isFirstStart()) {
         const replay::RunBegin begin = runOpen_ ? replay::RunBegin::DialogButton : replay::RunBegin::Menu;
-        game_ = replay::Replay{.gameVersion = replaystate::gameVersion(), .deviceId = deviceId_, .claim = {}, .runs = {}};
+        game_ = replay::Replay{
+            .gameVersion = replaystate::gameVersion(), .deviceId = deviceId_, .claim = {}, .runs = {}};
         progress_ = {};
         endHash_.reset();
         openRun(begin);

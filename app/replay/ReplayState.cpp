@@ -2,7 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/director/Director.h"
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
 #include "replay/StateHash.h"
 #include "services/BuildSettings.h"

@@ -8,6 +8,7 @@
 #include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/Label.h"
 #include "replay/StateHash.h"
 #include "services/AssetCatalogue.h"
 #include "services/ResourceManager.h"
@@ -66,6 +67,10 @@ void write(std::ostream& out, const Line& l) {
 // in memory), no host, no window.
 int play(const replay::Replay& replay, Line& line) {
     eng::EngineContext engine;
+    // Text drawn again once the check is over (it may run inside another world).
+    struct Rasterising {
+        ~Rasterising() { eng::Label::setRasterising(true); }
+    } rasterisingAfter;
     if (!loadLayouts()) {
         line.verdict = "unreadable";
         line.reason = "the game's atlases cannot be read";
@@ -109,8 +114,10 @@ int play(const replay::Replay& replay, Line& line) {
 
 bool loadLayouts() {
     eng::TextureCache& textures = eng::TextureCache::shared();
-    // Font pages and any picture asked for later come the same way.
+    // Font pages and any picture asked for later come the same way, and
+    // text is laid out without being drawn.
     textures.setLayoutOnly(true);
+    eng::Label::setRasterising(false);
     for (std::string_view atlas : catalogue::kAtlases) {
         const std::string base = std::string(catalogue::kAtlasDir) + std::string(atlas);
         if (!textures.addLayoutOnly(base + ".png") ||
