@@ -202,7 +202,13 @@ bool enterSandbox(const SandboxPlan& plan) {
     }
     if (geteuid() == 0) {
         constexpr gid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) return false;
+        // The kernel's calls, not the C library's, which would also change
+        // the identity of every thread it counts as this process's: the
+        // child shares the server's memory until it executes the verifier.
+        if (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, nobody, nobody, nobody) != 0 ||
+            syscall(SYS_setresuid, nobody, nobody, nobody) != 0) {
+            return false;
+        }
     }
     // Set after the identity change, which clears it: the verifier dies
     // with the thread that runs it, never outliving a killed server.

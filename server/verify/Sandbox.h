@@ -1,7 +1,10 @@
 #pragma once
-// The fence around a verifier process, entered in the child between fork
-// and exec (so everything here is async-signal-safe: plain system calls on
-// memory prepared beforehand, no allocation, no lock).
+// The fence around a verifier process, entered in the child between its
+// start and exec. The child shares the server's memory until then (a
+// vfork-like start, so that starting it does not copy the page tables of a
+// server holding a million devices), so everything here is plain system
+// calls on memory prepared beforehand: no allocation, no lock, no C
+// library call that keeps state for the whole process.
 //
 // What it takes away, each for its own reason:
 // - sockets: a seccomp filter refuses socket() and socketpair(), and no

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -107,6 +108,40 @@ void readAnswer(std::string_view text, RunOutcome& out) {
     out.hash = string("hash");
 }
 
+bool place(int from, int to);
+
+// What the child needs, made before it starts.
+struct ChildPlan {
+    int replay;
+    int answer;
+    int devNull;
+    const char* const* argv;
+    const char* const* envp;
+    SandboxPlan sandbox;
+};
+
+// The child: shares the parent's memory (the parent waits until it calls
+// execve or exits) and has a copy of its descriptors.
+int childMain(void* arg) {
+    const ChildPlan& plan = *static_cast<const ChildPlan*>(arg);
+    // Its own process group, so that a timeout kills all it started.
+    setpgid(0, 0);
+    // The replay first: its descriptor may be one of 0 to 2 when the
+    // server was started with one of them closed.
+    const int replayAt = plan.replay <= 3 ? fcntl(plan.replay, F_DUPFD_CLOEXEC, 10) : plan.replay;
+    const int answerAt = plan.answer <= 3 ? fcntl(plan.answer, F_DUPFD_CLOEXEC, 10) : plan.answer;
+    const int nullAt = plan.devNull <= 3 ? fcntl(plan.devNull, F_DUPFD_CLOEXEC, 10) : plan.devNull;
+    if (replayAt < 0 || answerAt < 0 || nullAt < 0 || !place(replayAt, 3) || !place(nullAt, 0) ||
+        !place(answerAt, 1) || !place(nullAt, 2)) {
+        _exit(127);
+    }
+    // Nothing of the server's (its sockets, its database) stays open.
+    syscall(SYS_close_range, 4U, ~0U, 0U);
+    if (!enterSandbox(plan.sandbox)) _exit(126);
+    execve(plan.argv[0], const_cast<char* const*>(plan.argv), const_cast<char* const*>(plan.envp));
+    _exit(127);
+}
+
 // dup2 that also works when from is already to: dup2 then leaves the
 // close-on-exec flag set, and the verifier would find the descriptor gone.
 bool place(int from, int to) {
@@ -150,27 +185,15 @@ RunOutcome runVerifier(const std::string& program, std::string_view replay, cons
     plan.cpuSeconds = limits.cpuSeconds;
     plan.memoryBytes = limits.memoryBytes;
 
-    const pid_t pid = fork();
+    ChildPlan child{input.get(), answerWrite.get(), devNull.get(), argv.data(), envp.data(), plan};
+    // The child runs on a stack of its own in the parent's memory, which the
+    // parent leaves alone until the child has executed the verifier: no copy
+    // of the server's page tables per verification (a fork's cost grows with
+    // the board held in memory, and it stalls the server's threads while it
+    // copies).
+    std::vector<char> stack(256 * 1024);
+    const pid_t pid = clone(childMain, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &child);
     if (pid < 0) return out;
-    if (pid == 0) {
-        // Its own process group, so that a timeout kills all it started.
-        setpgid(0, 0);
-        // The replay first: its descriptor may be one of 0 to 2 when the
-        // server was started with one of them closed.
-        const int replayAt = input.get() <= 3 ? fcntl(input.get(), F_DUPFD_CLOEXEC, 10) : input.get();
-        const int answerAt =
-            answerWrite.get() <= 3 ? fcntl(answerWrite.get(), F_DUPFD_CLOEXEC, 10) : answerWrite.get();
-        const int nullAt = devNull.get() <= 3 ? fcntl(devNull.get(), F_DUPFD_CLOEXEC, 10) : devNull.get();
-        if (replayAt < 0 || answerAt < 0 || nullAt < 0 || !place(replayAt, 3) || !place(nullAt, 0) ||
-            !place(answerAt, 1) || !place(nullAt, 2)) {
-            _exit(127);
-        }
-        // Nothing of the server's (its sockets, its database) stays open.
-        syscall(SYS_close_range, 4U, ~0U, 0U);
-        if (!enterSandbox(plan)) _exit(126);
-        execve(argv[0], const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
-        _exit(127);
-    }
     answerWrite.reset();
     input.reset();
 
