@@ -23,6 +23,14 @@ namespace hscore {
 
 std::string defaultVerifier() { return MIRRAPEL_HSCORE_VERIFIER; }
 
+int defaultVerifyMemoryMb() {
+#if defined(__SANITIZE_ADDRESS__)
+    return 0;
+#else
+    return 512;
+#endif
+}
+
 namespace {
 
 // Settings by name, as flags ("--name VALUE") and as file lines

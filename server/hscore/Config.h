@@ -14,6 +14,9 @@ enum class VerifyMode { off, mark, require };
 
 // Where the game's executable is installed: the verifier by default.
 [[nodiscard]] std::string defaultVerifier();
+// 512, but 0 (no limit) in a sanitizer build, whose verifier reserves
+// terabytes of address space for its shadow memory at start.
+[[nodiscard]] int defaultVerifyMemoryMb();
 
 struct Config {
     std::string host = "127.0.0.1";                          // address to listen on
@@ -40,12 +43,12 @@ struct Config {
     std::string tlsKey;
     // Replays.
     VerifyMode verifyMode = VerifyMode::mark;
-    std::string verifier = defaultVerifier(); // run as VERIFIER --verify FILE
-    int verifyWorkers = 0;                    // verifier processes at once; 0: half the cores, at least 1
-    int verifyQueue = 1000;                   // replays waiting at most; beyond, refused at once
-    int verifyCpuSeconds = 2;                 // CPU time of one verifier process
-    int verifyMemoryMb = 512;                 // its address space; 0: no limit
-    int verifyTimeoutSeconds = 5;             // its wall time
+    std::string verifier = defaultVerifier();     // run as VERIFIER --verify FILE
+    int verifyWorkers = 0;                        // verifier processes at once; 0: half the cores, at least 1
+    int verifyQueue = 1000;                       // replays waiting at most; beyond, refused at once
+    int verifyCpuSeconds = 2;                     // CPU time of one verifier process
+    int verifyMemoryMb = defaultVerifyMemoryMb(); // its address space; 0: no limit
+    int verifyTimeoutSeconds = 5;                 // its wall time
 };
 
 // Verifier processes at once: config.verifyWorkers, or half the cores.
