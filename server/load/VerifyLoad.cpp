@@ -11,6 +11,8 @@
 //
 //   --burst N: N replays at once instead, timed until all are judged
 //   (verification capacity: run the server with --verify-workers 1).
+//   --bogus: replays of random bytes instead (a flood of junk), each of
+//   its own device and answered 200 (queued) or 503 (the queue full).
 
 #include "replay/ReplayFile.h"
 #include "server/hscore/Submission.h"
@@ -45,6 +47,7 @@ struct Options {
     int plainConnections = 0;
     int plainDevices = 100000;
     int plainBase = 0; // plain devices are pv<base + k>
+    bool bogus = false;
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
         else if (a == "--plain-connections") o.plainConnections = std::atoi(next().c_str());
         else if (a == "--plain-devices") o.plainDevices = std::atoi(next().c_str());
         else if (a == "--plain-base") o.plainBase = std::atoi(next().c_str());
+        else if (a == "--bogus") o.bogus = true;
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
@@ -156,7 +160,17 @@ int main(int argc, char** argv) {
         char device[32];
         std::snprintf(device, sizeof device, "vload%08d", i);
         r.deviceId = device;
-        const std::vector<std::uint8_t> b = replay::encode(r);
+        std::vector<std::uint8_t> b = replay::encode(r);
+        if (o.bogus) {
+            // As long as a real one, every byte drawn at random.
+            std::uint64_t x = 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(i + 1);
+            for (std::uint8_t& byte : b) {
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
+                byte = static_cast<std::uint8_t>(x);
+            }
+        }
         bodies.emplace_back("Di=" + r.deviceId + "&Gi=" + o.gameId + "&S=" + std::to_string(score) +
                                 "&Rp=" + hscore::encodeBase64Url(std::string(b.begin(), b.end())),
                             "Di=" + r.deviceId + "&Gi=" + o.gameId +
@@ -191,6 +205,7 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     std::atomic<int> nextJob{0};
     std::atomic<long> replayFailed{0};
+    std::atomic<long> replayBusy{0};
     // Senders at the rate: each job is due at t0 + i / rate (all at once in a burst).
     std::vector<std::thread> senders;
     for (int s = 0; s < 16; ++s) {
@@ -202,6 +217,10 @@ int main(int argc, char** argv) {
                 if (o.burst == 0) std::this_thread::sleep_until(t0 + std::chrono::duration<double>(i / o.rate));
                 auto a = client.Post("/hscore4/replay", bodies[static_cast<std::size_t>(i)].first,
                                      "application/x-www-form-urlencoded");
+                if (a && a->status == 503) {
+                    ++replayBusy;
+                    continue;
+                }
                 auto b = client.Post("/hscore4", bodies[static_cast<std::size_t>(i)].second,
                                      "application/x-www-form-urlencoded");
                 if (!a || a->status != 200 || !b || b->status != 200) ++replayFailed;
@@ -219,8 +238,10 @@ int main(int argc, char** argv) {
         if (empty) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    std::printf("sent %d verified submissions (%.0f game levels each) in %.1f s: %.1f/s; %ld not answered 200\n",
-                count, static_cast<double>(base.claim.level), sendSeconds, count / sendSeconds, replayFailed.load());
+    std::printf("sent %d %s (%.0f game levels each) in %.1f s: %.1f/s; %ld refused 503 (queue full), %ld not "
+                "answered 200\n",
+                count, o.bogus ? "bogus replays" : "verified submissions", static_cast<double>(base.claim.level),
+                sendSeconds, count / sendSeconds, replayBusy.load(), replayFailed.load());
     if (!plainMs.empty()) {
         std::printf("plain submissions beside them: %zu in %.1f s, %.0f/s, p50 %.2f ms, p99 %.2f ms, %ld failed\n",
                     plainMs.size(), sendSeconds, static_cast<double>(plainMs.size()) / sendSeconds,

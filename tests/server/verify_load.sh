@@ -8,7 +8,10 @@
 #    8 connections), with PREFILL devices on the board first: the queue's
 #    wait from the server's histogram, the plain path's rate and latency.
 #
-# 3. the same plain load without verification (--verify off), for comparison.
+# 3. the same plain load without verification (--verify off), for comparison;
+# 4. BOGUS replays of random bytes a second for SECONDS beside the plain
+#    load, to a server with the default queue (1000): the flood is bounded,
+#    the plain path's latency is what it keeps.
 #
 #   tests/server/verify_load.sh [BUILD_DIR]
 #   RATE=100 SECONDS=20 WORKERS=12 PREFILL=1000000 BURST=200 tests/server/verify_load.sh build
@@ -23,6 +26,7 @@ seconds=${SECONDS_RUN:-${SECONDS:-20}}
 workers=${WORKERS:-12}
 prefill=${PREFILL:-0}
 burst=${BURST:-200}
+bogus=${BOGUS:-1000}
 here=$(cd "$(dirname "$0")" && pwd)
 server=$build/server/mirrapel-hscore
 load=$build/server/mirrapel-hscore-load
@@ -95,3 +99,14 @@ for mode in mark off; do
     cat "$work/verified.txt"
   fi
 done
+
+echo "== $bogus bogus replays a second for $seconds s ($workers verifiers, queue 1000), beside the plain load tool ($prefill prefilled)"
+mkdir -p "$work/bogus"
+(( prefill > 0 )) && "$load" --prefill "$prefill" --data "$work/bogus"
+start_server bogus --data "$work/bogus" --verify-workers "$workers" --verify-queue 1000
+"$vload" --ports "$port" --replay "$replay" --rate "$bogus" --seconds "$seconds" --bogus >"$work/bogus.txt" &
+vpid=$!
+"$load" --port "$port" --requests 100000 --devices 2000 --connections 8 --expect "$work/expected" \
+  --score-base "$base"
+wait "$vpid"
+cat "$work/bogus.txt"
