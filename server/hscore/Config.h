@@ -49,6 +49,11 @@ struct Config {
     int verifyCpuSeconds = 2;                     // CPU time of one verifier process
     int verifyMemoryMb = defaultVerifyMemoryMb(); // its address space; 0: no limit
     int verifyTimeoutSeconds = 5;                 // its wall time
+    // Read each replay with the game's replay reader before queueing it:
+    // one that is no replay, names another device or claims another score
+    // is refused at once, without a verifier process. Off only in the tests
+    // that drive the verifier pool with replays that are not replay files.
+    bool verifyPrecheck = true;
 };
 
 // Verifier processes at once: config.verifyWorkers, or half the cores.

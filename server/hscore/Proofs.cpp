@@ -1,5 +1,7 @@
 #include "server/hscore/Proofs.h"
 
+#include "replay/ReplayFile.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,7 +30,8 @@ void logVerdict(std::string_view verdict, double seconds) {
 
 Proofs::Proofs(const Config& config, ScoreStore& store, std::unique_ptr<verify::ReplayLedger> ledger,
                Metrics& metrics, Clock clock)
-    : mode_(config.verifyMode), quiet_(config.quiet), store_(store), ledger_(std::move(ledger)), metrics_(metrics),
+    : mode_(config.verifyMode), quiet_(config.quiet), precheck_(config.verifyPrecheck), store_(store),
+      ledger_(std::move(ledger)), metrics_(metrics),
       clock_(clock ? std::move(clock) : Clock([] { return static_cast<std::int64_t>(std::time(nullptr)); })),
       maxQueued_(static_cast<std::size_t>(config.verifyQueue)), workers_(verifyWorkerCount(config)),
       // A claim outlasts a verification with room to spare, so no other
@@ -94,8 +97,24 @@ void Proofs::feed() {
 std::string Proofs::today() const { return verify::dayOf(clock_()); }
 std::string Proofs::thisWeek() const { return verify::weekOf(clock_()); }
 
-Proofs::Reply Proofs::offer(const ReplaySubmission& replay) {
-    const std::string token = store_.tokenOf(replay.deviceId);
+Proofs::Reply Proofs::offer(const ReplaySubmission& offered) {
+    if (precheck_) {
+        // The game's own reader, bounded in time and memory whatever the
+        // bytes: a flood of junk costs a read each, not a process each.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(offered.replay.data());
+        const replay::ReadResult read = replay::decode(bytes, offered.replay.size());
+        const char* why = nullptr;
+        if (!read.replay) why = "Malformed replay.";
+        else if (read.replay->deviceId != offered.deviceId) why = "This replay is another device's.";
+        else if (read.replay->claim.score != static_cast<std::uint32_t>(offered.score)) {
+            why = "This replay does not reach this score.";
+        }
+        if (why != nullptr) {
+            metrics_.refusal("invalid_replay");
+            return {kStatusRefused, why};
+        }
+    }
+    const std::string token = store_.tokenOf(offered.deviceId);
     const Lookup current = store_.find(token);
     if (current.failed) return {kStatusRefused, "Server error, please try again later."};
     const std::int32_t best = current.standing ? current.standing->best : -1;
@@ -104,14 +123,14 @@ Proofs::Reply Proofs::offer(const ReplaySubmission& replay) {
     // Only a replay that could change a board is run: one below the best
     // on the board, or of a best verified already, changes nothing. In
     // `mark` the board's best may be this very score, sent unproven before.
-    const bool changes =
-        replay.score > verifiedBest && replay.score >= best && (mode_ == VerifyMode::mark || replay.score > best);
+    const bool changes = offered.score > verifiedBest && offered.score >= best &&
+                         (mode_ == VerifyMode::mark || offered.score > best);
     if (!changes) return {200, replyJson("not_needed")};
-    const std::string hash = verify::replayHash(replay.replay);
+    const std::string hash = verify::replayHash(offered.replay);
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    switch (ledger_->take({hash, token, replay.deviceId, replay.score, replay.replay, now}, maxQueued_)) {
+    switch (ledger_->take({hash, token, offered.deviceId, offered.score, offered.replay, now}, maxQueued_)) {
     case verify::ReplayLedger::Taken::failed: return {kStatusRefused, "Server error, please try again later."};
     case verify::ReplayLedger::Taken::known: return {200, replyJson("known")};
     case verify::ReplayLedger::Taken::full:

@@ -48,7 +48,7 @@ public:
         int status = 200;
         std::string body;
     };
-    [[nodiscard]] Reply offer(const ReplaySubmission& replay);
+    [[nodiscard]] Reply offer(const ReplaySubmission& offered);
 
     // In `require` mode, before a submission is recorded: the refusal text
     // when the submission would raise the device's best without a verified
@@ -80,6 +80,7 @@ private:
 
     VerifyMode mode_;
     bool quiet_;
+    bool precheck_;
     ScoreStore& store_;
     std::unique_ptr<verify::ReplayLedger> ledger_;
     Metrics& metrics_;

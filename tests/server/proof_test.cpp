@@ -6,6 +6,7 @@
 
 #include "ServerFixture.h"
 
+#include "replay/ReplayFile.h"
 #include "server/hscore/PlayerToken.h"
 #include "server/verify/SqliteReplayLedger.h"
 
@@ -30,7 +31,8 @@ std::string honest(const std::string& device, int score, const std::string& salt
 
 class ProofServer {
 public:
-    explicit ProofServer(VerifyMode mode, const std::filesystem::path& dir = {}, int queue = 1000) {
+    explicit ProofServer(VerifyMode mode, const std::filesystem::path& dir = {}, int queue = 1000,
+                         bool precheck = false) {
         Config config;
         config.host = "127.0.0.1";
         config.port = 0;
@@ -46,6 +48,8 @@ public:
 #endif
         config.ratePerAddress = 0;
         config.ratePerDevice = 0;
+        // The hostile verifier's replays are commands, not replay files.
+        config.verifyPrecheck = precheck;
         dir_ = dir.empty() ? std::filesystem::path(temp_.path()) : dir;
         auto store = SqliteScoreStore::open((dir_ / "hscore.db").string());
         auto ledger = verify::SqliteReplayLedger::open((dir_ / "verify.db").string());
@@ -286,6 +290,49 @@ TEST(Proofs, AFullQueueRefusesAtOnceAndPlainSubmissionsGoOn) {
     EXPECT_EQ(res->status, 200);
     // Not a timing assertion: a stalled server would take the hangs' seconds.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+}
+
+// The game's replay reader in front of the queue: what is no replay, or
+// names another device or score, costs no verifier process.
+TEST(Proofs, AReplayThatCannotBeTheClaimIsRefusedBeforeAnyProcess) {
+    ProofServer server(VerifyMode::mark, {}, 1000, true);
+    replay::Replay r;
+    r.gameVersion = "1.0.0/25";
+    r.deviceId = "pre";
+    r.claim.score = 700;
+    replay::Run run;
+    run.seeds = {7};
+    run.steps = 60;
+    r.runs.push_back(run);
+    r.claim.frames = run.steps;
+    const std::vector<std::uint8_t> encoded = replay::encode(r);
+    const std::string good(encoded.begin(), encoded.end());
+    std::string flipped = good;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 1);
+    struct Case {
+        std::string device;
+        int score;
+        std::string bytes;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"pre", 700, std::string(4000, 'z'), "Malformed replay."},
+        {"pre", 700, flipped, "Malformed replay."},
+        {"pre", 700, good.substr(0, good.size() - 3), "Malformed replay."},
+        {"thief", 700, good, "This replay is another device's."},
+        {"pre", 900, good, "This replay does not reach this score."},
+    };
+    for (const Case& c : cases) {
+        const auto res = server.replay(c.device, c.score, c.bytes);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 600) << c.answer;
+        EXPECT_EQ(res->body, c.answer);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(server.judged(), 0);
+    // A readable replay of the claim goes on to the verifier.
+    EXPECT_EQ(server.replay("pre", 700, good)->body, "{\"replay\":\"queued\"}");
+    server.waitJudged(1);
 }
 
 TEST(Proofs, TodaysAndThisWeeksBoardsKeepTheirArchive) {
