@@ -36,7 +36,7 @@ Proofs::Proofs(const Config& config, ScoreStore& store, std::unique_ptr<verify::
       maxQueued_(static_cast<std::size_t>(config.verifyQueue)), workers_(verifyWorkerCount(config)),
       // A claim outlasts a verification with room to spare, so no other
       // process takes a replay this one is still running.
-      leaseSeconds_(config.verifyTimeoutSeconds + 10) {
+      leaseSeconds_(config.verifyTimeoutSeconds + 10), maxOffering_(std::max(1, workerCount(config) / 4)) {
     verify::PoolSettings settings;
     settings.program = config.verifier;
     settings.workers = workers_;
@@ -98,6 +98,17 @@ std::string Proofs::today() const { return verify::dayOf(clock_()); }
 std::string Proofs::thisWeek() const { return verify::weekOf(clock_()); }
 
 Proofs::Reply Proofs::offer(const ReplaySubmission& offered) {
+    if (++offering_ > maxOffering_) {
+        --offering_;
+        metrics_.refusal("verify_busy");
+        return {503, "The server is busy checking games; try again later."};
+    }
+    const Reply reply = take(offered);
+    --offering_;
+    return reply;
+}
+
+Proofs::Reply Proofs::take(const ReplaySubmission& offered) {
     if (precheck_) {
         // The game's own reader, bounded in time and memory whatever the
         // bytes: a flood of junk costs a read each, not a process each.

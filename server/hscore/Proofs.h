@@ -73,6 +73,7 @@ public:
     [[nodiscard]] VerifyMode mode() const { return mode_; }
 
 private:
+    [[nodiscard]] Reply take(const ReplaySubmission& offered);
     void judged(const verify::Job& job, const verify::Result& result);
     void record(const verify::Job& job, const verify::Result& result);
     // Claims waiting replays from the ledger while a verifier is free.
@@ -89,6 +90,11 @@ private:
     int workers_;
     int leaseSeconds_;
     std::atomic<int> inflight_{0};
+    // Requests taking a replay in at once, at most offering_: a flood of
+    // replays then holds that many of the server's request threads, never
+    // all of them, and the rest are answered 503 at once.
+    int maxOffering_;
+    std::atomic<int> offering_{0};
     std::mutex feedMutex_;
     std::condition_variable feedWake_;
     bool stopping_ = false;
