@@ -80,6 +80,7 @@ constexpr NamedKey kKeys[] = {
     {"f1", eng::KeyCode::F1},
     {"?", eng::KeyCode::Question},
     {"question", eng::KeyCode::Question},
+    {"r", eng::KeyCode::R},
 };
 
 // Commands that take no argument.

@@ -11,6 +11,7 @@
 #include "app/replay/Verify.h"
 #include "app/replay/Watch.h"
 #include "engine/cache/TextureCache.h"
+#include "frontend/SceneMenu.h"
 #include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/core/Log.h"
@@ -21,6 +22,7 @@
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Settings.h"
+#include "game/GameContext.h"
 #include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
@@ -59,7 +61,6 @@ void shutdownServices() {
     eng::Director::shared().reset();
     eng::HttpClient::shared().shutdown();
     eng::TextureCache::shared().shutdown();
-    host::uninstallDesktopHost();
     eng::Audio::shared().shutdown();
     eng::Settings::shared().close();
     AppDelegate::shutdown();
@@ -137,8 +138,6 @@ int main(int argc, char** argv) {
     // path as the window's close button, which stores a level in play.
     eng::quitsignals::install();
     const bool scripted = cl.scriptPath.has_value();
-    // What the dump reports is kept only for a script; a real game keeps none.
-    if (scripted) ScriptRunner::installRecorders();
     std::string scratch;
     std::string dataDir;
     if (cl.dataDir) {
@@ -158,7 +157,11 @@ int main(int argc, char** argv) {
     const eng::StoreAccess store = cl.replayPath
                                        ? (eng::Settings::shared().openInMemory(), eng::StoreAccess::Writable)
                                        : eng::Settings::shared().open(dataDir);
-    host::installDesktopHost();
+    // The game's holders, the desktop host among them; gone before the
+    // engine's world.
+    GameContext game;
+    // What the dump reports is kept only for a script; a real game keeps none.
+    if (scripted) ScriptRunner::installRecorders();
     // Said once; each save that then fails says so again.
     if (store != eng::StoreAccess::Writable) TradeHelper::showToast(notices::kCannotSave, true);
     eng::links::setOpeningEnabled(!scripted);
@@ -188,6 +191,7 @@ int main(int argc, char** argv) {
     if (!cl.replayPath) {
         recorder.emplace(app.input(), TradeHelper::getDeviceId());
         recorder->load();
+        offerBestReplayInMenu(app, *recorder);
     }
     // A best score goes to the highscore server with the replay of the game
     // that reached it, when the recorder holds that game.
@@ -209,9 +213,12 @@ int main(int argc, char** argv) {
     }
 
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
+    // A replay still being watched from the menu leaves the real store as it was.
+    eng::Settings::shared().endSandbox();
     app.input().setSource(nullptr);
     watcher.reset();
     highscore::setReplaySource({});
+    SceneMenu::setWatchBest({});
     recorder.reset();
     if (const eng::Window* window = app.window()) windowmemory::store(*window);
 

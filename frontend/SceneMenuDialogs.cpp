@@ -49,6 +49,11 @@ void SceneMenu::onKeyReleased(eng::KeyCode key) {
         ui::pressButton(buttonMenu, "bt-play");
         return;
     }
+    if (key == eng::KeyCode::R) {
+        // Watched in place of the menu, which comes back after it.
+        if (!watchBest() || !watchBest()()) TradeHelper::showToast("No best game recorded yet", false);
+        return;
+    }
     // Escape is the desktop's back key.
     if (key != eng::KeyCode::Back && key != eng::KeyCode::Escape) return;
     ui::playClick();

@@ -320,13 +320,13 @@ void decodeRun(Reader& r, Run& run, std::uint64_t& frames) {
 } // namespace
 
 std::uint8_t keyByte(int engineKeyCode) {
-    if (engineKeyCode == 6 || (engineKeyCode >= 100 && engineKeyCode <= 110))
+    if (engineKeyCode == 6 || (engineKeyCode >= 100 && engineKeyCode <= 111))
         return static_cast<std::uint8_t>(engineKeyCode);
     return 255;
 }
 
 std::optional<int> engineKeyCode(std::uint8_t byte) {
-    if (byte == 6 || (byte >= 100 && byte <= 110)) return byte;
+    if (byte == 6 || (byte >= 100 && byte <= 111)) return byte;
     if (byte == 255) return 1000;
     return std::nullopt;
 }
@@ -348,6 +348,9 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> encode(const Replay& replay) {
     Writer w;
+    // Room for the header and the texts up front (also keeps GCC 12 at -O3
+    // from a false warning about writing into an empty vector).
+    w.out.reserve(64 + 2 * kMaxTextBytes);
     w.out.insert(w.out.end(), kMagic.begin(), kMagic.end());
     w.byte(kFormatVersion);
     w.text(replay.gameVersion);

@@ -70,7 +70,7 @@ const std::string& text() {
                                      "Arrow keys: move the keyboard cursor over the board\n"
                                      "Enter or Space: touch the tile under the cursor\n"
                                      "In a dialog, Enter: its first button; Escape: close it\n"
-                                     "In the menu, Enter: play; Escape: leave the game\n"
+                                     "In the menu, Enter: play; R: watch your best game; Escape: leave\n"
                                      "F11 or Alt+Enter: full screen\n"
                                      "F1 or ?: this help\n"
                                      "\n"

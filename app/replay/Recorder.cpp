@@ -137,7 +137,9 @@ std::optional<replay::Replay> Recorder::game() const {
                .level = progress_.level,
                .matches = progress_.matches,
                .frames = frames,
-               .hash = endHash_ ? *endHash_ : replaystate::hash()};
+               // A record that ends at no level's end claims no state: it is
+               // cut inside a step, where the check cannot look.
+               .hash = endHash_ ? *endHash_ : 0};
     return r;
 }
 

@@ -42,6 +42,8 @@ public:
     /// no game is being recorded.
     [[nodiscard]] std::optional<replay::Replay> game() const;
     [[nodiscard]] const std::optional<replay::Replay>& best() const { return best_; }
+    /// The pointer's last place as the director was told it.
+    [[nodiscard]] eng::Vec2 pointerAt() const { return pointerAt_; }
 
     // InputSeam::Tap
     void delivered(std::uint64_t step, const eng::InputSeam::Event& event) override;

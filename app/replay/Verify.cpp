@@ -9,10 +9,9 @@
 #include "engine/director/Director.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/Label.h"
+#include "game/GameContext.h"
 #include "replay/StateHash.h"
 #include "services/AssetCatalogue.h"
-#include "services/ResourceManager.h"
-#include "state/DataHolder.h"
 
 #include <fstream>
 #include <ostream>
@@ -67,6 +66,8 @@ void write(std::ostream& out, const Line& l) {
 // in memory), no host, no window.
 int play(const replay::Replay& replay, Line& line) {
     eng::EngineContext engine;
+    // The game's holders at their start values, gone before the engine's world.
+    GameContext game;
     // Text drawn again once the check is over (it may run inside another world).
     struct Rasterising {
         ~Rasterising() { eng::Label::setRasterising(true); }
@@ -77,7 +78,6 @@ int play(const replay::Replay& replay, Line& line) {
         return kUnreadable;
     }
     eng::Settings::shared().openInMemory();
-    DataHolder::reset();
     AppDelegate app;
     ReplayPlayer player(replay, [&app] { app.willTerminate(); });
     std::string why;
@@ -94,7 +94,6 @@ int play(const replay::Replay& replay, Line& line) {
     line.frames = player.framesRun();
     line.hash = player.levelEndHash() ? *player.levelEndHash() : replaystate::hash();
     eng::Director::shared().reset();
-    ResourceManager::destroyInstance();
     if (!player.stopped().empty()) {
         line.verdict = player.stopped().find("longer") != std::string::npos ? "too_long" : "diverged";
         line.reason = player.stopped();
@@ -105,7 +104,7 @@ int play(const replay::Replay& replay, Line& line) {
     if (line.reached->level != c.level) line.differs.emplace_back("level");
     if (line.reached->matches != c.matches) line.differs.emplace_back("matches");
     if (*line.frames != c.frames) line.differs.emplace_back("frames");
-    if (*line.hash != c.hash) line.differs.emplace_back("hash");
+    if (c.hash != 0 && *line.hash != c.hash) line.differs.emplace_back("hash");
     line.verdict = line.differs.empty() ? "ok" : "mismatch";
     return line.differs.empty() ? kVerified : kRefused;
 }

@@ -9,24 +9,30 @@
 #include "engine/platform/InputSeam.h"
 
 #include <memory>
+#include <optional>
 
 class ReplayWatcher : public eng::InputSeam::Source {
 public:
-    /// `terminate` as for ReplayPlayer.
-    ReplayWatcher(replay::Replay replay, std::function<void()> terminate);
+    /// `terminate` as for ReplayPlayer; `leave` runs when the watcher asks
+    /// to leave (default: the director's end).
+    ReplayWatcher(replay::Replay replay, std::function<void()> terminate, std::function<void()> leave = {});
 
     void eventsBefore(std::uint64_t step, std::vector<eng::InputSeam::Event>& out) override;
     void live(const eng::InputSeam::Event& event) override;
     [[nodiscard]] long speed() const override;
 
     [[nodiscard]] bool over() const { return over_; }
+    /// Where the real pointer was last seen while watching, if it moved.
+    [[nodiscard]] const std::optional<eng::Vec2>& livePointer() const { return livePointer_; }
 
 private:
     void tell(const std::string& text);
 
     ReplayPlayer player_;
+    std::function<void()> leave_;
     bool started_ = false;
     bool over_ = false;
+    std::optional<eng::Vec2> livePointer_;
 };
 
 /// The watcher of the replay in the file at `path`, for `app`'s seam; null,
@@ -35,3 +41,10 @@ namespace eng {
 class Application;
 }
 [[nodiscard]] std::unique_ptr<ReplayWatcher> watcherForFile(eng::Application& app, const std::string& path);
+
+class Recorder;
+/// Gives the menu's R key its meaning: the best game's replay is watched in
+/// place of the menu. Meanwhile the store is a sandbox in memory (the real
+/// one is neither read nor written) and the recorder hears nothing; leaving
+/// puts both back and builds a new menu, which reloads the stored state.
+void offerBestReplayInMenu(eng::Application& app, Recorder& recorder);

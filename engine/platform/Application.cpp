@@ -238,6 +238,7 @@ KeyCode keyCodeOf(SDL_Keycode key) {
     case SDLK_DOWN: return KeyCode::Down;
     case SDLK_p: return KeyCode::P;
     case SDLK_h: return KeyCode::H;
+    case SDLK_r: return KeyCode::R;
     case SDLK_F1: return KeyCode::F1;
     default: return KeyCode::Other;
     }

@@ -242,6 +242,16 @@ struct Settings::Impl {
     // Opened in memory on purpose: nothing is ever written, and that is no news.
     bool memoryOnly = false;
     std::string path;
+    // The store set aside while a sandbox is in use (beginSandbox).
+    struct Aside {
+        Connection conn;
+        StoreAccess access;
+        bool mayRetryWrite;
+        bool memoryOnly;
+        std::string path;
+        std::map<std::string, Value> layer;
+    };
+    std::optional<Aside> aside;
     // Groups written while the store could not be written; reads see them
     // first, and the next group that reaches the disk takes them along.
     std::map<std::string, Value> layer;
@@ -384,7 +394,9 @@ struct Settings::Impl {
             sqlite3_stmt* upsert = conn.recordUpsert;
             if (!upsert) return SQLITE_MISUSE;
             sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_blob(upsert, 2, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
+            // An empty vector's data may be null, which SQLite binds as NULL.
+            if (bytes->empty()) sqlite3_bind_zeroblob(upsert, 2, 0);
+            else sqlite3_bind_blob(upsert, 2, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
             const int rc = sqlite3_step(upsert);
             sqlite3_reset(upsert);
             sqlite3_clear_bindings(upsert);
@@ -556,6 +568,34 @@ StoreAccess Settings::open(const std::string& dataDir) {
 }
 
 void Settings::close() { impl_->closeAll(); }
+
+void Settings::beginSandbox() {
+    Impl& m = *impl_;
+    if (m.aside) return;
+    // What waits for the lock belongs to the real store: settled first.
+    m.pump(true);
+    m.aside = Impl::Aside{std::move(m.conn), m.access,          m.mayRetryWrite,
+                          m.memoryOnly,      std::move(m.path), std::move(m.layer)};
+    m.conn = Connection{};
+    m.path.clear();
+    m.layer.clear();
+    m.access = StoreAccess::Unavailable;
+    m.mayRetryWrite = false;
+    m.memoryOnly = true;
+}
+
+void Settings::endSandbox() {
+    Impl& m = *impl_;
+    if (!m.aside) return;
+    m.pump(true);
+    m.conn = std::move(m.aside->conn);
+    m.access = m.aside->access;
+    m.mayRetryWrite = m.aside->mayRetryWrite;
+    m.memoryOnly = m.aside->memoryOnly;
+    m.path = std::move(m.aside->path);
+    m.layer = std::move(m.aside->layer);
+    m.aside.reset();
+}
 
 void Settings::openInMemory() {
     impl_->conn.close();

@@ -68,6 +68,12 @@ public:
     /// A store with no file: every group is kept in memory and read back
     /// from there, and none is ever written (playing a replay back).
     void openInMemory();
+    /// Until endSandbox, the store is an empty one in memory: reads see
+    /// only what was written since, and the real store is neither read nor
+    /// written (a replay watched inside the running game). Groups still
+    /// waiting for the lock are settled first.
+    void beginSandbox();
+    void endSandbox();
     /// Settles the queued groups first, waiting for the lock up to their
     /// deadlines (this is the end of the run, not a frame).
     void close();

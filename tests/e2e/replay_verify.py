@@ -100,7 +100,7 @@ def damaged(good):
         ("other rules", reseal(good[:version_at + 1] + b"9.9.9/99" + good[version_at + 1 + good[version_at]:]),
          1, "other_version"),
         ("a score it did not reach", reseal(replace_varint(good, f["claim"], score + 10)), 2, "mismatch"),
-        ("another hash", reseal(good[:f["hash"]] + bytes(8) + good[f["hash"] + 8:]), 2, "mismatch"),
+        ("another hash", reseal(good[:f["hash"]] + b"\xff" * 8 + good[f["hash"] + 8:]), 2, "mismatch"),
         ("another seed", reseal(replace_varint(good, seed_at, seed ^ 1)), 2, None),
         ("an input stream that never ends",
          reseal(good[:-4] + b"\x00" * 64 + good[-4:]), 1, "unreadable"),
@@ -119,6 +119,69 @@ def too_long(good, f, frames):
     steps, _ = varint(good, at)
     longer = replace_varint(good, at, steps + 10**9)
     return reseal(replace_varint(longer, f["frames"], frames + 10**9))
+
+
+def tables(data_dir):
+    with sqlite3.connect(os.path.join(data_dir, "settings.db")) as db:
+        return (db.execute("select key, value from settings order by key").fetchall(),
+                db.execute("select key, value from records order by key").fetchall())
+
+
+def watch_from_menu(data_dir, store):
+    """The menu's R key plays the best game in place of the menu; Escape
+    brings the menu back, and the store is as it was."""
+    game = determinism_pinned.Game(data_dir, seed=1)
+    game.send('until 300 scene == "menu"', "wait 1")
+    game.dump()
+    # After the start's own writes (the launch counter).
+    before = tables(data_dir)
+    game.send("key r", 'until 30 scene == "play"',
+              "until 600 data.highscore == %d" % store["highscore"])
+    watching = game.dump()
+    game.send("key escape", 'until 10 scene == "menu"', "wait 1")
+    back = game.dump()
+    after = tables(data_dir)
+    game.finish()
+    if watching["data"]["level"] != determinism_pinned.LEVELS_WON + 1:
+        fail("from the menu, the best game ends in level %s" % watching["data"]["level"])
+    # The menu reloads what the store holds: the game saved in level 4.
+    if back["data"]["level"] != store["level"] or not back["data"]["conti"]:
+        fail("after watching, the menu shows %s" % back["data"])
+    if after != before:
+        fail("watching a replay changed the store: %s" % [row for row in after[0] if row not in before[0]])
+    fresh = determinism_pinned.Game(os.path.join(data_dir, "fresh"), seed=1)
+    fresh.send('until 300 scene == "menu"', "wait 1", "key r", "frames 3")
+    said = [h["args"][0] for h in fresh.dump()["host"] if h["method"] == "showToast"]
+    fresh.finish()
+    if "No best game recorded yet" not in said:
+        fail("R with no best game said %s" % said)
+
+
+def damaged_record(data_dir):
+    """A record the store holds damaged is set aside with one line; the game
+    plays on, and the best game's record is untouched."""
+    db_path = os.path.join(data_dir, "settings.db")
+    with sqlite3.connect(db_path) as db:
+        good = db.execute("select value from records where key = 'replay_game'").fetchone()[0]
+        best = db.execute("select value from records where key = 'replay_best'").fetchone()[0]
+        broken = good[:20] + bytes([good[20] ^ 0x40]) + good[21:]
+        db.execute("update records set value = ? where key = 'replay_game'", (broken,))
+    log = os.path.join(data_dir, "damaged.log")
+    with open(log, "w") as err:
+        game = subprocess.Popen([BINARY, "--headless", "--seed", "3", "--script", "-", "--data-dir", data_dir],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err, text=True)
+        out, _ = game.communicate('until 300 scene == "menu"\nwait 1\nclick bt-play\n'
+                                  'until 30 scene == "play"\nuntil 30 play.status == 2\ndump -\n', timeout=120)
+    if game.returncode != 0 or json.loads(out.splitlines()[-1])["scene"] != "play":
+        fail("with a damaged record the game did not play on (exit %d)" % game.returncode)
+    with open(log) as f:
+        said = [line for line in f if "replay_game" in line]
+    if len(said) != 1 or "set aside" not in said[0]:
+        fail("the damaged record was not set aside with one line: %s" % said)
+    with sqlite3.connect(db_path) as db:
+        records = dict(db.execute("select key, value from records"))
+    if records.get("replay_game.damaged") != broken or records.get("replay_best") != best:
+        fail("the damaged record was not kept aside, or the best one changed: %s" % sorted(records))
 
 
 def lost_game(base):
@@ -186,6 +249,8 @@ def main():
         if seen["scene"] != "play" or seen["data"]["level"] != determinism_pinned.LEVELS_WON + 1:
             fail("watched, the best game ends in %s, level %s" % (seen["scene"], seen["data"]["level"]))
 
+        watch_from_menu(data_dir, store)
+        damaged_record(data_dir)
         lost_game(data_dir)
 
         with open(best, "rb") as f:
