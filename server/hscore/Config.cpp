@@ -175,6 +175,14 @@ const std::vector<Setting>& settings() {
              c.verifier = v;
              return std::nullopt;
          }},
+        {"verify-precheck", "on|off",
+         "read each replay with the game's replay reader before queueing it (default on; off only to test a"
+         " verifier of your own with files that are no replays)",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (v != "on" && v != "off") return "expects on or off";
+             c.verifyPrecheck = v == "on";
+             return std::nullopt;
+         }},
         intSetting("verify-workers", "N", "verifier processes at once (default half the cores, at least 1)",
                    &Config::verifyWorkers, 1, 1024),
         intSetting("verify-queue", "N", "replays waiting for a verifier at most; beyond, refused (default 1000)",

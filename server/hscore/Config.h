@@ -51,8 +51,9 @@ struct Config {
     int verifyTimeoutSeconds = 5;                 // its wall time
     // Read each replay with the game's replay reader before queueing it:
     // one that is no replay, names another device or claims another score
-    // is refused at once, without a verifier process. Off only in the tests
-    // that drive the verifier pool with replays that are not replay files.
+    // is refused at once, without a verifier process. Off only to test the
+    // verifier pool with a verifier of one's own and files that are no
+    // replays (the server's tests do).
     bool verifyPrecheck = true;
 };
 

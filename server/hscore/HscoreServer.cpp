@@ -186,11 +186,7 @@ http::Response HscoreServer::handle(const http::Request& req) {
 http::Response HscoreServer::submit(const http::Request& req) {
     http::Response res;
     // Every submission counts against its address, well-formed or not.
-    if (!perAddress_.allow(req.peer)) {
-        metrics_.refusal("rate_per_address");
-        refuse(res, "Too many submissions from your network, please wait a minute.");
-        return res;
-    }
+    if (overRate(perAddress_, req.peer, res)) return res;
     // A larger body is not read into memory.
     if (req.bodyTooLarge || req.body.size() > kMaxSubmissionBytes) {
         metrics_.refusal("too_large");
@@ -204,11 +200,7 @@ http::Response HscoreServer::submit(const http::Request& req) {
         return res;
     }
     const auto& submission = std::get<Submission>(parsed);
-    if (!perDevice_.allow(submission.deviceId)) {
-        metrics_.refusal("rate_per_device");
-        refuse(res, "Too many submissions from this device, please wait a minute.");
-        return res;
-    }
+    if (overRate(perDevice_, submission.deviceId, res)) return res;
     Lookup prior;
     if (proofs_) {
         prior = store_->find(store_->tokenOf(submission.deviceId));
@@ -238,13 +230,18 @@ http::Response HscoreServer::submit(const http::Request& req) {
     return res;
 }
 
+bool HscoreServer::overRate(RateLimiter& limiter, std::string_view key, http::Response& res) {
+    if (limiter.allow(key)) return false;
+    const bool address = &limiter == &perAddress_;
+    metrics_.refusal(address ? "rate_per_address" : "rate_per_device");
+    refuse(res, address ? "Too many submissions from your network, please wait a minute."
+                        : "Too many submissions from this device, please wait a minute.");
+    return true;
+}
+
 http::Response HscoreServer::submitReplay(const http::Request& req) {
     http::Response res;
-    if (!perAddress_.allow(req.peer)) {
-        metrics_.refusal("rate_per_address");
-        refuse(res, "Too many submissions from your network, please wait a minute.");
-        return res;
-    }
+    if (overRate(perAddress_, req.peer, res)) return res;
     if (!proofs_) {
         // An older game's server: the game sends its submission anyway.
         text(res, 404, "Replays are not verified here.\n");
@@ -262,11 +259,7 @@ http::Response HscoreServer::submitReplay(const http::Request& req) {
         return res;
     }
     const auto& replay = std::get<ReplaySubmission>(parsed);
-    if (!perDevice_.allow(replay.deviceId)) {
-        metrics_.refusal("rate_per_device");
-        refuse(res, "Too many submissions from this device, please wait a minute.");
-        return res;
-    }
+    if (overRate(perDevice_, replay.deviceId, res)) return res;
     const Proofs::Reply reply = proofs_->offer(replay);
     res.status = reply.status;
     if (reply.status == 200) {

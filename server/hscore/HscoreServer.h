@@ -51,6 +51,9 @@ private:
     [[nodiscard]] http::Response handle(const http::Request& req);
     [[nodiscard]] http::Response submit(const http::Request& req);
     [[nodiscard]] http::Response submitReplay(const http::Request& req);
+    // Counts a submission (or a replay) against limiter under key; true,
+    // with res the refusal, when it is over the limit.
+    [[nodiscard]] bool overRate(RateLimiter& limiter, std::string_view key, http::Response& res);
     [[nodiscard]] http::Response board(const http::Request& req);
     [[nodiscard]] http::Response leaderboard(const http::Request& req);
     [[nodiscard]] http::Response health();

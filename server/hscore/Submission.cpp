@@ -44,6 +44,24 @@ std::optional<Refusal> readInteger(std::string_view name, std::string_view text,
     return std::nullopt;
 }
 
+// Each of members exactly once, in values in the members' order; nothing else.
+template <std::size_t N>
+std::optional<Refusal> collectMembers(const std::vector<FormField>& fields,
+                                      const std::array<std::string_view, N>& members,
+                                      std::array<const std::string*, N>& values) {
+    for (const FormField& field : fields) {
+        const auto it = std::find(members.begin(), members.end(), field.key);
+        if (it == members.end()) return refuse("Unknown member in submission.");
+        const auto index = static_cast<std::size_t>(it - members.begin());
+        if (values[index] != nullptr) return refuse("Repeated member " + field.key + ".");
+        values[index] = &field.value;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (values[i] == nullptr) return refuse("Missing member " + std::string(members[i]) + ".");
+    }
+    return std::nullopt;
+}
+
 // base64url, "=" padding allowed at the end only; nullopt for anything else.
 std::optional<std::string> decodeBase64Url(std::string_view text) {
     while (!text.empty() && text.back() == '=') text.remove_suffix(1);
@@ -105,16 +123,7 @@ std::variant<Submission, Refusal> parseSubmission(std::string_view body,
     if (!fields) return refuse("Malformed submission.");
 
     std::array<const std::string*, kMembers.size()> values{};
-    for (const FormField& field : *fields) {
-        const auto it = std::find(kMembers.begin(), kMembers.end(), field.key);
-        if (it == kMembers.end()) return refuse("Unknown member in submission.");
-        const auto index = static_cast<std::size_t>(it - kMembers.begin());
-        if (values[index] != nullptr) return refuse("Repeated member " + field.key + ".");
-        values[index] = &field.value;
-    }
-    for (std::size_t i = 0; i < kMembers.size(); ++i) {
-        if (values[i] == nullptr) return refuse("Missing member " + std::string(kMembers[i]) + ".");
-    }
+    if (auto r = collectMembers(*fields, kMembers, values)) return *r;
     const std::string& deviceId = *values[0];
     const std::string& gameId = *values[1];
 
@@ -143,16 +152,7 @@ std::variant<ReplaySubmission, Refusal> parseReplaySubmission(std::string_view b
     const auto fields = parseForm(body);
     if (!fields) return refuse("Malformed submission.");
     std::array<const std::string*, members.size()> values{};
-    for (const FormField& field : *fields) {
-        const auto it = std::find(members.begin(), members.end(), field.key);
-        if (it == members.end()) return refuse("Unknown member in submission.");
-        const auto index = static_cast<std::size_t>(it - members.begin());
-        if (values[index] != nullptr) return refuse("Repeated member " + field.key + ".");
-        values[index] = &field.value;
-    }
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (values[i] == nullptr) return refuse("Missing member " + std::string(members[i]) + ".");
-    }
+    if (auto r = collectMembers(*fields, members, values)) return *r;
     if (!isValidIdentifier(*values[0])) return refuse("Invalid device id.");
     if (std::find(acceptedGames.begin(), acceptedGames.end(), *values[1]) == acceptedGames.end()) {
         return refuse("Unknown game.");

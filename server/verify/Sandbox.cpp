@@ -48,24 +48,21 @@ public:
     // Refused when any bit of mask is set in argument arg. Ends the check of
     // this call either way, so it must come after every plain refuse().
     void refuseWhenBits(long nr, int arg, std::uint32_t mask, int error) {
-        add(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 4);
-        loadArg(arg);
-        add(BPF_JMP | BPF_JSET | BPF_K, mask, 0, 1);
-        add(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error));
-        add(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+        onArgument(nr, arg, BPF_JSET, mask, false, error);
     }
-    // Allowed only when argument arg has a bit of mask (or equals value).
+    // Allowed only when argument arg has a bit of mask; ends the check too.
     void allowOnlyWhenBits(long nr, int arg, std::uint32_t mask, int error) {
-        add(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 4);
-        loadArg(arg);
-        add(BPF_JMP | BPF_JSET | BPF_K, mask, 1, 0);
-        add(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error));
-        add(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+        onArgument(nr, arg, BPF_JSET, mask, true, error);
     }
     void allowOnlyWhenEqual(long nr, int arg, std::uint32_t value, int error) {
+        onArgument(nr, arg, BPF_JEQ, value, true, error);
+    }
+    // For call nr: test argument arg against k (BPF_JSET: any bit, BPF_JEQ:
+    // equal); a match allows the call when matchAllows, else refuses it.
+    void onArgument(long nr, int arg, std::uint16_t test, std::uint32_t k, bool matchAllows, int error) {
         add(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 4);
         loadArg(arg);
-        add(BPF_JMP | BPF_JEQ | BPF_K, value, 1, 0);
+        add(static_cast<std::uint16_t>(BPF_JMP | test | BPF_K), k, matchAllows ? 1 : 0, matchAllows ? 0 : 1);
         add(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error));
         add(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
     }

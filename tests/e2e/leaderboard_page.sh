@@ -27,7 +27,7 @@ trap '[[ -n ${HSCORE_PID:-} ]] && kill -KILL "$HSCORE_PID" 2>/dev/null; rm -rf "
 # replay's bytes say: three of the devices send one that verifies.
 [[ -x ${MIRRAPEL_HOSTILE_VERIFIER:-} ]] || { echo "FAIL: no MIRRAPEL_HOSTILE_VERIFIER"; exit 1; }
 start_hscore "$work/data" --info '<script>window.__injected = true</script><b>Season</b> & "friends"' \
-  --verify mark --verifier "$MIRRAPEL_HOSTILE_VERIFIER" --rate-per-device 0
+  --verify mark --verifier "$MIRRAPEL_HOSTILE_VERIFIER" --verify-precheck off --rate-per-device 0
 
 ids=()
 scores=(900 1500 300 1500 1200 50 700 1500 0 2500 1100 800)

@@ -163,7 +163,8 @@ def verified_boards(cluster):
     kinds = {d: rng.choice(["honest", "honest", "inflated", "none"]) for d in devices}
     plan = [(rng.choice(devices), rng.randrange(0, 60)) for _ in range(400)]
     rng.shuffle(plan)
-    extra = ["--verify", "mark", "--verifier", VERIFIER, "--verify-workers", "2", "--verify-timeout", "2"]
+    extra = ["--verify", "mark", "--verifier", VERIFIER, "--verify-precheck", "off", "--verify-workers", "2",
+             "--verify-timeout", "2"]
     cluster.create("verified")
     setups = {
         "sqlite": [Server("sqlite-verified", ["--data", os.path.join(WORK, "sqlite-verified")], extra)],
