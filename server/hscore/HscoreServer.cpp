@@ -33,6 +33,8 @@ constexpr int kPeriodRows = 10;
 constexpr std::int64_t kMaxNeighbourRank = 10000;
 // Rows of a JSON board query at most.
 constexpr int kMaxQueryRows = 100;
+// Names an archive query lists at most: a year of days.
+constexpr int kMaxArchiveNames = 366;
 
 using Clock = std::chrono::steady_clock;
 
@@ -330,6 +332,29 @@ http::Response HscoreServer::leaderboard(const http::Request& req) {
 
 http::Response HscoreServer::board(const http::Request& req) {
     http::Response res;
+    // The archive: the names of the days' or weeks' boards, newest first.
+    if (req.hasParam("archive")) {
+        const std::string kind = req.param("archive");
+        if (!proofs_ || (kind != "day" && kind != "week")) {
+            text(res, proofs_ ? 400 : 404, proofs_ ? "Expected archive=day|week.\n" : "No archive here.\n");
+            return res;
+        }
+        const auto names = proofs_->ledger().periods(kind, kMaxArchiveNames);
+        if (!names) {
+            text(res, 503, "The leaderboard is not available right now.\n");
+            return res;
+        }
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+        w.StartObject();
+        w.Key("archive");
+        w.StartArray();
+        for (const std::string& name : *names) w.String(name.c_str());
+        w.EndArray();
+        w.EndObject();
+        res.setContent(std::string(buffer.GetString(), buffer.GetSize()) + "\n", "application/json; charset=utf-8");
+        return res;
+    }
     const std::string period = req.hasParam("period") ? req.param("period") : "all";
     int limit = 10;
     int around = 0;

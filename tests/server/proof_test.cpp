@@ -335,6 +335,26 @@ TEST(Proofs, AReplayThatCannotBeTheClaimIsRefusedBeforeAnyProcess) {
     server.waitJudged(1);
 }
 
+TEST(Proofs, TheArchiveListsTheBoardsKept) {
+    ProofServer server(VerifyMode::mark);
+    ASSERT_EQ(server.submit("day-one", 40)->status, 200);
+    for (const char* kind : {"day", "week"}) {
+        const auto res = server.get(std::string("/board?archive=") + kind);
+        ASSERT_TRUE(res);
+        rapidjson::Document doc;
+        doc.Parse(res->body.c_str());
+        ASSERT_TRUE(doc.IsObject() && doc["archive"].IsArray()) << res->body;
+        ASSERT_EQ(doc["archive"].Size(), 1u);
+        const std::string name = doc["archive"][0].GetString();
+        EXPECT_TRUE(verify::isPeriodName(name) && name.starts_with(kind)) << name;
+        // The archived board by its name is the board of now.
+        const auto board = server.board(name);
+        ASSERT_EQ(board["top"].Size(), 1u);
+        EXPECT_EQ(board["top"][0]["best"].GetInt(), 40);
+    }
+    EXPECT_EQ(server.get("/board?archive=month")->status, 400);
+}
+
 TEST(Proofs, TodaysAndThisWeeksBoardsKeepTheirArchive) {
     TempDir dir;
     auto ledger = verify::SqliteReplayLedger::open((std::filesystem::path(dir.path()) / "verify.db").string());
