@@ -158,6 +158,7 @@ rapidjson::Document buildStateDump(bool consume) {
     doc.AddMember("host", dumpHost(a), a);
     doc.AddMember("links", dumpLinks(a), a);
     doc.AddMember("help", host::help::isShown(), a);
+    doc.AddMember("help_page", host::help::page(), a);
 
     const SceneMenu* menu = scene ? SceneMenu::fromScene(scene) : nullptr;
     doc.AddMember("menu", menu ? dumpMenu(*menu, a) : rapidjson::Value(), a);

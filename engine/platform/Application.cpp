@@ -140,8 +140,9 @@ int Application::run() {
             rate.count(window_ ? &window_->renderer() : nullptr, window_ ? window_->pixelSize() : Size{}, last,
                        frequency);
     }
+    const int status = director.endedWithFailure() ? 1 : 0;
     director.reset();
-    return 0;
+    return status;
 }
 
 void Application::step(bool draw) {
@@ -269,6 +270,7 @@ bool repeats(KeyCode key) {
 } // namespace
 
 void Application::queueKeyEvent(const SDL_Event& event) {
+    using K = InputSeam::Kind;
     const SDL_Keycode sym = event.key.keysym.sym;
     const bool down = event.type == SDL_KEYDOWN;
     const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
@@ -276,15 +278,29 @@ void Application::queueKeyEvent(const SDL_Event& event) {
         window_->toggleFullscreen();
         return;
     }
+    // The game acts on a release, so a release whose press it never heard
+    // (Alt+Enter's Enter let go after Alt, a key held when the window got
+    // the focus) must not reach it.
+    const auto held = std::find(keysDown_.begin(), keysDown_.end(), sym);
+    if (!down) {
+        if (held == keysDown_.end()) return;
+        keysDown_.erase(held);
+        input_.post({K::KeyUp, {}, keyCodeOf(sym)});
+        return;
+    }
     if (alt) return; // Alt+F4 and friends belong to the window manager
     // Keys without a meaning still reach the game as Other: "any key" is one.
     if (isModifier(sym)) return;
     const KeyCode key = keyCodeOf(sym);
-    // Held arrows walk on; any other held key acts once.
-    if (down && event.key.repeat && !repeats(key)) return;
-    using K = InputSeam::Kind;
-    input_.post({down ? K::KeyDown : K::KeyUp, {}, key});
-    if (down && event.key.repeat) input_.post({K::KeyUp, {}, key});
+    if (event.key.repeat) {
+        // Held arrows walk on; any other held key acts once.
+        if (!repeats(key)) return;
+        input_.post({K::KeyDown, {}, key});
+        input_.post({K::KeyUp, {}, key});
+        return;
+    }
+    if (held == keysDown_.end()) keysDown_.push_back(sym);
+    input_.post({K::KeyDown, {}, key});
 }
 
 void Application::handleEvent(const SDL_Event& event, bool input) {

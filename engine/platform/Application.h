@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 union SDL_Event;
 
@@ -116,6 +117,9 @@ private:
     std::unique_ptr<Window> window_;
     InputSeam input_{*this};
     void queueKeyEvent(const SDL_Event& event);
+    /// Keys whose press reached the game and whose release has not yet:
+    /// a release only reaches it after its press did.
+    std::vector<std::int32_t> keysDown_;
     bool background_ = false;
     bool mouseDown_ = false;
     bool terminating_ = false;

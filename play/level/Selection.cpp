@@ -53,7 +53,7 @@ bool ScenePlay::onTouchBegan(const eng::Touch& touch) {
     record::pairRemoved();
     play(catalogue::kSoundLinkTrue);
     // Score before the combo adds its bonus.
-    DataHolder::score += rules::kPointsPerPair;
+    DataHolder::addScore(rules::kPointsPerPair);
     addCombo();
     return false;
 }
@@ -103,7 +103,7 @@ void ScenePlay::addCombo() {
     const rules::ComboStep* step = rules::comboStep(flow_.comboLength);
     if (!step) return;
     play(step->sound);
-    DataHolder::score += step->bonus;
+    DataHolder::addScore(step->bonus);
     screen_.showComboPicture(step->picture);
 }
 

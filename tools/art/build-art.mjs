@@ -13,6 +13,7 @@ import { checkAnimal, readAnimalList } from './noto.mjs';
 import { lettering } from './palette.mjs';
 import { comboWords, hintBadge, timerFill, timerGround } from './play.mjs';
 import { bee, cloud, logo, menuAnimals, playButton, rankBadge } from './menu.mjs';
+import { rulePictures } from './rules.mjs';
 import { background, splash } from './textures.mjs';
 import { blackArea, darkPlate, inkText, panel, rectButton, roundButton, switchButton, wordArt } from './ui.mjs';
 
@@ -88,6 +89,7 @@ const textures = [
   ['background', 'background.jpg', background],
   ['loading-bar', 'loading-bar.png', timerFill],
   ['ic-splash', 'ic-splash.jpg', splash],
+  ...rulePictures,
 ];
 
 mkdirSync(join(outDir, 'svg'), { recursive: true });
