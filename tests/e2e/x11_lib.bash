@@ -18,14 +18,21 @@ x11_work() {
   trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 }
 
-# Starts a virtual X server as a job of this shell, waits up to 5 s for it to
-# answer and points the game at it rather than at the off-screen driver the
-# headless runs pick. Sets $display and $xvfb, its process. $1, when given,
-# is the screen's size (WxH; 1600x1000 else).
+# Starts a virtual X server as a job of this shell, on a display number the
+# server picks itself (window tests run side by side, and two servers must
+# never share a display), waits up to 5 s for it to answer and points the
+# game at it rather than at the off-screen driver the headless runs pick.
+# Sets $display and $xvfb, its process. $1, when given, is the screen's size
+# (WxH; 1600x1000 else).
 x11_display() {
-  display=:$((100 + RANDOM % 800))
-  Xvfb "$display" -screen 0 "${1:-1600x1000}x24" -nolisten tcp >/dev/null 2>&1 &
+  local number
+  number=$(mktemp)
+  Xvfb -displayfd 5 -screen 0 "${1:-1600x1000}x24" -nolisten tcp 5>"$number" >/dev/null 2>&1 &
   xvfb=$!
+  for _ in $(seq 50); do [ -s "$number" ] && break; sleep 0.1; done
+  display=:$(head -n 1 "$number")
+  rm -f "$number"
+  [ "$display" != ":" ] || { echo "FAIL: the X server did not start"; exit 1; }
   for _ in $(seq 50); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
   export DISPLAY=$display
   unset SDL_VIDEODRIVER
