@@ -80,6 +80,8 @@ constexpr NamedKey kKeys[] = {
     {"f1", eng::KeyCode::F1},
     {"?", eng::KeyCode::Question},
     {"question", eng::KeyCode::Question},
+    {"tab", eng::KeyCode::Tab},
+    {"shift+tab", eng::KeyCode::BackTab},
 };
 
 // Commands that take no argument.
@@ -140,7 +142,7 @@ ParsedLine parseScriptLine(std::string_view line) {
         c.key = keyNamed(w[1]);
         if (c.key == eng::KeyCode::None)
             return error("key does not know '" + std::string(w[1]) +
-                         "' (back, escape, enter, space, left, right, up, down, p, h, f1, ?)");
+                         "' (back, escape, enter, space, left, right, up, down, p, h, f1, ?, tab, shift+tab)");
         c.kind = K::Key;
         return c;
     }

@@ -221,6 +221,7 @@ KeyCode keyCodeOf(SDL_Keycode key) {
     case SDLK_p: return KeyCode::P;
     case SDLK_h: return KeyCode::H;
     case SDLK_F1: return KeyCode::F1;
+    case SDLK_TAB: return KeyCode::Tab;
     default: return KeyCode::Other;
     }
 }
@@ -244,7 +245,8 @@ bool isModifier(SDL_Keycode key) {
 }
 
 bool repeats(KeyCode key) {
-    return key == KeyCode::Left || key == KeyCode::Right || key == KeyCode::Up || key == KeyCode::Down;
+    return key == KeyCode::Left || key == KeyCode::Right || key == KeyCode::Up || key == KeyCode::Down ||
+           key == KeyCode::Tab || key == KeyCode::BackTab;
 }
 
 } // namespace
@@ -261,7 +263,8 @@ void Application::queueKeyEvent(const SDL_Event& event) {
     if (alt) return; // Alt+F4 and friends belong to the window manager
     // Keys without a meaning still reach the game as Other: "any key" is one.
     if (isModifier(sym)) return;
-    const KeyCode key = keyCodeOf(sym);
+    KeyCode key = keyCodeOf(sym);
+    if (key == KeyCode::Tab && (event.key.keysym.mod & KMOD_SHIFT) != 0) key = KeyCode::BackTab;
     // Held arrows walk on; any other held key acts once.
     if (down && event.key.repeat && !repeats(key)) return;
     director.queueKey(key, down);

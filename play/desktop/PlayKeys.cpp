@@ -8,6 +8,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/Menu.h"
 #include "services/Buttons.h"
 
 void ScenePlay::listenToDesktop() {
@@ -27,9 +28,14 @@ void ScenePlay::createKeyCursor() {
 }
 
 void ScenePlay::onKeyPressed(eng::KeyCode key) {
-    // Arrows act as they go down, so a held one walks on.
+    // Arrows act as they go down, so a held one walks on: over the dialog's
+    // buttons, else over the board.
+    if (DialogGame* dialog = screen_.dialog) {
+        if (dialog->menu) dialog->menu->handleKeyPressed(key);
+        return;
+    }
     KeyboardCursor* cursor = screen_.keyCursor;
-    if (screen_.dialog || !cursor) return;
+    if (!cursor) return;
     switch (key) {
     case eng::KeyCode::Left: cursor->step(-1, 0); break;
     case eng::KeyCode::Right: cursor->step(1, 0); break;
@@ -42,14 +48,12 @@ void ScenePlay::onKeyPressed(eng::KeyCode key) {
 void ScenePlay::onKeyReleased(eng::KeyCode key) {
     if (DialogGame* dialog = screen_.dialog) {
         // Escape is a touch outside the dialog: only the pause dialog goes
-        // away (continue). Enter is its first button.
-        const DialogType type = dialog->type();
-        if (type == DialogType::Pause && (key == eng::KeyCode::Escape || key == eng::KeyCode::Enter)) {
+        // away (continue). Enter and Space press the focused button, the
+        // first one (continue, next, replay) until the focus shows.
+        if (dialog->type() == DialogType::Pause && key == eng::KeyCode::Escape) {
             ui::pressButton(dialog->menu, "bt-conti");
-        } else if (type == DialogType::Won && key == eng::KeyCode::Enter) {
-            ui::pressButton(dialog->menu, "bt-next");
-        } else if (type == DialogType::Lost && key == eng::KeyCode::Enter) {
-            ui::pressButton(dialog->menu, "bt-replay");
+        } else if (dialog->menu) {
+            dialog->menu->handleKeyReleased(key);
         }
         return;
     }

@@ -14,6 +14,7 @@ import { lettering } from './palette.mjs';
 import { comboWords, hintBadge, timerFill, timerGround } from './play.mjs';
 import { bee, cloud, logo, menuAnimals, playButton, rankBadge } from './menu.mjs';
 import { background, splash } from './textures.mjs';
+import { focusFrame, padBack, padButton, padDirections, padStart, padStick } from './pad.mjs';
 import { blackArea, darkPlate, inkText, panel, rectButton, roundButton, switchButton, wordArt } from './ui.mjs';
 
 const [animalList, outDir] = process.argv.slice(2);
@@ -82,6 +83,17 @@ const frames = [
   ['bt-conti', 'objs2', () => rectButton(112, 92, 'green', { iconName: 'play' })],
   ['bt-submit', 'objs2', () => rectButton(112, 92, 'purple', { iconName: 'podium' })],
   ['bt-next', 'objs2', () => rectButton(112, 92, 'green', { iconName: 'next' })],
+
+  // The focus frame around a button, and the controller's buttons of the key help.
+  ['focus-frame', 'objs1', focusFrame],
+  ['pad-a', 'objs1', () => padButton('A', 'green')],
+  ['pad-b', 'objs1', () => padButton('B', 'red')],
+  ['pad-x', 'objs1', () => padButton('X', 'blue')],
+  ['pad-y', 'objs1', () => padButton('Y', 'gold')],
+  ['pad-start', 'objs1', padStart],
+  ['pad-back', 'objs1', padBack],
+  ['pad-dpad', 'objs1', padDirections],
+  ['pad-stick', 'objs1', padStick],
 ];
 
 const textures = [
