@@ -7,6 +7,7 @@
 #include "frontend/SceneLoading.h"
 #include "play/ScenePlay.h"
 #include "services/AudioManager.h"
+#include "services/PadKeys.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ bool AppDelegate::didFinishLaunching() {
     view->setLogicalSize({kDesignWidth, kDesignHeight});
     director.setDesignSize({kDesignWidth, kDesignHeight});
     director.setAnimationInterval(kFrameInterval);
+    // The scenes hear a controller's buttons as the keys that mean the same.
+    director.setKeyMeaning(ui::keyForPad);
     director.runWithScene(SceneLoading::createScene());
     return true;
 }
@@ -61,5 +64,9 @@ void AppDelegate::willTerminate() {
 }
 
 void AppDelegate::didLoseFocus() {
+    if (ScenePlay* play = ScenePlay::fromScene(eng::Director::shared().runningScene())) play->pauseWhenAway();
+}
+
+void AppDelegate::didLoseController() {
     if (ScenePlay* play = ScenePlay::fromScene(eng::Director::shared().runningScene())) play->pauseWhenAway();
 }

@@ -16,6 +16,8 @@ public:
     void willTerminate() override;
     /// Play pauses, as if the player had pressed pause.
     void didLoseFocus() override;
+    /// A controller went away: play pauses, so the level waits for it.
+    void didLoseController() override;
 
     /// The native start entry: logs it and replaces the one application
     /// object held by the file-scope owner. Returns the new object.

@@ -13,6 +13,8 @@ class Application;
 class MenuItem;
 } // namespace eng
 
+struct ScriptCommand;
+
 class ScriptRunner {
 public:
     explicit ScriptRunner(eng::Application& app) : app_(app) {}
@@ -38,6 +40,7 @@ private:
     bool frame();
     Outcome frames(long count);
     Outcome tap(float x, float y);
+    Outcome pad(const ScriptCommand& c);
     bool fail(const std::string& why);
     void paceTextureLoads();
     void paceNetwork();

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/Gamepads.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -29,8 +30,9 @@ Application* gCurrent = nullptr;
 constexpr double kLongestStep = 0.25;
 } // namespace
 
-Application::Application() {
+Application::Application() : gamepads_(std::make_unique<Gamepads>()) {
     gCurrent = this;
+    gamepads_->onRemoved([this] { didLoseController(); });
 #if defined(__GLIBC__)
     // Decoded images (up to 16 MB each) are freed once uploaded. glibc raises
     // its mmap threshold after the first such free and serves the next ones
@@ -41,6 +43,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+    gamepads_->shutdown();
     if (gCurrent == this) gCurrent = nullptr;
     if (window_ && currentRenderer() == &window_->renderer()) setCurrentRenderer(nullptr);
 }
@@ -67,6 +70,8 @@ bool Application::launch() {
     // Opened once there is a view, so that a run without a display ends with
     // the window's message alone. Opening again is harmless.
     Audio::shared().init(options_.headless);
+    // The game plays on without controllers when SDL has none to give.
+    (void)gamepads_->init(options_.scripted);
     return true;
 }
 
@@ -134,6 +139,7 @@ int Application::run() {
 
 void Application::step(float dt, bool draw) {
     pumpEvents(!options_.scripted);
+    gamepads_->advance(dt);
     Audio::shared().update();
     Director& director = Director::shared();
     if (!window_ || !draw) {
@@ -309,6 +315,8 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
         return;
     default: break;
     }
+    // Scripted runs open only the script's own controller.
+    if (gamepads_->handle(event)) return;
     if (!input) return;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:

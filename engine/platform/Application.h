@@ -19,6 +19,7 @@ union SDL_Event;
 
 namespace eng {
 
+class Gamepads;
 class Window;
 
 struct SurfaceAttributes {
@@ -28,9 +29,10 @@ struct SurfaceAttributes {
 struct RunOptions {
     bool headless = false; ///< off-screen 1280 x 768 target, silent audio
     std::string title;     ///< window title when a view must be made
-    /// A script drives the run: real mouse and key input (and minimising) is
-    /// ignored so that it cannot disturb the script; window closing still
-    /// ends and a focus loss is still reported.
+    /// A script drives the run: real mouse, key and controller input (and
+    /// minimising) is ignored so that it cannot disturb the script; window
+    /// closing still ends and a focus loss is still reported. The script's
+    /// own virtual controller is heard.
     bool scripted = false;
     WindowSetup window; ///< ignored when headless
 };
@@ -58,6 +60,8 @@ public:
     /// The window lost the keyboard focus to another one (while it stays
     /// on screen; minimising is the background).
     virtual void didLoseFocus() {}
+    /// A game controller that was connected went away.
+    virtual void didLoseController() {}
 
     /// The view: created on demand by the game's launch steps.
     [[nodiscard]] Window* window() const { return window_.get(); }
@@ -93,6 +97,9 @@ public:
     void requestClose();
     /// The focus went to another window (scripted runs call it directly).
     void loseFocus();
+    /// The game controllers (opened by launch()).
+    [[nodiscard]] Gamepads& gamepads() { return *gamepads_; }
+    [[nodiscard]] const Gamepads& gamepads() const { return *gamepads_; }
 
 private:
     /// Handles pending SDL events; input only when `input` is true.
@@ -105,6 +112,7 @@ private:
     RunOptions options_;
     std::string iconPath_;
     std::unique_ptr<Window> window_;
+    std::unique_ptr<Gamepads> gamepads_;
     void queueKeyEvent(const SDL_Event& event);
     bool background_ = false;
     bool mouseDown_ = false;
