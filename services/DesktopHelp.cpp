@@ -3,6 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
+#include "services/DesktopHelpPad.h"
 #include "services/DesktopOverlay.h"
 
 #include <algorithm>
@@ -19,6 +20,9 @@ struct State {
     // The key or touch that closed the panel: its release is swallowed too.
     eng::KeyCode closingKey = eng::KeyCode::None;
     bool closingTouch = false;
+    // The last key came from a game controller: the help shows its buttons.
+    bool controllerLast = false;
+    bool showsController = false;
 };
 
 State& state() {
@@ -26,11 +30,15 @@ State& state() {
     return s;
 }
 
-bool opens(eng::KeyCode key) { return key == eng::KeyCode::F1 || key == eng::KeyCode::Question; }
+bool opens(eng::KeyCode key) {
+    return key == eng::KeyCode::F1 || key == eng::KeyCode::Question || key == eng::KeyCode::PadBack;
+}
 
 bool filter(const eng::Director::InputEvent& in) {
     using Kind = eng::Director::InputEvent::Kind;
     State& s = state();
+    if (in.kind == Kind::KeyDown) s.controllerLast = eng::isPadKey(in.key);
+    if (in.kind == Kind::Began) s.controllerLast = false;
     switch (in.kind) {
     case Kind::KeyDown:
         if (isShown()) {
@@ -69,8 +77,10 @@ const std::string& text() {
                                      "H: show a hint\n"
                                      "Arrow keys: move the keyboard cursor over the board\n"
                                      "Enter or Space: touch the tile under the cursor\n"
-                                     "In a dialog, Enter: its first button; Escape: close it\n"
-                                     "In the menu, Enter: play; Escape: leave the game\n"
+                                     "Arrows, Tab, Shift+Tab: move the focus over buttons\n"
+                                     "Enter or Space: press the button with the focus\n"
+                                     "In a dialog, Escape: close it\n"
+                                     "In the menu, Escape: leave the game\n"
                                      "F11 or Alt+Enter: full screen\n"
                                      "F1 or ?: this help\n"
                                      "\n"
@@ -95,6 +105,15 @@ void uninstall() {
 void show() {
     if (isShown()) return;
     const eng::Size screen = eng::Director::shared().winSize();
+    if (state().controllerLast) {
+        if (eng::Node* panel = makeControllerPanel(screen)) {
+            eng::Director::shared().overlay()->addChild(panel, kZHelp);
+            state().panel = panel;
+            state().showsController = true;
+            return;
+        }
+    }
+    state().showsController = false;
     eng::Label* label = eng::Label::createTTF(text(), overlay::fontFile(), 26, {}, eng::TextAlign::Center);
     const eng::Size textSize = label ? label->contentSize() : eng::Size{640, 400};
     const eng::Size box{std::min(screen.width, textSize.width + 96), std::min(screen.height, textSize.height + 64)};
@@ -116,6 +135,8 @@ void hide() {
     if (eng::Node* panel = s.panel.get()) panel->removeFromParent();
     s.panel = {};
 }
+
+bool showsController() { return isShown() && state().showsController; }
 
 bool isShown() {
     const eng::Node* panel = state().panel.get();

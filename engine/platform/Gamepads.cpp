@@ -157,10 +157,10 @@ void Gamepads::close(std::int32_t instance) {
     Pad* pad = find(instance);
     if (!pad) return;
     // What it held is let go, so nothing walks on by itself.
-    if (pad->stickX != 0) repeat_.set(pad->stickX < 0 ? KeyCode::PadLeft : KeyCode::PadRight,
-                                      DirectionRepeat::Source::Stick, false);
-    if (pad->stickY != 0) repeat_.set(pad->stickY < 0 ? KeyCode::PadUp : KeyCode::PadDown,
-                                      DirectionRepeat::Source::Stick, false);
+    if (pad->stickX != 0)
+        repeat_.set(pad->stickX < 0 ? KeyCode::PadLeft : KeyCode::PadRight, DirectionRepeat::Source::Stick, false);
+    if (pad->stickY != 0)
+        repeat_.set(pad->stickY < 0 ? KeyCode::PadUp : KeyCode::PadDown, DirectionRepeat::Source::Stick, false);
     for (KeyCode d : {KeyCode::PadUp, KeyCode::PadDown, KeyCode::PadLeft, KeyCode::PadRight})
         repeat_.set(d, DirectionRepeat::Source::Dpad, false);
     SDL_GameControllerClose(pad->controller);
@@ -187,12 +187,8 @@ void Gamepads::axis(std::int32_t instance, int which, int value) {
 
 bool Gamepads::handle(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_CONTROLLERDEVICEADDED:
-        open(event.cdevice.which);
-        return true;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        close(event.cdevice.which);
-        return true;
+    case SDL_CONTROLLERDEVICEADDED: open(event.cdevice.which); return true;
+    case SDL_CONTROLLERDEVICEREMOVED: close(event.cdevice.which); return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
         if (!find(event.cbutton.which)) return true;
@@ -321,8 +317,7 @@ bool press(KeyCode button) {
 bool setAxis(int axis, int value) {
     Attached& a = attached();
     if (!a.joystick || axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return false;
-    return SDL_JoystickSetVirtualAxis(a.joystick, axis, static_cast<Sint16>(std::clamp(value, -32768, 32767))) ==
-           0;
+    return SDL_JoystickSetVirtualAxis(a.joystick, axis, static_cast<Sint16>(std::clamp(value, -32768, 32767))) == 0;
 }
 
 } // namespace virtualpad
