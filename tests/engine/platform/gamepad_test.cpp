@@ -49,14 +49,15 @@ TEST(DirectionRepeatTest, AHeldDirectionRepeatsLikeAHeldKeyAndLetsGoOnce) {
          V{"left+", "left-", "left+", "left-"}},
         {"the stick on the same direction adds nothing",
          [&] { repeat.set(KeyCode::PadLeft, Source::Stick, true); }, V{}},
-        {"the d-pad lets go, the stick still holds", [&] { repeat.set(KeyCode::PadLeft, Source::Dpad, false); },
-         V{}},
+        {"the d-pad lets go, the stick still holds", [&] { repeat.set(KeyCode::PadLeft, Source::Dpad, false); }, V{}},
         {"the stick lets go", [&] { repeat.set(KeyCode::PadLeft, Source::Stick, false); }, V{"left-"}},
         {"nothing held repeats nothing", [&] { repeat.advance(1.0f); }, V{}},
-        {"two directions at once", [&] {
+        {"two directions at once",
+         [&] {
              repeat.set(KeyCode::PadUp, Source::Stick, true);
              repeat.set(KeyCode::PadRight, Source::Stick, true);
-         }, V{"up+", "right+"}},
+         },
+         V{"up+", "right+"}},
         {"a controller gone lets go of all", [&] { repeat.releaseAll(); }, V{"up-", "right-"}},
     };
     for (const Step& step : steps) {
