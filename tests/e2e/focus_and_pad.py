@@ -32,7 +32,7 @@ WAYS = {
 }
 
 
-def fixture(data, level, seconds, tiles):
+def fixture(data, level, seconds, tiles, extra=None):
     """A save of `level` holding only `tiles` ({(c, r): kind})."""
     kinds = [47] * CELLS
     flags = ["0"] * CELLS
@@ -40,7 +40,7 @@ def fixture(data, level, seconds, tiles):
         kinds[c * ROWS + r] = kind
         flags[c * ROWS + r] = "1"
     write_store(data, {"conti": 1, "win": 0, "level": level, "moveType": 1, "change": 4, "score": 500,
-                       "time": seconds, "save_str": save_text(kinds), "save_bool": "".join(flags)})
+                       "time": seconds, "save_str": save_text(kinds), "save_bool": "".join(flags), **(extra or {})})
 
 
 class Player:
@@ -162,7 +162,8 @@ def won_game(way, work):
 
 def lost_game(way, work):
     data = os.path.join(work, way + "-lost")
-    fixture(data, 5, 1, {(5, 2): 9, (6, 2): 9, (0, 0): 3, (15, 7): 3})
+    # The sixth start since the last prompt: leaving asks for a rating first.
+    fixture(data, 5, 1, {(5, 2): 9, (6, 2): 9, (0, 0): 3, (15, 7): 3}, {"save_rate": 5})
     game = Game(data, 7, log_path=os.path.join(work, way + ".stderr"))
     p = Player(way, game)
     game.send('until 300 scene == "menu"', "wait 1")
@@ -174,6 +175,18 @@ def lost_game(way, work):
     game.send('until 10 scene == "menu"', "wait 1")
     state = p.state()
     p.check("the loss is stored", (state["data"]["level"], state["data"]["score"]), (1, 0))
+    p.do("back")
+    p.check("the rate prompt", p.state()["menu"]["dialog"], "rate")
+    p.do("left")
+    p.check("the prompt's first key", p.state()["menu"]["focus"], "bt-exit")
+    p.do("left", "press")
+    state = p.state()
+    p.check("its rate button", (state["menu"]["focus"], len(state["links"])), ("bt-rate", 1))
+    p.do("right", "right", "press")
+    state = p.state()
+    p.check("its share button", (state["menu"]["focus"], [c["method"] for c in state["host"]]), ("bt-share", ["share"]))
+    p.do("back")
+    game.send("until 2 menu.dialog == null")
     p.do("back")
     p.check("back asks to leave", p.state()["menu"]["dialog"], "exit")
     p.do("down")
