@@ -3,6 +3,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Gamepads.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/LayerColor.h"
@@ -49,6 +50,7 @@ public:
     void willEnterForeground() override { ++foregrounds; }
     void willTerminate() override { ++terminations; }
     void didLoseFocus() override { ++focusLosses; }
+    void didLoseController() override { ++controllersLost; }
 
     struct Entry {
         char kind;
@@ -57,7 +59,7 @@ public:
     std::vector<Entry> log;
     eng::Scene* scene = nullptr;
     std::vector<eng::KeyCode> pressed, released;
-    int launches = 0, backgrounds = 0, foregrounds = 0, terminations = 0, focusLosses = 0;
+    int launches = 0, backgrounds = 0, foregrounds = 0, terminations = 0, focusLosses = 0, controllersLost = 0;
 };
 
 class AppTest : public ::testing::Test {
@@ -155,6 +157,29 @@ TEST_F(AppTest, ScriptedRunIgnoresRealInputButNotClosing) {
     EXPECT_TRUE(eng::Director::shared().isEndRequested());
 }
 
+TEST_F(AppTest, AScriptsControllerIsHeardAndItsGoingIsItsOwnHook) {
+    TestApp app;
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = true, .window = {}});
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(eng::virtualpad::plug());
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.gamepads().connected(), 1);
+    ASSERT_TRUE(eng::virtualpad::press(eng::KeyCode::PadStart));
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.pressed, std::vector<eng::KeyCode>{eng::KeyCode::PadStart});
+    EXPECT_EQ(app.released, std::vector<eng::KeyCode>{eng::KeyCode::PadStart});
+    // A held d-pad walks on with the frames' time, as a held arrow does.
+    app.pressed.clear();
+    ASSERT_TRUE(eng::virtualpad::hold(eng::KeyCode::PadUp, true));
+    for (int i = 0; i < 27; ++i) app.step(1.0f / 60); // 0.45 s: the press and one repeat
+    EXPECT_EQ(app.pressed, (std::vector<eng::KeyCode>{eng::KeyCode::PadUp, eng::KeyCode::PadUp}));
+    ASSERT_TRUE(eng::virtualpad::unplug());
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.gamepads().connected(), 0);
+    EXPECT_EQ(app.controllersLost, 1);
+    EXPECT_EQ(app.released.back(), eng::KeyCode::PadUp) << "what it held is let go";
+}
+
 TEST_F(AppTest, BackgroundStopsTheLoopOnceAndForegroundRestartsIt) {
     TestApp app;
     app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false, .window = {}});
@@ -246,6 +271,8 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
         {SDLK_h, KMOD_NONE, eng::KeyCode::H},
         {SDLK_F1, KMOD_NONE, eng::KeyCode::F1},
         {SDLK_BACKSPACE, KMOD_NONE, eng::KeyCode::Back},
+        {SDLK_TAB, KMOD_NONE, eng::KeyCode::Tab},
+        {SDLK_TAB, KMOD_LSHIFT, eng::KeyCode::BackTab},
         // Alt+Enter is full screen and Alt+F4 the window manager's; a
         // letter without a meaning is Other; Shift alone is nothing.
         {SDLK_RETURN, KMOD_LALT, eng::KeyCode::None},
