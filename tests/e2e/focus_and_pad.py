@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gamedriver import expect, fail  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "soak"))
-from mirrapel_game import CELLS, ROWS, Game, GameEnded, closed_loopback_url, save_text, write_store  # noqa: E402
+from mirrapel_game import Game, GameEnded, closed_loopback_url, saved_board, write_store  # noqa: E402
 
 # What each way of playing sends for each intention.
 WAYS = {
@@ -34,13 +34,8 @@ WAYS = {
 
 def fixture(data, level, seconds, tiles, extra=None):
     """A save of `level` holding only `tiles` ({(c, r): kind})."""
-    kinds = [47] * CELLS
-    flags = ["0"] * CELLS
-    for (c, r), kind in tiles.items():
-        kinds[c * ROWS + r] = kind
-        flags[c * ROWS + r] = "1"
     write_store(data, {"conti": 1, "win": 0, "level": level, "moveType": 1, "change": 4, "score": 500,
-                       "time": seconds, "save_str": save_text(kinds), "save_bool": "".join(flags), **(extra or {})})
+                       "time": seconds, **saved_board(tiles), **(extra or {})})
 
 
 class Player:
