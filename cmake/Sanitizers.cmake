@@ -19,6 +19,9 @@ elseif(MIRRAPEL_SANITIZE)
 endif()
 
 if(MIRRAPEL_SANITIZE OR MIRRAPEL_FUZZ)
+  # A checked build: the engine's checks that debug builds make (such as the
+  # engine's slots used off the main thread) run here too, under NDEBUG.
+  add_compile_definitions(MIRRAPEL_CHECKED=1)
   # The GL modules SDL loads and unloads again for the headless window; every
   # executable keeps them resident (see tests/sanitizer/keep_gl_resident.cpp.in).
   set(gl_modules libGL.so.1 libEGL.so.1 libEGL_mesa.so.0 libGLX_mesa.so.0)

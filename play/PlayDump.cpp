@@ -2,10 +2,11 @@
 
 #include "engine/input/Menu.h"
 #include "engine/render/Label.h"
-#include "play/DialogGame.h"
-#include "play/ObjectTime.h"
+#include "engine/render/NineSlice.h"
+#include "play/screen/DialogGame.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
-#include "play/desktop/KeyboardCursor.h"
+#include "play/screen/KeyboardCursor.h"
 #include "services/Buttons.h"
 
 #include <cmath>
@@ -74,7 +75,7 @@ rapidjson::Value dumpTimer(const ObjectTime* timer, Alloc& a) {
 
 rapidjson::Value dumpPlay(const ScenePlay& scene, Alloc& a) {
     const ScenePlay::Flow& flow = scene.flow();
-    const ScenePlay::Screen& screen = scene.screen();
+    const PlayScreen& screen = scene.screen();
     const board::Board& board = scene.board();
     rapidjson::Value p(rapidjson::kObjectType);
     p.AddMember("status", static_cast<int>(flow.status), a);

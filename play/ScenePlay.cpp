@@ -3,9 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "frontend/Cloud.h"
-#include "play/DialogGame.h"
-#include "play/ObjectTime.h"
-#include "play/desktop/KeyboardCursor.h"
+#include "play/screen/KeyboardCursor.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
@@ -60,7 +58,7 @@ void ScenePlay::onEnter() {
     listener.onEnded = [](const eng::Touch&) {};
     // The dispatcher drops the listener together with this layer.
     eng::Director::shared().eventDispatcher().addTouchListener(this, std::move(listener));
-    listenToDesktop();
+    screen_.listenToDesktop();
 }
 
 void ScenePlay::initialize() {
@@ -78,7 +76,7 @@ void ScenePlay::initialize() {
     view_.setBoardY(boardY);
     TradeHelper::showAdmob(flow_.bannerShown);
 
-    createBG();
+    screen_.buildBackground();
     for (int i = 0; i < kClouds; ++i) {
         if (Cloud* cloud = Cloud::create()) addChild(cloud, 0);
     }
@@ -88,13 +86,13 @@ void ScenePlay::initialize() {
 
     std::srand(seedForGame());
 
-    initHeader();
-    initGUI();
+    screen_.buildHeader();
+    screen_.buildOverlay();
     buildBoard();
-    createKeyCursor();
+    screen_.buildKeyCursor();
 
     if (AudioManager::MUSIC_ENABLE) {
         AudioManager::playMusic(std::string(catalogue::kMusic), 1.0f, true);
     }
-    showToast(Toast::Level);
+    screen_.showToast(Toast::Level);
 }

@@ -1,38 +1,31 @@
 #pragma once
-// The play scene's one layer: the flow of one level (intro, choosing tiles,
-// the shift and its settling, dialogs) and the view of its board. A play
-// scene plays exactly one level.
+// The play scene: the flow of one level and its board (intro, choosing
+// tiles, the shift and its settling, a level's end). A play scene plays
+// exactly one level.
 //
-// The rules live in the board value (play/board/): which cells hold which
-// kinds, the link and move searches, shifts, deals, save text. The scene
-// owns one board and keeps the cell sprites in step with it through its
-// BoardView; nothing reads the board back from sprites.
+// Where the rest lives: the board is a value (play/board/) that the scene
+// owns and keeps its sprites in step with through its BoardView
+// (play/view/); the screen around the board, its widgets, dialogs, keys and
+// button handlers are the PlayScreen (play/screen/); the rules that are not
+// the board's (points, combos, a level's end) are functions in play/rules/.
+// The flow's steps are in play/level/.
 
 #include "engine/core/Scene.h"
 #include "engine/input/Touch.h"
-#include "engine/render/Label.h"
-#include "engine/render/LayerColor.h"
-#include "engine/render/NineSlice.h"
-#include "engine/render/Sprite.h"
-#include "play/DialogGame.h"
 #include "play/board/Board.h"
 #include "play/board/Link.h"
-#include "play/scene/BoardView.h"
+#include "play/screen/DialogGame.h"
+#include "play/screen/PlayScreen.h"
+#include "play/view/BoardView.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace eng {
-class Menu;
-struct HttpResponse;
-struct Pointer;
-enum class KeyCode;
 enum class WriteResult;
 } // namespace eng
 
-class KeyboardCursor;
-class ObjectTime;
 struct ScenePlayProbe;
 
 class ScenePlay : public eng::Layer {
@@ -66,25 +59,10 @@ public:
         bool bannerShown = false;  ///< the host's banner was asked for
     };
 
-    /// The widgets around the board; children of the layer, not owned.
-    struct Screen {
-        eng::NineSliceSprite* toast = nullptr;
-        DialogGame* dialog = nullptr;
-        eng::LayerColor* dialogShade = nullptr;
-        eng::Menu* headerMenu = nullptr;
-        ObjectTime* timer = nullptr;
-        eng::Sprite* chooseMarker = nullptr;
-        eng::Label* scoreLabel = nullptr;
-        eng::Label* levelLabel = nullptr;
-        eng::Label* changeLabel = nullptr;
-        /// The keyboard's cursor over the board (hidden until an arrow key).
-        KeyboardCursor* keyCursor = nullptr;
-    };
-
     /// The dialogs of the play scene: pause, level won, level lost.
     using DialogType = DialogGame::Type;
     /// What the toast panel says.
-    enum class Toast { Level, NotMove };
+    using Toast = PlayScreen::Toast;
 
     /// A new scene holding a new, set-up play layer.
     static eng::Scene* createScene();
@@ -104,12 +82,12 @@ public:
     // --- what the dump, the script runner and the tests read ------------------
     [[nodiscard]] const board::Board& board() const { return board_; }
     [[nodiscard]] const Flow& flow() const { return flow_; }
-    [[nodiscard]] const Screen& screen() const { return screen_; }
+    [[nodiscard]] const PlayScreen& screen() const { return screen_; }
     [[nodiscard]] const BoardView& view() const { return view_; }
     /// The screen centre of a cell (ring cells included).
     [[nodiscard]] eng::Vec2 centreOf(board::Cell cell) const { return view_.centreOf(cell); }
     /// The last text the toast panel showed; empty before any.
-    [[nodiscard]] const std::string& toastText() const { return toastText_; }
+    [[nodiscard]] const std::string& toastText() const { return screen_.toastText(); }
 
     // --- flow steps other parts of the game call ------------------------------
     /// Stores the board, the counters and the time left as one save.
@@ -124,23 +102,12 @@ public:
     /// group; `settled` (may be empty) hears how it went.
     void storeSaveGroup(std::function<void(eng::WriteResult)> settled);
 
-    // --- desktop: keys, pointer, focus, closing -------------------------------
-    /// Arrows move the keyboard cursor (as they go down).
-    void onKeyPressed(eng::KeyCode key);
-    /// Escape or P pause, H hints, Enter or Space tap the cursor's cell; in
-    /// a dialog Escape is a touch outside it and Enter its first button.
-    void onKeyReleased(eng::KeyCode key);
-    /// Hides the keyboard cursor when the mouse moves; true over a tile
-    /// that a touch would take.
-    bool onHover(const eng::Pointer& pointer);
+    // --- desktop: focus and closing ---------------------------------------------
     /// The window lost the focus: the pause dialog, when play runs.
     void pauseWhenAway();
     /// The window closes: stores the level as the pause dialog's home
     /// button does (no toast), unless a finish dialog stored its end.
     void storeOnClose();
-    /// Where a bar of a link meets `cell`: its centre, but a ring column or
-    /// row a few units inside the screen, so the whole path is seen.
-    [[nodiscard]] eng::Vec2 linkBarPoint(board::Cell cell) const;
 
 protected:
     ScenePlay();
@@ -149,10 +116,10 @@ protected:
 
 private:
     friend struct ScenePlayProbe; // the tests' way to set up a state
+    friend class PlayScreen;      // the screen reads the flow and calls its steps
 
-    // Board (scene/ files) ------------------------------------------------------
-    /// What a level's timer starts from, new or resumed.
-    static constexpr int kLevelSeconds = 600;
+    // The level's set-up (ScenePlay.cpp, level/BoardSetup.cpp, level/Save.cpp).
+    void initialize();
     void buildBoard();
     void buildNewBoard();
     bool buildResumedBoard();
@@ -162,49 +129,25 @@ private:
     bool searchMove();
     /// Deals the remaining tiles again until a pair can be linked.
     void reshuffle();
+
+    // Choosing and matching (level/Selection.cpp, level/Settle.cpp).
     void waitForFirstTile();
     void takeFirstTile();
     void stopHintBlink();
     void removePair();
-    void startShift();
-    void settle(float dt);
     void drawLinkEffect();
-
-    // Rules helpers (rules/ files) ----------------------------------------------
     void addCombo();
     void updateCombo(float dt);
-    void updateScore(float dt);
-    void showToast(Toast toast);
-    void initialize();
+    void startShift();
+    void settle(float dt);
+
+    // A level's end (level/LevelEnd.cpp): what the won and lost dialogs store.
     void saveWin();
     void resetData();
-    void createBG();
-    void initHeader();
-    void initGUI();
-    void hideItems();
-    void showItems();
-    void hideDialog();
-    void postHighscoreSubmit();
-    void onHighscoreSubmit(const eng::HttpResponse* answer);
-    void handleSound();
-    void handleMusic();
-    void handleHomePause();
-    void handleHomeFinish();
-    void handleRetry();
-    void handleResume();
-    void handleHscore();
-    void handleReplay();
-    void handleNext();
-    void handlePauseButton();
-
-    // Desktop helpers (desktop/ files) ------------------------------------------
-    void listenToDesktop();
-    void createKeyCursor();
 
     board::Board board_;
     BoardView view_;
     Flow flow_;
-    Screen screen_;
+    PlayScreen screen_{*this};
     eng::Size winSize_;
-    std::string toastText_;
 };

@@ -1,6 +1,7 @@
 #include "state/DataHolder.h"
 
 #include "engine/platform/Settings.h"
+#include "state/StoreEntry.h"
 
 #include <algorithm>
 #include <memory>
@@ -57,10 +58,7 @@ namespace {
 using eng::Settings;
 using eng::WriteResult;
 
-Settings::Entry entry(const char* key, int value) { return {key, Settings::Value{std::int64_t{value}}}; }
-Settings::Entry entry(const char* key, bool value) { return {key, Settings::Value{std::int64_t{value ? 1 : 0}}}; }
-Settings::Entry entry(const char* key, std::string value) { return {key, Settings::Value{std::move(value)}}; }
-Settings::Entry entry(const char* key, const char* value) = delete; // would pick the bool
+using stored::entry;
 
 /// Writes `group`; `apply` puts its values into the fields once the store
 /// holds them, then `settled` hears the result.
@@ -74,28 +72,21 @@ void store(Settings::Group group, std::function<void()> apply, DataHolder::Settl
 
 } // namespace
 
-void DataHolder::storeSave(std::string board, std::string occupied, int secondsLeft, Settled settled) {
-    // "conti" true never stands beside an older board: the whole save is one group.
-    Settings::Group group{
-        entry(keys::kConti, true),        entry(keys::kLevel, level),   entry(keys::kMoveType, moveType),
-        entry(keys::kChange, change),     entry(keys::kScore, score),   entry(keys::kTime, secondsLeft),
-        entry(keys::kSaveBool, occupied), entry(keys::kSaveStr, board), entry(keys::kWin, false)};
+void DataHolder::storeSave(save::Text board, int secondsLeft, Settled settled) {
+    Settings::Group group = save::group({level, moveType, change, score, secondsLeft, board});
     store(
         std::move(group),
-        [board = std::move(board), occupied = std::move(occupied), secondsLeft] {
+        [board = std::move(board), secondsLeft] {
             conti = true;
             time = secondsLeft;
-            save_bool = occupied;
-            save_str = board;
+            save_bool = board.tiles;
+            save_str = board.kinds;
             win = false;
         },
         std::move(settled));
 }
 
-void DataHolder::storeWin(Settled settled) {
-    const int won = level;
-    const int next = won + 1;
-    const int hints = won % 2 == 0 ? change + 1 : change;
+void DataHolder::storeWin(int next, int hints, Settled settled) {
     const int final = score;
     const int best = std::max(highscore, final);
     Settings::Group group;

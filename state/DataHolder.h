@@ -14,6 +14,7 @@
 // without stalling a frame), and tells the player.
 
 #include "engine/platform/Settings.h"
+#include "state/SaveFormat.h"
 
 #include <functional>
 #include <optional>
@@ -23,7 +24,7 @@ class DataHolder {
 public:
     static std::string gift_url;  ///< last gift link announced; empty for none
     static std::string inform;    ///< information text from the highscore service
-    static std::string save_str;  ///< saved board: tile kinds, "%d," per cell
+    static std::string save_str;  ///< saved board: tile kinds, "%d," per cell (state/SaveFormat.h)
     static std::string save_bool; ///< saved board: "1"/"0" per cell
     static bool hasGift;          ///< a new gift link arrived (persisted only)
     static bool win;              ///< the last finished level was won (persisted only)
@@ -46,13 +47,13 @@ public:
     /// Back to the values at process start (tests).
     static void reset();
 
-    /// The pause dialog's save: the board strings and the seconds left, with
-    /// the level, shift mode, hints and score in memory; "conti" true, "win"
-    /// false.
-    static void storeSave(std::string board, std::string occupied, int secondsLeft, Settled settled);
-    /// A level won: the next level, one more hint after an even level, the
+    /// A level's save (state/SaveFormat.h): the board's texts and the seconds
+    /// left, with the level, shift mode, hints and score in memory; "conti"
+    /// true, "win" false.
+    static void storeSave(save::Text board, int secondsLeft, Settled settled);
+    /// A level won: the next level and the hints the rules give for it, the
     /// best and last score, "win" true and "conti" false.
-    static void storeWin(Settled settled);
+    static void storeWin(int nextLevel, int hints, Settled settled);
     /// A level lost: the first-start values of the progress keys, the best
     /// score raised to the final one when it beats it.
     static void storeLoss(Settled settled);
@@ -79,7 +80,7 @@ inline constexpr const char* kNotSaved = "Could not save the game";
 inline constexpr const char* kCannotSave = "Progress cannot be saved right now";
 } // namespace notices
 
-/// The stored keys.
+/// The stored keys besides the save's (state/SaveFormat.h).
 namespace keys {
 inline constexpr const char* kHighscore = "highscore";
 inline constexpr const char* kLastscore = "lastscore";
@@ -87,20 +88,9 @@ inline constexpr const char* kRank = "rank";
 inline constexpr const char* kInform = "inform";
 inline constexpr const char* kGift = "gift";
 inline constexpr const char* kHasGift = "has_gift";
-inline constexpr const char* kConti = "conti";
-inline constexpr const char* kWin = "win";
-inline constexpr const char* kScore = "score";
-inline constexpr const char* kChange = "change";
-inline constexpr const char* kMoveType = "moveType";
-inline constexpr const char* kLevel = "level";
-inline constexpr const char* kTime = "time";
-inline constexpr const char* kSaveBool = "save_bool";
-inline constexpr const char* kSaveStr = "save_str";
 inline constexpr const char* kSound = "sound";
 inline constexpr const char* kMusic = "music";
 inline constexpr const char* kSaveRate = "save_rate";
 
 inline constexpr const char* kDefaultInform = "Welcome to Brackwood ! Wish you enjoy our games.";
-inline constexpr int kDefaultChange = 10;
-inline constexpr int kDefaultLevel = 1;
 } // namespace keys

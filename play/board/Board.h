@@ -1,7 +1,7 @@
 #pragma once
 // The board as a value: 16 x 8 cells, each empty or holding a tile of a
 // kind, and the ring of cells just outside the grid, which is always empty.
-// The rules (link search, move search, shifts, deal, save text) are free
+// The rules (link search, move search, shifts, deal) are free
 // functions over it; the play scene owns one and its sprites show it.
 
 #include <array>

@@ -15,9 +15,9 @@
 
 #include "engine/director/Director.h"
 #include "engine/input/Touch.h"
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
+#include "state/SaveFormat.h"
 #include "play/ScenePlay.h"
-#include "play/board/SaveText.h"
 #include "state/DataHolder.h"
 #include "state/Random.h"
 
@@ -71,7 +71,7 @@ Expected expectedBoard(const std::string& saveStr, const std::string& saveBool) 
     std::size_t start = 0;
     for (std::size_t i = 0; i < saveStr.size() && kinds.size() < kCells; ++i) {
         if (saveStr[i] != ',') continue;
-        kinds.push_back(savetext::toInt(std::string_view(saveStr).substr(start, i - start)));
+        kinds.push_back(save::toInt(std::string_view(saveStr).substr(start, i - start)));
         start = i + 1;
     }
     if (kinds.size() < kCells || saveBool.size() < kCells) return e;

@@ -6,11 +6,11 @@
 
 #include "engine/render/Sprite.h"
 #include "play/ScenePlay.h"
-#include "play/scene/TileActions.h"
+#include "play/view/TileActions.h"
 
 struct ScenePlayProbe {
     static ScenePlay::Flow& flow(ScenePlay& s) { return s.flow_; }
-    static ScenePlay::Screen& screen(ScenePlay& s) { return s.screen_; }
+    static PlayScreen& screen(ScenePlay& s) { return s.screen_; }
 
     /// Lays out `board` with every tile at rest showing its face.
     static void setBoard(ScenePlay& s, const board::Board& b) {
@@ -40,13 +40,13 @@ struct ScenePlayProbe {
     static void waitForFirstTile(ScenePlay& s) { s.waitForFirstTile(); }
     static void takeFirstTile(ScenePlay& s) { s.takeFirstTile(); }
     static void startShift(ScenePlay& s) { s.startShift(); }
-    static void updateScore(ScenePlay& s, float dt) { s.updateScore(dt); }
-    static void showToast(ScenePlay& s, ScenePlay::Toast t) { s.showToast(t); }
-    static void postHighscoreSubmit(ScenePlay& s) { s.postHighscoreSubmit(); }
+    static void updateScore(ScenePlay& s, float /*dt*/) { s.screen_.countScoreUp(); }
+    static void showToast(ScenePlay& s, ScenePlay::Toast t) { s.screen_.showToast(t); }
+    static void postHighscoreSubmit(ScenePlay& s) { s.screen_.postHighscoreSubmit(); }
     static void drawLinkEffect(ScenePlay& s) { s.drawLinkEffect(); }
     static void addCombo(ScenePlay& s) { s.addCombo(); }
     static void updateCombo(ScenePlay& s, float dt) { s.updateCombo(dt); }
     static void setWinSize(ScenePlay& s, eng::Size size) { s.winSize_ = size; }
-    static void initHeader(ScenePlay& s) { s.initHeader(); }
-    static void initGUI(ScenePlay& s) { s.initGUI(); }
+    static void initHeader(ScenePlay& s) { s.screen_.buildHeader(); }
+    static void initGUI(ScenePlay& s) { s.screen_.buildOverlay(); }
 };

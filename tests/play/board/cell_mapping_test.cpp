@@ -1,8 +1,8 @@
 // Cells to screen and back, and the grid bounds.
 
 #include "play/board/Board.h"
-#include "play/scene/BoardView.h"
-#include "play/scene/LinkEffect.h"
+#include "play/view/BoardView.h"
+#include "play/view/LinkEffect.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "BoardFixture.h"
 
-#include "play/desktop/KeyboardCursor.h"
+#include "play/screen/KeyboardCursor.h"
 
 namespace boardtest {
 namespace {

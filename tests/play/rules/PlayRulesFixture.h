@@ -8,7 +8,7 @@
 #include "engine/core/Ref.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Settings.h"
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
 #include "play/ScenePlayProbe.h"
 #include "services/AssetCatalogue.h"

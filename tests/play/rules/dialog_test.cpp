@@ -3,7 +3,7 @@
 
 #include "engine/input/Menu.h"
 #include "engine/render/Label.h"
-#include "play/DialogGame.h"
+#include "play/screen/DialogGame.h"
 #include "PlayRulesFixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "engine/input/Menu.h"
 #include "frontend/SceneMenu.h"
-#include "play/DialogGame.h"
-#include "play/ObjectTime.h"
+#include "play/screen/DialogGame.h"
+#include "play/screen/ObjectTime.h"
 #include "services/BuildSettings.h"
 #include "PlayRulesFixture.h"
 

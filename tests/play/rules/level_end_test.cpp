@@ -2,8 +2,8 @@
 
 #include "engine/input/Menu.h"
 #include "engine/render/Label.h"
-#include "play/DialogGame.h"
-#include "play/ObjectTime.h"
+#include "play/screen/DialogGame.h"
+#include "play/screen/ObjectTime.h"
 #include "PlayRulesFixture.h"
 
 namespace {

@@ -1,9 +1,8 @@
 // The text of the saved board: the number rule, the two parsers and what
 // saveData writes.
 
-#include "play/ObjectTime.h"
-#include "play/board/SavedBoard.h"
-#include "play/board/SaveText.h"
+#include "play/screen/ObjectTime.h"
+#include "state/SaveFormat.h"
 #include "PlayRulesFixture.h"
 
 #include <climits>
@@ -18,7 +17,7 @@ struct NumberCase {
 class SaveNumberTable : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(SaveNumberTable, FollowsTheStandardRuleAndSaturates) {
-    EXPECT_EQ(savetext::toInt(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+    EXPECT_EQ(save::toInt(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, SaveNumberTable,
@@ -45,7 +44,7 @@ void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 class SaveStrTable : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(SaveStrTable, FieldsEndAtEachComma) {
-    const std::vector<int> kinds = board::readSavedKinds(GetParam().saveStr);
+    const std::vector<int> kinds = save::readKinds(GetParam().saveStr);
     EXPECT_EQ(kinds, GetParam().items);
 }
 
@@ -71,9 +70,7 @@ void PrintTo(const BoolCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveBoolTable : public ::testing::TestWithParam<BoolCase> {};
 
-TEST_P(SaveBoolTable, OnlyAOneIsATile) {
-    EXPECT_EQ(board::readSavedTiles(GetParam().saveBool), GetParam().visible);
-}
+TEST_P(SaveBoolTable, OnlyAOneIsATile) { EXPECT_EQ(save::readTiles(GetParam().saveBool), GetParam().visible); }
 
 INSTANTIATE_TEST_SUITE_P(
     SaveBool, SaveBoolTable,
@@ -129,8 +126,8 @@ TEST_F(SaveDataTest, WritesEveryCellAndTheCountersAsOneSave) {
     EXPECT_EQ(hostCalls("showToast"), (std::vector<std::string>{"[\"Auto-saved\",false]"}));
 
     // The save reads back as the same board.
-    const std::vector<int> kinds = board::readSavedKinds(DataHolder::save_str);
-    const std::vector<bool> tiles = board::readSavedTiles(DataHolder::save_bool);
+    const std::vector<int> kinds = save::readKinds(DataHolder::save_str);
+    const std::vector<bool> tiles = save::readTiles(DataHolder::save_bool);
     ASSERT_EQ(kinds.size(), 128u);
     ASSERT_EQ(tiles.size(), 128u);
     for (int n = 0; n < board::kCells; ++n) {

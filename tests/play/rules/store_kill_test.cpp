@@ -2,8 +2,8 @@
 // saves boards and ends levels in a loop until it is killed with SIGKILL at
 // a random moment; whatever the store holds afterwards is one whole group.
 
-#include "play/DialogGame.h"
-#include "play/ObjectTime.h"
+#include "play/screen/DialogGame.h"
+#include "play/screen/ObjectTime.h"
 #include "PlayRulesFixture.h"
 
 #include <chrono>

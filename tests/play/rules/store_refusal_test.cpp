@@ -4,7 +4,7 @@
 // all (the game plays on in memory). Memory changes only with the store.
 
 #include "PlayRulesFixture.h"
-#include "play/DialogGame.h"
+#include "play/screen/DialogGame.h"
 
 #include "engine/core/MainQueue.h"
 

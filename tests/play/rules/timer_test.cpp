@@ -1,7 +1,7 @@
 // The level timer: its tick rule on float clocks, the warnings, the lose
 // tick and the cropped bar.
 
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "PlayRulesFixture.h"
 
 #include <algorithm>

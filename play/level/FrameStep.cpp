@@ -1,11 +1,11 @@
 // The play scene's per-frame step.
 
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
 
 void ScenePlay::update(float dt) {
     // The shown score keeps counting up even behind a dialog.
-    updateScore(dt);
+    screen_.countScoreUp();
     if (flow_.dialogOpen) return;
     if (flow_.status == Status::Intro) return;
     updateCombo(dt);

@@ -1,6 +1,8 @@
 // The finish dialog's submit button: send the best score, then handle the
 // answer, which may come after this scene was replaced.
 
+#include "play/screen/PlayScreen.h"
+
 #include "play/ScenePlay.h"
 
 #include "engine/core/Log.h"
@@ -29,18 +31,8 @@ void handleAnswer(const eng::HttpResponse* response) {
 
 } // namespace
 
-void ScenePlay::postHighscoreSubmit() {
-    // The answer may come after this scene was replaced: the handle says
-    // whether the scene is still there, and the answer is read and stored
-    // either way.
-    eng::WeakPtr<ScenePlay> self(this);
-    highscore::submit(DataHolder::highscore, [self](const eng::HttpResponse* response) {
-        if (ScenePlay* scene = self.get()) {
-            scene->onHighscoreSubmit(response);
-        } else {
-            handleAnswer(response);
-        }
-    });
+void PlayScreen::postHighscoreSubmit() {
+    // The answer may come after this scene was replaced; it is read and
+    // stored either way, and touches no node of the scene.
+    highscore::submit(DataHolder::highscore, [](const eng::HttpResponse* response) { handleAnswer(response); });
 }
-
-void ScenePlay::onHighscoreSubmit(const eng::HttpResponse* answer) { handleAnswer(answer); }

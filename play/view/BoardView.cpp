@@ -1,9 +1,9 @@
-#include "play/scene/BoardView.h"
+#include "play/view/BoardView.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/core/Node.h"
 #include "engine/render/Sprite.h"
-#include "play/scene/TileActions.h"
+#include "play/view/TileActions.h"
 
 #include <cassert>
 

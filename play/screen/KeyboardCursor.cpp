@@ -1,4 +1,4 @@
-#include "play/desktop/KeyboardCursor.h"
+#include "play/screen/KeyboardCursor.h"
 
 #include "play/ScenePlay.h"
 #include "services/Buttons.h"

@@ -4,12 +4,12 @@
 // its ring column or row is drawn a few units inside the screen instead, and
 // the bars above the header, so the player sees the whole path.
 
-#include "play/scene/LinkEffect.h"
+#include "play/view/LinkEffect.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/render/NineSlice.h"
-#include "play/ScenePlay.h"
-#include "play/scene/TileActions.h"
+#include "play/view/BoardView.h"
+#include "play/view/TileActions.h"
 
 #include <cmath>
 
@@ -24,12 +24,12 @@ constexpr int kBarZ = 2;
 constexpr float kRingInset = 6;
 } // namespace
 
-eng::Vec2 ScenePlay::linkBarPoint(board::Cell cell) const {
-    eng::Vec2 at = view_.centreOf(cell);
+eng::Vec2 linkBarPoint(const BoardView& view, board::Cell cell, eng::Size screen) {
+    eng::Vec2 at = view.centreOf(cell);
     if (cell.column < 0) at.x = kRingInset;
-    if (cell.column >= board::kColumns) at.x = winSize_.width - kRingInset;
+    if (cell.column >= board::kColumns) at.x = screen.width - kRingInset;
     if (cell.row < 0) at.y = kRingInset;
-    if (cell.row >= board::kRows) at.y = winSize_.height - kRingInset;
+    if (cell.row >= board::kRows) at.y = screen.height - kRingInset;
     return at;
 }
 
@@ -41,13 +41,14 @@ float barRotation(eng::Vec2 a, eng::Vec2 b) {
     return static_cast<float>(std::atan2(dx, dy) * 57.29578);
 }
 
-void ScenePlay::drawLinkEffect() {
-    for (board::Cell cell : {flow_.firstChoice, flow_.secondChoice}) {
+void drawLinkEffect(eng::Node& layer, const BoardView& view, const board::Board& board, board::Cell first,
+                    board::Cell second, const std::optional<board::LinkPath>& link, eng::Size screen) {
+    for (board::Cell cell : {first, second}) {
         // The pair is already off the board; its cells still hold its kind.
-        eng::Sprite* spin = eng::Sprite::createWithSpriteFrame(tiles::frame(faceName(board_.kind(cell))));
+        eng::Sprite* spin = eng::Sprite::createWithSpriteFrame(tiles::frame(faceName(board.kind(cell))));
         if (!spin) continue;
-        addChild(spin, kEffectZ);
-        spin->setPosition(view_.sprite(cell)->position());
+        layer.addChild(spin, kEffectZ);
+        spin->setPosition(view.sprite(cell)->position());
         spin->runAction(eng::act::sequence({
             eng::act::spawn({
                 eng::act::rotateBy(kSpinTime, 360),
@@ -57,11 +58,11 @@ void ScenePlay::drawLinkEffect() {
         }));
     }
 
-    if (!flow_.link) return;
-    const board::LinkPath& path = *flow_.link;
+    if (!link) return;
+    const board::LinkPath& path = *link;
     for (int i = 0; i + 1 < path.count; ++i) {
-        const eng::Vec2 p = linkBarPoint(path.points[static_cast<std::size_t>(i)]);
-        const eng::Vec2 q = linkBarPoint(path.points[static_cast<std::size_t>(i + 1)]);
+        const eng::Vec2 p = linkBarPoint(view, path.points[static_cast<std::size_t>(i)], screen);
+        const eng::Vec2 q = linkBarPoint(view, path.points[static_cast<std::size_t>(i + 1)], screen);
         const double dx = static_cast<double>(q.x) - p.x;
         const double dy = static_cast<double>(q.y) - p.y;
         const auto length = static_cast<int>(std::sqrt(dx * dx + dy * dy));
@@ -70,7 +71,7 @@ void ScenePlay::drawLinkEffect() {
         if (!bar) continue;
         bar->setRotation(barRotation(p, q));
         bar->setPosition((p.x + q.x) / 2, (p.y + q.y) / 2);
-        addChild(bar, kBarZ);
+        layer.addChild(bar, kBarZ);
         bar->runAction(eng::act::sequence({eng::act::delay(kBarLife), eng::act::removeSelf()}));
     }
 }

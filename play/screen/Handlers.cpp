@@ -1,6 +1,8 @@
 // What each button of the pause and finish dialogs does, and the header's
 // pause button. Every press first plays the click.
 
+#include "play/screen/PlayScreen.h"
+
 #include "play/ScenePlay.h"
 
 #include "engine/director/Director.h"
@@ -25,24 +27,24 @@ void toNewPlay() { eng::Director::shared().replaceSceneWithFade(ScenePlay::creat
 
 // The switch toggles play the click themselves (gated by the old setting),
 // invert the switch and store it; music restarts or pauses with it.
-void ScenePlay::handleSound() { AudioManager::toggleSound(); }
+void PlayScreen::onSound() { AudioManager::toggleSound(); }
 
-void ScenePlay::handleMusic() { AudioManager::toggleMusic(); }
+void PlayScreen::onMusic() { AudioManager::toggleMusic(); }
 
-void ScenePlay::handleHomePause() {
+void PlayScreen::onHomePause() {
     ui::playClick();
-    saveData();
+    play_.saveData();
     if (halfOfTheTime()) TradeHelper::showIntertitial();
     toMenu();
 }
 
-void ScenePlay::handleHomeFinish() {
+void PlayScreen::onHomeFinish() {
     ui::playClick();
     if (halfOfTheTime()) TradeHelper::showIntertitial();
     toMenu();
 }
 
-void ScenePlay::handleRetry() {
+void PlayScreen::onRetry() {
     ui::playClick();
     // In memory only: the level starts again from the score it began with.
     DataHolder::score = DataHolder::lastscore;
@@ -51,34 +53,35 @@ void ScenePlay::handleRetry() {
     if (halfOfTheTime()) TradeHelper::showIntertitial();
 }
 
-void ScenePlay::handleResume() {
+void PlayScreen::onResume() {
     ui::playClick();
-    if (flow_.bannerShown) TradeHelper::showAdmob(true);
-    hideDialog();
-    showItems();
+    if (play_.flow_.bannerShown) TradeHelper::showAdmob(true);
+    closeDialog();
+    // A tile always holds a kind of 0..47; anything else keeps its back.
+    play_.view_.showFaces(play_.board_);
 }
 
-void ScenePlay::handleHscore() {
+void PlayScreen::onHscore() {
     ui::playClick();
     postHighscoreSubmit();
 }
 
-void ScenePlay::handleReplay() {
+void PlayScreen::onReplay() {
     ui::playClick();
     DataHolder::conti = false;
     toNewPlay();
     if (halfOfTheTime()) TradeHelper::showIntertitial();
 }
 
-void ScenePlay::handleNext() {
+void PlayScreen::onNext() {
     ui::playClick();
     DataHolder::conti = false;
     toNewPlay();
     if (DataHolder::level % 2 != 0) TradeHelper::showIntertitial();
 }
 
-void ScenePlay::handlePauseButton() {
+void PlayScreen::onPauseButton() {
     ui::playClick();
-    createDialog(DialogType::Pause);
+    play_.createDialog(DialogGame::Type::Pause);
     if (halfOfTheTime()) TradeHelper::showIntertitial();
 }

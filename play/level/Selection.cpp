@@ -2,6 +2,8 @@
 // refusal.
 
 #include "play/ScenePlay.h"
+#include "play/rules/Score.h"
+#include "play/view/LinkEffect.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
@@ -10,8 +12,6 @@
 #include <string>
 
 namespace {
-constexpr int kPointsPerPair = 10;
-
 void play(std::string_view effect) { AudioManager::playSound(std::string(effect), 1.0f, false); }
 } // namespace
 
@@ -51,7 +51,7 @@ bool ScenePlay::onTouchBegan(const eng::Touch& touch) {
     removePair();
     play(catalogue::kSoundLinkTrue);
     // Score before the combo adds its bonus.
-    DataHolder::score += kPointsPerPair;
+    DataHolder::score += rules::kPointsPerPair;
     addCombo();
     return false;
 }
@@ -65,6 +65,10 @@ void ScenePlay::removePair() {
     }
     drawLinkEffect();
     startShift();
+}
+
+void ScenePlay::drawLinkEffect() {
+    ::drawLinkEffect(*this, view_, board_, flow_.firstChoice, flow_.secondChoice, flow_.link, winSize_);
 }
 
 void ScenePlay::waitForFirstTile() {
@@ -89,4 +93,20 @@ void ScenePlay::takeFirstTile() {
 void ScenePlay::stopHintBlink() {
     view_.stopBlink(flow_.hintFirst, flow_.hintSecond);
     flow_.hintBlinking = false;
+}
+
+void ScenePlay::addCombo() {
+    flow_.sinceLastMatch = 0;
+    ++flow_.comboLength;
+    const rules::ComboStep* step = rules::comboStep(flow_.comboLength);
+    if (!step) return;
+    play(step->sound);
+    DataHolder::score += step->bonus;
+    screen_.showComboPicture(step->picture);
+}
+
+void ScenePlay::updateCombo(float dt) {
+    if (flow_.sinceLastMatch == -1) return;
+    flow_.sinceLastMatch = rules::comboClockAfter(flow_.sinceLastMatch, dt);
+    if (flow_.sinceLastMatch == -1) flow_.comboLength = 0; // the chain lapsed
 }

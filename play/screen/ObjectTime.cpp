@@ -1,4 +1,4 @@
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 
 #include "engine/core/Log.h"
 #include "services/AssetCatalogue.h"

@@ -1,4 +1,4 @@
-#include "play/DialogGame.h"
+#include "play/screen/DialogGame.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/director/Director.h"

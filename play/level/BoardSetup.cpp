@@ -1,10 +1,11 @@
 // Building the board of a level: a new deal, or the saved board
-// (ResumeBoard.cpp); and the move search, reshuffle and hint that keep a
+// (Save.cpp); and the move search, reshuffle and hint that keep a
 // move on it.
 
 #include "engine/render/Label.h"
-#include "play/ObjectTime.h"
+#include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
+#include "play/rules/LevelEnd.h"
 #include "play/board/Deal.h"
 #include "play/board/Moves.h"
 #include "services/Buttons.h"
@@ -37,7 +38,7 @@ void ScenePlay::buildNewBoard() {
     view_.build(*this, board_);
 
     DataHolder::moveType = static_cast<int>(board::shiftModeForLevel(DataHolder::level));
-    screen_.timer->setTimeMax(kLevelSeconds);
+    screen_.timer->setTimeMax(rules::kLevelSeconds);
     flow_.kindsDealt = board::kindsForLevel(DataHolder::level);
 
     const std::vector<int> kinds = board::pairsToDeal(flow_.kindsDealt);

@@ -1,6 +1,7 @@
 // The board shift after a match and the settle clock that follows it.
 
 #include "play/ScenePlay.h"
+#include "play/rules/LevelEnd.h"
 #include "state/DataHolder.h"
 
 namespace {
@@ -23,14 +24,17 @@ void ScenePlay::settle(float dt) {
         flow_.settleClock += dt;
         return;
     }
-    if (searchMove()) {
-        waitForFirstTile();
-    } else if (board_.isCleared()) {
+    const bool moveLeft = searchMove();
+    switch (rules::afterShift(moveLeft, board_.isCleared())) {
+    case rules::AfterShift::Play: waitForFirstTile(); break;
+    case rules::AfterShift::Won:
         createDialog(DialogType::Won); // the status stays Settling behind the win dialog
-    } else {
-        showToast(Toast::NotMove);
+        break;
+    case rules::AfterShift::Reshuffle:
+        screen_.showToast(Toast::NotMove);
         reshuffle();
         waitForFirstTile();
+        break;
     }
     flow_.settleClock = -1;
 }

@@ -1,4 +1,4 @@
-#include "play/scene/TileActions.h"
+#include "play/view/TileActions.h"
 
 #include "engine/render/Sprite.h"
 #include "services/ResourceManager.h"
