@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ std::string nameOf(KeyCode key) {
     case KeyCode::PadLeft: return "left";
     case KeyCode::PadRight: return "right";
     case KeyCode::PadA: return "a";
+    case KeyCode::PadB: return "b";
     default: return "?" + std::to_string(static_cast<int>(key));
     }
 }
@@ -138,6 +140,45 @@ TEST_F(GamepadTest, TheVirtualControllerIsHeardFromPlugToUnplug) {
     EXPECT_EQ(removed, 1);
     EXPECT_FALSE(eng::virtualpad::unplug());
     EXPECT_FALSE(eng::virtualpad::press(KeyCode::PadA));
+}
+
+TEST_F(GamepadTest, SeveralControllersAtOnceEachOneHeard) {
+    // A second controller beside the virtual one, attached through SDL the same way.
+    ASSERT_TRUE(eng::virtualpad::plug());
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* second = SDL_JoystickOpen(index);
+    ASSERT_NE(second, nullptr);
+    frame();
+    EXPECT_EQ(pads.connected(), 2);
+
+    SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_B, 1);
+    frame();
+    EXPECT_EQ(trail.take(), std::vector<std::string>{"b+"});
+    SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_B, 0);
+    eng::virtualpad::press(KeyCode::PadA);
+    frame();
+    // Each controller's events in its own order; between them SDL's.
+    std::vector<std::string> both = trail.take();
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<std::string>{"a+", "a-", "b-"}));
+
+    // One goes away: the other stays, and the owner hears of the one.
+    const SDL_JoystickID id = SDL_JoystickInstanceID(second);
+    SDL_JoystickClose(second);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+    frame();
+    EXPECT_EQ(pads.connected(), 1);
+    EXPECT_EQ(removed, 1);
+    eng::virtualpad::unplug();
 }
 
 } // namespace
