@@ -64,7 +64,8 @@ void makeFocusable(eng::Menu* menu, const std::string& defaultName) {
 }
 
 std::string focusedFrame(const eng::Menu* menu) {
-    if (!menu || !menu->isFocusShown()) return {};
+    // A disabled menu (under a dialog, or closing) draws no frame.
+    if (!menu || !menu->isEnabled() || !menu->isFocusShown()) return {};
     const eng::MenuItem* item = menu->focusedItem();
     const eng::Sprite* image = item ? item->displayedImage() : nullptr;
     const eng::SpriteFrame* shown = image ? image->spriteFrame() : nullptr;

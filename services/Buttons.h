@@ -30,7 +30,7 @@ bool pressButton(eng::Menu* menu, const std::string& name);
 /// the focus is hidden.
 void makeFocusable(eng::Menu* menu, const std::string& defaultName = {});
 /// The frame (without ".png") of the item holding `menu`'s focus while the
-/// focus shows; empty otherwise.
+/// focus shows (the menu enabled); empty otherwise.
 [[nodiscard]] std::string focusedFrame(const eng::Menu* menu);
 
 } // namespace ui
