@@ -213,12 +213,13 @@ void Menu::setDefaultItem(MenuItem* item) {
     if (!focusShown_) focused_ = item;
 }
 
+bool Menu::takesFocus(const MenuItem* item) const {
+    return item && item->parent() == this && item->isVisible() && item->isEnabled();
+}
+
 MenuItem* Menu::focusedItem() const {
-    MenuItem* item = focused_.get();
-    if (item && item->parent() == this && item->isVisible() && item->isEnabled()) return item;
-    if (MenuItem* fallback = defaultItem_.get();
-        fallback && fallback->parent() == this && fallback->isVisible() && fallback->isEnabled())
-        return fallback;
+    if (MenuItem* item = focused_.get(); takesFocus(item)) return item;
+    if (MenuItem* fallback = defaultItem_.get(); takesFocus(fallback)) return fallback;
     const std::vector<MenuItem*> items = focusableItems();
     return items.empty() ? nullptr : items.front();
 }
@@ -298,8 +299,7 @@ bool Menu::handleKeyReleased(KeyCode key) {
     MenuItem* target = nullptr;
     if (focusShown_) {
         target = focusedItem();
-    } else if (MenuItem* fallback = defaultItem_.get();
-               fallback && fallback->parent() == this && fallback->isVisible() && fallback->isEnabled()) {
+    } else if (MenuItem* fallback = defaultItem_.get(); takesFocus(fallback)) {
         target = fallback;
     }
     if (!target) {

@@ -141,6 +141,8 @@ protected:
     Menu() = default;
 
 private:
+    /// One of this menu's items, visible and enabled.
+    [[nodiscard]] bool takesFocus(const MenuItem* item) const;
     void moveFocus(MenuItem* to);
     void showFocusFrame();
     void dropFocusFrame();
