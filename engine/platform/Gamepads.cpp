@@ -67,8 +67,6 @@ namespace {
 constexpr int kStickOn = 16384;
 constexpr int kStickOff = 11000;
 
-void queue(KeyCode key, bool down) { Director::shared().queueKey(key, down); }
-
 bool isDirection(KeyCode key) {
     return key == KeyCode::PadUp || key == KeyCode::PadDown || key == KeyCode::PadLeft || key == KeyCode::PadRight;
 }
@@ -90,7 +88,9 @@ struct Gamepads::Pad {
     int stickX = 0, stickY = 0; // -1, 0, 1
 };
 
-Gamepads::Gamepads() : repeat_(queue) {}
+Gamepads::Gamepads(KeySink sink)
+    : sink_(sink ? std::move(sink) : [](KeyCode key, bool down) { Director::shared().queueKey(key, down); }),
+      repeat_([this](KeyCode key, bool down) { sink_(key, down); }) {}
 
 Gamepads::~Gamepads() { shutdown(); }
 
@@ -196,7 +196,7 @@ bool Gamepads::handle(const SDL_Event& event) {
         const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
         if (key == KeyCode::None) return true;
         if (isDirection(key)) repeat_.set(key, DirectionRepeat::Source::Dpad, down);
-        else queue(key, down);
+        else sink_(key, down);
         return true;
     }
     case SDL_CONTROLLERAXISMOTION: axis(event.caxis.which, event.caxis.axis, event.caxis.value); return true;

@@ -2,7 +2,7 @@
 // Game controllers through SDL's controller API and its mapping database.
 // Every controller SDL knows is opened as it is plugged in, several at once;
 // each one's buttons reach the game as the controller's key codes (KeyCode::
-// PadA and so on), queued with the director like the keyboard's. The d-pad
+// PadA and so on), handed to the same sink as the keyboard's. The d-pad
 // and the left stick give the four directions; a direction held repeats as
 // a held arrow key does (first after 0.4 s, then every 0.1 s). The right
 // stick and the triggers give nothing.
@@ -51,7 +51,10 @@ private:
 
 class Gamepads {
 public:
-    Gamepads();
+    /// Where the controllers' keys go: (code, down).
+    using KeySink = std::function<void(KeyCode, bool)>;
+    /// Without a sink, keys are queued with the director.
+    explicit Gamepads(KeySink sink = {});
     ~Gamepads();
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
@@ -86,6 +89,7 @@ private:
     bool started_ = false;
     bool virtualOnly_ = false;
     std::vector<Pad> open_;
+    KeySink sink_;
     DirectionRepeat repeat_;
     std::function<void()> onRemoved_;
 };
