@@ -39,6 +39,16 @@ std::string defaultBase(const std::string& scheme, const std::string& host, int 
     return scheme + "://" + shown + ":" + std::to_string(port);
 }
 
+// The methods a path takes, for Allow; empty for a path that is not ours.
+// "*" is OPTIONS * : what the server as a whole takes.
+std::string_view allowedMethods(std::string_view path) {
+    if (path == "/hscore4") return "POST, OPTIONS";
+    if (path == "/leaderboard" || path == "/healthz" || path == "/metrics" || path == "/")
+        return "GET, HEAD, OPTIONS";
+    if (path == "*") return "GET, HEAD, POST, OPTIONS";
+    return {};
+}
+
 // One line per request, without identifiers: no query (it holds the page
 // token) and no body, except the refusal text, which names no value.
 void logRequest(const http::Request& req, const http::Response& res, double ms) {
@@ -99,30 +109,34 @@ http::Response HscoreServer::handle(const http::Request& req) {
     const auto started = Clock::now();
     http::Response res;
     std::string_view route = "other";
-    if (req.path == "/hscore4") {
-        route = "submit";
-        if (req.method == "POST") {
-            res = submit(req);
-        } else {
-            text(res, 405, "Submissions are POSTed.\n");
-            res.setHeader("Allow", "POST");
-        }
+    const std::string_view allowed = allowedMethods(req.path);
+    // HEAD is answered as GET; the HTTP layer leaves the body out.
+    const bool get = req.method == "GET" || req.method == "HEAD";
+    if (req.path == "/hscore4") route = "submit";
+    if (req.path == "/hscore4" && req.method == "POST") {
+        res = submit(req); // it refuses a large body with the game's toast
     } else if (req.bodyTooLarge) {
         text(res, 413, "Request refused.\n");
-    } else if (req.path == "/leaderboard" && req.method == "GET") {
+    } else if (allowed.empty()) {
+        text(res, 404, "Not found.\n");
+    } else if (req.method == "OPTIONS") {
+        res.status = 200;
+        res.setHeader("Allow", std::string(allowed));
+    } else if (req.path == "/hscore4" || !get) {
+        text(res, 405, req.path == "/hscore4" ? "Submissions are POSTed.\n" : "Method not allowed.\n");
+        res.setHeader("Allow", std::string(allowed));
+    } else if (req.path == "/leaderboard") {
         route = "leaderboard";
         res = leaderboard(req);
-    } else if (req.path == "/healthz" && req.method == "GET") {
+    } else if (req.path == "/healthz") {
         route = "healthz";
         res = health();
-    } else if (req.path == "/metrics" && req.method == "GET") {
+    } else if (req.path == "/metrics") {
         route = "metrics";
         res = metrics();
-    } else if (req.path == "/" && req.method == "GET") {
+    } else {
         res.status = 302;
         res.setHeader("Location", "/leaderboard");
-    } else {
-        text(res, 404, "Not found.\n");
     }
     if (req.bodyTooLarge) res.close = true;
     res.setHeader("X-Content-Type-Options", "nosniff");

@@ -2,25 +2,35 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace hscore {
 
-namespace {
-// A shard this large is swept of keys whose bucket has refilled, which
-// behave exactly like keys never seen.
-constexpr std::size_t kPruneAbove = 50000;
-} // namespace
-
-RateLimiter::RateLimiter(int perMinute) : capacity_(perMinute), perSecond_(perMinute / 60.0) {}
+RateLimiter::RateLimiter(int perMinute)
+    : capacity_(perMinute), perSecond_(perMinute / 60.0), refill_(std::chrono::seconds(60)) {}
 
 bool RateLimiter::allow(std::string_view key, Clock::time_point now) {
     if (capacity_ <= 0) return true;
     Shard& shard = shards_[std::hash<std::string_view>{}(key) % kShards];
+    // Declared before the lock, so destroyed after it is released: freeing
+    // a generation of keys keeps no one else waiting.
+    Buckets dropped;
+    Buckets droppedToo;
     std::lock_guard lock(shard.mutex);
-    auto it = shard.buckets.find(std::string(key));
-    if (it == shard.buckets.end()) {
-        if (shard.buckets.size() >= kPruneAbove) prune(shard, now);
-        it = shard.buckets.emplace(std::string(key), Bucket{capacity_, now}).first;
+    if (now - shard.turned >= refill_) {
+        // Every key of the older generation has been idle for a refill time
+        // at least; after two refill times without a turn, all keys have.
+        dropped = std::exchange(shard.previous, {});
+        if (now - shard.turned >= 2 * refill_) droppedToo = std::exchange(shard.current, {});
+        else shard.previous = std::exchange(shard.current, {});
+        shard.turned = now;
+    }
+    std::string name(key);
+    auto it = shard.current.find(name);
+    if (it == shard.current.end()) {
+        auto node = shard.previous.extract(name);
+        if (!node.empty()) it = shard.current.insert(std::move(node)).position;
+        else it = shard.current.emplace(std::move(name), Bucket{capacity_, now}).first;
     }
     Bucket& b = it->second;
     const double elapsed = std::chrono::duration<double>(now - b.last).count();
@@ -31,11 +41,13 @@ bool RateLimiter::allow(std::string_view key, Clock::time_point now) {
     return true;
 }
 
-void RateLimiter::prune(Shard& shard, Clock::time_point now) const {
-    const double refill = capacity_ / perSecond_; // seconds to fill an empty bucket
-    std::erase_if(shard.buckets, [&](const auto& entry) {
-        return std::chrono::duration<double>(now - entry.second.last).count() >= refill;
-    });
+std::size_t RateLimiter::keys() {
+    std::size_t n = 0;
+    for (Shard& shard : shards_) {
+        std::lock_guard lock(shard.mutex);
+        n += shard.current.size() + shard.previous.size();
+    }
+    return n;
 }
 
 } // namespace hscore

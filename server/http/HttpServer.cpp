@@ -1,5 +1,7 @@
 #include "server/http/HttpServer.h"
 
+#include "server/http/TlsHandshakes.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -38,38 +40,7 @@ std::string_view refusalName(Refusal reason) {
     return "unknown";
 }
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr std::uint64_t kListenerId = 0;
-constexpr std::uint64_t kWakeId = 1;
-// A closing connection is drained this long, so that the client reads our
-// answer instead of a reset caused by its own unread bytes.
-constexpr auto kLingerTime = std::chrono::seconds(2);
-constexpr std::size_t kLingerDrainBytes = 8 * 1024 * 1024;
-constexpr std::size_t kMaxLingering = 1024;
-constexpr auto kSweepEvery = std::chrono::milliseconds(50);
-
-const std::string kBusyAnswer =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nRetry-After: 5\r\n"
-    "Content-Length: 37\r\nConnection: close\r\n\r\nServer busy, please try again later.\n";
-
-struct SslCtxFree {
-    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-};
-
-std::string opensslError() {
-    const unsigned long code = ERR_get_error();
-    char text[256] = "unknown error";
-    if (code != 0) ERR_error_string_n(code, text, sizeof text);
-    ERR_clear_error();
-    return text;
-}
-
-// The address a connection counts against: IPv4 as is, IPv6 by its /64,
-// since one IPv6 host may use any address of its prefix.
-std::string peerKey(const sockaddr_storage& addr) {
+std::string addressKey(const sockaddr_storage& addr) {
     char text[INET6_ADDRSTRLEN] = "?";
     if (addr.ss_family == AF_INET) {
         const auto& v4 = reinterpret_cast<const sockaddr_in&>(addr);
@@ -91,7 +62,56 @@ std::string peerKey(const sockaddr_storage& addr) {
     return text;
 }
 
-enum class State { head, body, busy, writing, linger };
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kListenerId = 0;
+constexpr std::uint64_t kWakeId = 1;
+// A closing connection is drained this long, so that the client reads our
+// answer instead of a reset caused by its own unread bytes.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerDrainBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxLingering = 1024;
+constexpr auto kSweepEvery = std::chrono::milliseconds(50);
+constexpr int kAcceptsPerTurn = 64;
+
+const std::string kBusyAnswer =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nRetry-After: 5\r\n"
+    "Content-Length: 37\r\nConnection: close\r\n\r\nServer busy, please try again later.\n";
+
+struct SslCtxFree {
+    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+};
+
+std::string opensslError() {
+    const unsigned long code = ERR_get_error();
+    char text[256] = "unknown error";
+    if (code != 0) ERR_error_string_n(code, text, sizeof text);
+    ERR_clear_error();
+    return text;
+}
+
+std::string_view refusalText(HeadError error) {
+    switch (error) {
+    case HeadError::tooLarge: return "Request head too large.\n";
+    case HeadError::versionNotSupported: return "HTTP version not supported.\n";
+    case HeadError::expectationFailed: return "Expectation not supported.\n";
+    case HeadError::notImplemented: return "Not implemented.\n";
+    case HeadError::malformed:
+    case HeadError::none: break;
+    }
+    return "Malformed request.\n";
+}
+
+enum class State {
+    handshake, // TLS not yet established
+    head,
+    body,
+    busy,
+    writing,
+    linger,
+};
 
 struct Conn {
     std::uint64_t id = 0;
@@ -100,26 +120,33 @@ struct Conn {
     std::string peer;
     State state = State::head;
     std::string in;
+    HeadScanner scanner; // where the head in `in` ends, found as it arrives
+    bool eof = false;    // the client has shut its side: what is in `in` is all
     std::string out;
     std::size_t outOffset = 0;
     Clock::time_point deadline;
     Request request;
     bool keepAlive = true;
     std::uint32_t watching = 0; // epoll events registered
+    bool registered = false;    // in the epoll set at all
     std::size_t drained = 0;
+    bool handed = false;  // the handshake pool holds its SSL: it must not be closed
+    bool waiting = false; // waits for its turn at the handshake pool
 };
 
 struct Job {
     std::uint64_t id;
     Request request;
 };
+// The head of a GET's answer, without the body.
+bool isHead(const Request& request) { return request.method == "HEAD"; }
 struct Done {
     std::uint64_t id;
     std::string bytes;
     bool keepAlive;
 };
 
-enum class Io { progress, wait, closed };
+enum class Io { progress, wait, eof, closed };
 
 } // namespace
 
@@ -146,6 +173,10 @@ struct HttpServer::Impl {
     bool workersStop = false;
     std::mutex doneMutex;
     std::vector<Done> done;
+
+    // TLS handshakes, run by the pool in turns of client addresses.
+    std::unique_ptr<TlsHandshakes> handshakes;
+    std::unique_ptr<HandshakeTurns> handshakeTurns;
 
     std::atomic<bool> stopRequested{false};
     bool stopping = false;
@@ -175,12 +206,21 @@ struct HttpServer::Impl {
     }
 
     void watch(Conn& c, std::uint32_t events) {
-        if (c.watching == events) return;
+        if (c.registered && c.watching == events) return;
         epoll_event ev{};
         ev.events = events;
         ev.data.u64 = c.id;
-        epoll_ctl(epoll, EPOLL_CTL_MOD, c.fd, &ev);
+        epoll_ctl(epoll, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev);
         c.watching = events;
+        c.registered = true;
+    }
+
+    // Out of the epoll set: not even a reset is reported.
+    void unwatch(Conn& c) {
+        if (!c.registered) return;
+        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+        c.registered = false;
+        c.watching = 0;
     }
 
     // --- transport: plain or TLS, never blocking -------------------------
@@ -193,7 +233,8 @@ struct HttpServer::Impl {
                 got = static_cast<std::size_t>(n);
                 return Io::progress;
             }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Io::wait;
+            if (n == 0) return Io::eof;
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return Io::wait;
             return Io::closed;
         }
         ERR_clear_error();
@@ -205,6 +246,7 @@ struct HttpServer::Impl {
         switch (SSL_get_error(c.ssl, n)) {
         case SSL_ERROR_WANT_READ: watch(c, EPOLLIN); return Io::wait;
         case SSL_ERROR_WANT_WRITE: watch(c, EPOLLIN | EPOLLOUT); return Io::wait;
+        case SSL_ERROR_ZERO_RETURN: return Io::eof;
         default: ERR_clear_error(); return Io::closed;
         }
     }
@@ -236,7 +278,7 @@ struct HttpServer::Impl {
     // --- connection life ------------------------------------------------
 
     void close(Conn& c) {
-        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+        unwatch(c);
         if (c.ssl != nullptr) SSL_free(c.ssl);
         ::close(c.fd);
         if (c.state == State::linger) --lingering;
@@ -303,8 +345,11 @@ struct HttpServer::Impl {
         linger(c);
     }
 
-    void acceptAll() {
-        for (;;) {
+    // At most kAcceptsPerTurn: the listener stays readable, so a burst of
+    // connects is taken over several turns with everyone else's events in
+    // between.
+    void acceptSome() {
+        for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
             sockaddr_storage addr{};
             socklen_t len = sizeof addr;
             const int fd =
@@ -325,7 +370,7 @@ struct HttpServer::Impl {
             }
             const int yes = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            std::string peer = peerKey(addr);
+            std::string peer = addressKey(addr);
             const bool full = static_cast<int>(conns.size() - lingering) >= limits.maxConnections;
             const bool crowded = !full && perAddress[peer] >= limits.maxPerAddress;
             if (perAddress[peer] == 0) perAddress.erase(peer);
@@ -355,6 +400,7 @@ struct HttpServer::Impl {
                     continue;
                 }
                 SSL_set_accept_state(conn->ssl);
+                conn->state = State::handshake;
             }
             ++perAddress[peer];
             add(std::move(conn));
@@ -372,10 +418,66 @@ struct HttpServer::Impl {
             return nullptr;
         }
         conn->watching = EPOLLIN;
+        conn->registered = true;
         Conn* raw = conn.get();
         conns.emplace(raw->id, std::move(conn));
         open.store(static_cast<std::int64_t>(conns.size()));
         return raw;
+    }
+
+    // --- TLS handshakes, stepped by the pool in turns ---------------------
+
+    // The client sent something (or the socket can take more): its
+    // handshake waits for a turn, unwatched until the pool is done with it.
+    void offerHandshake(Conn& c) {
+        unwatch(c);
+        c.waiting = true;
+        handshakeTurns->wait(c.id, c.peer);
+        scheduleHandshakes();
+    }
+
+    void scheduleHandshakes() {
+        const auto waiting = [this](std::uint64_t id) {
+            const auto it = conns.find(id);
+            return it != conns.end() && it->second->waiting;
+        };
+        while (const auto id = handshakeTurns->next(waiting)) {
+            Conn& c = *conns.at(*id);
+            c.waiting = false;
+            c.handed = true;
+            handshakes->push(c.id, c.ssl, c.deadline);
+        }
+    }
+
+    void takeHandshakes() {
+        if (!handshakes) return;
+        for (const TlsHandshakes::Result& r : handshakes->take()) {
+            const auto it = conns.find(r.id);
+            if (it == conns.end()) continue; // cannot happen: a handed connection is not closed
+            Conn& c = *it->second;
+            c.handed = false;
+            handshakeTurns->returned(c.peer);
+            if (stopping) {
+                close(c);
+                continue;
+            }
+            switch (r.outcome) {
+            case TlsHandshakes::Outcome::done:
+                c.state = State::head;
+                watch(c, EPOLLIN);
+                // The request may have come with the handshake's last bytes.
+                readMore(c);
+                break;
+            case TlsHandshakes::Outcome::wantRead: watch(c, EPOLLIN); break;
+            case TlsHandshakes::Outcome::wantWrite: watch(c, EPOLLOUT); break;
+            case TlsHandshakes::Outcome::late:
+                refused(Refusal::headTimeout);
+                close(c);
+                break;
+            case TlsHandshakes::Outcome::failed: close(c); break;
+            }
+        }
+        scheduleHandshakes();
     }
 
     void readMore(Conn& c) {
@@ -387,6 +489,14 @@ struct HttpServer::Impl {
                 close(c);
                 return;
             }
+            if (io == Io::eof) {
+                // What has fully arrived is still answered; the socket's
+                // end of input is not watched again, it would never stop
+                // being readable.
+                c.eof = true;
+                watch(c, 0);
+                break;
+            }
             if (io == Io::wait) break;
             c.in.append(buffer, got);
             // More than a head and a body can hold: no need to keep reading.
@@ -397,24 +507,24 @@ struct HttpServer::Impl {
 
     void parse(Conn& c) {
         if (c.state == State::head) {
-            const std::size_t end = headEnd(c.in);
-            if (end == std::string::npos) {
-                if (c.in.size() > kMaxHeadBytes) {
-                    refused(Refusal::malformed);
-                    answerAndClose(c, 431, "Request head too large.\n");
-                }
+            const HeadScanner::Result scanned = c.scanner.scan(c.in);
+            if (scanned == HeadScanner::Result::incomplete) {
+                // The client has said all it will, and it is not a request.
+                if (c.eof) close(c);
                 return;
             }
             c.request = Request{};
-            const HeadError error = parseHead(std::string_view(c.in).substr(0, end), c.request);
+            const HeadError error = scanned == HeadScanner::Result::malformed ? HeadError::malformed
+                                    : scanned == HeadScanner::Result::tooLarge
+                                        ? HeadError::tooLarge
+                                        : parseHead(std::string_view(c.in).substr(0, c.scanner.end()), c.request);
             if (error != HeadError::none) {
                 refused(Refusal::malformed);
-                if (error == HeadError::tooLarge) answerAndClose(c, 431, "Request head too large.\n");
-                else if (error == HeadError::unsupported) answerAndClose(c, 501, "Not supported.\n");
-                else answerAndClose(c, 400, "Malformed request.\n");
+                answerAndClose(c, statusFor(error), refusalText(error));
                 return;
             }
-            c.in.erase(0, end);
+            c.in.erase(0, c.scanner.end());
+            c.scanner.reset();
             c.request.peer = c.peer;
             if (c.request.contentLength > limits.maxBodyBytes) {
                 c.request.bodyTooLarge = true;
@@ -424,16 +534,20 @@ struct HttpServer::Impl {
             }
             c.state = State::body;
             c.deadline = Clock::now() + std::chrono::milliseconds(limits.bodyTimeoutMs);
-            if (c.request.expectContinue && c.in.size() < c.request.contentLength) {
+            if (c.request.expectContinue && c.in.size() < c.request.contentLength && !c.eof) {
                 static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
                 std::size_t put = 0;
                 [[maybe_unused]] const Io io = writeSome(c, kContinue.data(), kContinue.size(), put);
             }
         }
-        if (c.state == State::body && c.in.size() >= c.request.contentLength) {
-            c.request.body = c.in.substr(0, c.request.contentLength);
-            c.in.erase(0, c.request.contentLength);
-            dispatch(c);
+        if (c.state == State::body) {
+            if (c.in.size() >= c.request.contentLength) {
+                c.request.body = c.in.substr(0, c.request.contentLength);
+                c.in.erase(0, c.request.contentLength);
+                dispatch(c);
+            } else if (c.eof) {
+                close(c); // a body cut short
+            }
         }
     }
 
@@ -471,6 +585,11 @@ struct HttpServer::Impl {
         }
         c.state = State::head;
         c.deadline = Clock::now() + std::chrono::milliseconds(limits.headTimeoutMs);
+        // The client's end of input: answer what else it sent, then close.
+        if (c.eof) {
+            parse(c);
+            return;
+        }
         watch(c, EPOLLIN);
         // A request that came right behind the last one.
         if (!c.in.empty()) parse(c);
@@ -500,12 +619,18 @@ struct HttpServer::Impl {
         if (it == conns.end()) return;
         Conn& c = *it->second;
         switch (c.state) {
+        case State::handshake:
+            if (!c.handed && !c.waiting) offerHandshake(c);
+            break;
         case State::head:
         case State::body: readMore(c); break;
         case State::writing: flush(c); break;
         case State::linger: drain(c); break;
         case State::busy:
-            if ((events & (EPOLLERR | EPOLLHUP)) != 0) watch(c, 0);
+            // The peer is gone (reset): epoll reports that whatever is
+            // watched, so the connection must go, or the loop would spin
+            // until the answer is ready. The answer finds no connection.
+            if ((events & (EPOLLERR | EPOLLHUP)) != 0) close(c);
             break;
         }
     }
@@ -513,10 +638,16 @@ struct HttpServer::Impl {
     void sweep(Clock::time_point now) {
         std::vector<Conn*> late;
         for (auto& [id, conn] : conns) {
-            if (conn->state != State::busy && now >= conn->deadline) late.push_back(conn.get());
+            if (conn->state != State::busy && !conn->handed && now >= conn->deadline) late.push_back(conn.get());
         }
         for (Conn* c : late) {
             switch (c->state) {
+            case State::handshake:
+                // No session to answer in: the handshake counts toward the
+                // head's time.
+                refused(Refusal::headTimeout);
+                close(*c);
+                break;
             case State::head:
                 // An idle keep-alive connection just ends; a head begun and
                 // not finished is a slow client.
@@ -549,16 +680,18 @@ struct HttpServer::Impl {
         listener = -1;
         std::vector<Conn*> unread;
         for (auto& [id, conn] : conns) {
-            if (conn->state == State::head || conn->state == State::body || conn->state == State::linger) {
-                unread.push_back(conn.get());
-            }
+            const bool unanswered = conn->state == State::head || conn->state == State::body ||
+                                    conn->state == State::linger || conn->state == State::handshake;
+            // A handshake in the pool's hands ends when it comes back.
+            if (unanswered && !conn->handed) unread.push_back(conn.get());
         }
         for (Conn* c : unread) close(*c);
+        if (handshakes) handshakes->stop();
     }
 
     bool answering() const {
         for (const auto& [id, conn] : conns) {
-            if (conn->state == State::busy || conn->state == State::writing) return true;
+            if (conn->state == State::busy || conn->state == State::writing || conn->handed) return true;
         }
         return false;
     }
@@ -571,11 +704,12 @@ struct HttpServer::Impl {
             for (int i = 0; i < n; ++i) {
                 const std::uint64_t id = events[static_cast<size_t>(i)].data.u64;
                 if (id == kListenerId) {
-                    if (!stopping) acceptAll();
+                    if (!stopping) acceptSome();
                 } else if (id == kWakeId) {
                     std::uint64_t count = 0;
                     [[maybe_unused]] const auto r = ::read(wake, &count, sizeof count);
                     takeDone();
+                    takeHandshakes();
                 } else {
                     onEvent(id, events[static_cast<size_t>(i)].events);
                 }
@@ -609,7 +743,7 @@ struct HttpServer::Impl {
                 response.setContent("Internal error.\n", "text/plain; charset=utf-8");
             }
             const bool keepAlive = job.request.keepAlive && !response.close && !stopRequested.load();
-            Done d{job.id, serialize(response, keepAlive), keepAlive};
+            Done d{job.id, serialize(response, keepAlive, !isHead(job.request)), keepAlive};
             {
                 std::lock_guard lock(doneMutex);
                 done.push_back(std::move(d));
@@ -643,6 +777,8 @@ std::unique_ptr<HttpServer> HttpServer::start(const std::string& host, int port,
             return nullptr;
         }
         SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        // A renegotiation would be a handshake on the loop thread.
+        SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
         if (SSL_CTX_use_certificate_chain_file(ctx, tls->certificate.c_str()) != 1) {
             error = "cannot load TLS certificate " + tls->certificate + ": " + opensslError();
             return nullptr;
@@ -706,6 +842,11 @@ std::unique_ptr<HttpServer> HttpServer::start(const std::string& host, int port,
     epoll_ctl(impl->epoll, EPOLL_CTL_ADD, impl->wake, &ev);
 
     Impl* raw = impl.get();
+    if (impl->ssl) {
+        impl->handshakes = std::make_unique<TlsHandshakes>(limits.tlsThreads, [raw] { raw->notify(); });
+        impl->handshakeTurns =
+            std::make_unique<HandshakeTurns>(limits.handshakesPerAddress, limits.handshakesInFlight);
+    }
     for (int i = 0; i < std::max(1, limits.workers); ++i) raw->workers.emplace_back([raw] { raw->work(); });
     raw->loopThread = std::thread([raw] { raw->loop(); });
     return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
@@ -719,6 +860,8 @@ void HttpServer::stop() {
     s.stopRequested.store(true);
     s.notify();
     if (s.loopThread.joinable()) s.loopThread.join();
+    // No connection is in the pool's hands once the loop has ended.
+    s.handshakes.reset();
     {
         // Requests still queued after the grace time have no one to answer.
         std::lock_guard jobsLock(s.jobsMutex);

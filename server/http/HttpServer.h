@@ -5,9 +5,12 @@
 // fully arrived. Each request's head and body must arrive within their time
 // limits, connections are capped in total and per client address (the
 // excess is answered 503 at once), and stop() finishes the requests already
-// read within a bounded time. Optionally TLS (OpenSSL) on the same loop.
+// read within a bounded time. Optionally TLS (OpenSSL): the loop reads and
+// writes it, and handshakes run on threads of their own (TlsHandshakes.h).
 
 #include "server/http/HttpMessage.h"
+
+#include <sys/socket.h>
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +30,13 @@ struct Limits {
     std::size_t maxBodyBytes = 4096;
     int backlog = 4096;     // the kernel clamps it to net.core.somaxconn
     int stopGraceMs = 3000; // how long stop() waits for answers in progress
+    // TLS handshakes run on tlsThreads threads of their own. One client
+    // address has at most handshakesPerAddress of them there at a time, all
+    // addresses together handshakesInFlight; the others wait, addresses
+    // taking turns. A handshake must end within headTimeoutMs of connecting.
+    int tlsThreads = 2;
+    int handshakesPerAddress = 2;
+    int handshakesInFlight = 64;
 };
 
 // Why the server itself ended or refused a connection.
@@ -39,6 +49,12 @@ enum class Refusal {
     malformed,
 };
 [[nodiscard]] std::string_view refusalName(Refusal reason);
+
+// The key a client address counts by, for the connection caps and the rate
+// limits: IPv4 as is, an IPv4-mapped IPv6 address as that IPv4 address, any
+// other IPv6 address by its /64 ("2001:db8:1:2::/64"), since one IPv6 host
+// may use every address of its prefix.
+[[nodiscard]] std::string addressKey(const sockaddr_storage& address);
 
 struct TlsFiles {
     std::string certificate; // PEM, the chain

@@ -47,6 +47,26 @@ TEST(RateLimiter, AllowsAMinutesWorthThenTheAverageRate) {
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(off.allow("a", t0));
 }
 
+// Keys idle for a whole refill time (a minute) are forgotten, since their
+// bucket is full; a key used since is not, however many turns pass.
+TEST(RateLimiter, ForgetsOnlyKeysIdleForAMinute) {
+    RateLimiter limiter(6);
+    const auto t0 = RateLimiter::Clock::now();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(limiter.allow("idle" + std::to_string(i), t0));
+    // "busy" empties its bucket just before every shard turns.
+    const auto late = t0 + std::chrono::seconds(59);
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(limiter.allow("busy", late));
+    const auto touchAll = [&](RateLimiter::Clock::time_point when, const std::string& prefix) {
+        for (int i = 0; i < 200; ++i) ASSERT_TRUE(limiter.allow(prefix + std::to_string(i), when));
+    };
+    touchAll(t0 + std::chrono::seconds(61), "first"); // every shard turns
+    EXPECT_EQ(limiter.keys(), 1201u);
+    // 3 s after its last submission, "busy" has not earned one back.
+    EXPECT_FALSE(limiter.allow("busy", t0 + std::chrono::seconds(62)));
+    touchAll(t0 + std::chrono::seconds(122), "second"); // and turns again
+    EXPECT_EQ(limiter.keys(), 401u);                    // the idle thousand are gone, "busy" is held
+}
+
 TEST(RateLimits, AFloodIsRefusedWithAToastPerAddressAndPerDevice) {
     Config config;
     config.ratePerAddress = 5;

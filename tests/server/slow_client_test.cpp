@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -161,6 +163,71 @@ TEST(SlowClients, ConnectionCapsRefuseTheExcessAtOnce) {
         ::close(fd);
         for (int h : held) ::close(h);
     }
+}
+
+http::Response okAnswer(const http::Request&) {
+    http::Response r;
+    r.setContent("ok", "text/plain");
+    return r;
+}
+
+// The head time limit runs from the connection's start (or its last
+// answer), not from the last byte: a head that keeps gaining a byte is ended
+// at the limit all the same.
+TEST(SlowClients, AHeadDrippedPastTheLimitGets408AtTheLimit) {
+    http::Limits limits;
+    limits.headTimeoutMs = 1000;
+    std::string error;
+    auto server = http::HttpServer::start("127.0.0.1", 0, limits, okAnswer, nullptr, std::nullopt, error);
+    ASSERT_NE(server, nullptr) << error;
+    const int fd = connectFrom("127.0.0.1", server->port());
+    ASSERT_GE(fd, 0);
+    const auto t0 = Clock::now();
+    const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(100, 'a') + "\r\n\r\n";
+    std::string got;
+    // A byte about every 100 ms (readFor waits that long for an answer).
+    for (size_t at = 0; at + 1 < head.size() && got.empty() && Clock::now() - t0 < std::chrono::seconds(4); ++at) {
+        ::send(fd, head.data() + at, 1, MSG_NOSIGNAL);
+        got = readFor(fd, 100);
+    }
+    const auto took = Clock::now() - t0;
+    ::close(fd);
+    EXPECT_EQ(statusOf(got), 408) << got;
+    EXPECT_GE(took, std::chrono::milliseconds(950));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+}
+
+// A client that resets while its request is being handled: epoll reports
+// the reset whatever is watched, so a connection left registered would keep
+// the loop busy until the answer is ready.
+TEST(HttpServer, APeerResetWhileItsRequestRunsCostsNoCpu) {
+    std::string error;
+    auto server = http::HttpServer::start(
+        "127.0.0.1", 0, {},
+        [](const http::Request& req) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            return okAnswer(req);
+        },
+        nullptr, std::nullopt, error);
+    ASSERT_NE(server, nullptr) << error;
+    const int fd = connectFrom("127.0.0.1", server->port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+    const auto cpu = [] {
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+               static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpu();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // A spinning loop would have used about the whole second.
+    EXPECT_LT(cpu() - before, 0.3);
+    EXPECT_EQ(server->openConnections(), 0);
 }
 
 // stop() drops what has not fully arrived but answers a request already
