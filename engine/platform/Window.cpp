@@ -7,8 +7,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace eng {
 
@@ -25,6 +27,32 @@ void setGlAttributes(const SurfaceAttributes& a) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
+// Destroys a frame target. SDL's GL renderers keep one framebuffer object
+// per target size until the renderer goes, and each holds on to the last
+// texture attached to it, so a destroyed target of a size no longer in use
+// kept its pixels: a whole frame's worth for every size the window had been
+// dragged through. Detaching it first lets GL free them with the texture.
+void destroyTarget(SDL_Renderer* sdl, SDL_Texture* target) {
+    SDL_RendererInfo info{};
+    const bool gl = SDL_GetRendererInfo(sdl, &info) == 0 && info.name &&
+                    (std::strcmp(info.name, "opengl") == 0 || std::strcmp(info.name, "opengles2") == 0);
+    using Attach = void(APIENTRY*)(GLenum, GLenum, GLenum, GLuint, GLint);
+    Attach attach = nullptr;
+    if (gl) {
+        attach = reinterpret_cast<Attach>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+        if (!attach) attach = reinterpret_cast<Attach>(SDL_GL_GetProcAddress("glFramebufferTexture2DEXT"));
+    }
+    if (attach && SDL_SetRenderTarget(sdl, target) == 0) {
+        // Bound now, with everything queued for it drawn: its framebuffer is
+        // the one to empty. SDL attaches the texture again whenever a target
+        // of that size is bound, so its own bookkeeping stays right.
+        SDL_RenderFlush(sdl);
+        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        SDL_SetRenderTarget(sdl, nullptr);
+    }
+    SDL_DestroyTexture(target);
+}
+
 // Without a display SDL falls back to its off-screen driver by itself; a
 // windowed run would then go on invisibly for ever. Only when somebody asked
 // for that driver by name (the tests do) is it taken as the display.
@@ -55,7 +83,7 @@ struct Window::Impl {
         renderer.reset(); // before SDL frees the renderer and with it every texture
         if (hand) SDL_FreeCursor(hand);
         if (arrow) SDL_FreeCursor(arrow);
-        if (target) SDL_DestroyTexture(target);
+        if (target) SDL_DestroyTexture(target); // the renderer's framebuffers go with it
         if (sdl) SDL_DestroyRenderer(sdl);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -76,8 +104,8 @@ struct Window::Impl {
         if (target && out.x == targetW && out.y == targetH) return true;
         if (out.x <= 0 || out.y <= 0) return target != nullptr; // minimised
         if (renderer) renderer->flush();
+        if (target) destroyTarget(sdl, target);
         SDL_SetRenderTarget(sdl, nullptr);
-        if (target) SDL_DestroyTexture(target);
         target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out.x, out.y);
         if (!target) {
             targetW = targetH = 0;
@@ -331,7 +359,15 @@ bool Window::saveScreenshot(const std::string& pngPath) {
         return false;
     }
     SDL_SetRenderTarget(m.sdl, m.target);
-    bool ok = SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0;
+    // In bands: SDL reads each call's rectangle into a buffer of its own
+    // first, which for the whole frame was a second frame beside the shot.
+    constexpr int kBand = 64;
+    bool ok = true;
+    for (int y = 0; ok && y < m.targetH; y += kBand) {
+        const SDL_Rect band{0, y, m.targetW, std::min(kBand, m.targetH - y)};
+        ok = SDL_RenderReadPixels(m.sdl, &band, SDL_PIXELFORMAT_RGB24,
+                                  static_cast<Uint8*>(shot->pixels) + y * shot->pitch, shot->pitch) == 0;
+    }
     if (!ok) log::error("window", "cannot read the frame for " + pngPath + ": " + SDL_GetError());
     if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) {
         log::error("window", "cannot write " + pngPath + ": " + IMG_GetError());

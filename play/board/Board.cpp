@@ -2,6 +2,15 @@
 
 namespace board {
 
+void Board::setKind(Cell c, int kind) {
+    auto& slot = kinds_[static_cast<std::size_t>(indexOf(c))];
+    if (hasTile(c)) {
+        setOfKind(slot).erase(indexOf(c));
+        setOfKind(kind).insert(indexOf(c));
+    }
+    slot = kind;
+}
+
 void Board::setTile(Cell c, bool tile) {
     const std::uint32_t columnBit = 1u << c.column;
     const std::uint32_t rowBit = 1u << c.row;
@@ -10,9 +19,11 @@ void Board::setTile(Cell c, bool tile) {
     if (tile) {
         row |= columnBit;
         column |= rowBit;
+        setOfKind(kind(c)).insert(indexOf(c));
     } else {
         row &= ~columnBit;
         column &= ~rowBit;
+        setOfKind(kind(c)).erase(indexOf(c));
     }
 }
 

@@ -1,16 +1,12 @@
 #include "play/board/Link.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 
 namespace board {
 
 namespace {
-
-// The ring just outside the grid.
-constexpr int kRingLeft = -1;
-constexpr int kRingRight = kColumns;
-constexpr int kRingBottom = -1;
-constexpr int kRingTop = kRows;
 
 // Bits lo..hi of a line of `length` cells; 0 when the range holds none.
 std::uint32_t span(int lo, int hi, int length) {
@@ -20,31 +16,63 @@ std::uint32_t span(int lo, int hi, int length) {
     return ((2u << hi) - 1u) & ~((1u << lo) - 1u);
 }
 
-// The search for one pair: its two ends count as passable corners.
-class Search {
-public:
-    Search(const Board& board, Cell from, Cell to) : board_(board), from_(from), to_(to) {}
+// Lines with their ring are kept as masks shifted up by one: bit 0 is the
+// ring cell before the line (column or row -1), bit n + 1 is cell n of the
+// line and bit length + 1 the ring cell after it.
 
-    [[nodiscard]] bool passable(Cell c) const { return !board_.hasTile(c) || c == from_ || c == to_; }
+// The cells that `at` (0..length-1) reaches along a line whose tiles are
+// `tiles`: the empty cells on either side up to the first tile or through
+// the ring, and `at` itself.
+std::uint32_t reach(std::uint32_t tiles, int at, int length) {
+    const std::uint32_t line = tiles << 1;
+    const int p = at + 1;
+    const std::uint32_t below = (1u << p) - 1u;
+    const std::uint32_t upTo = (2u << p) - 1u;
+    const std::uint32_t after = line & ~upTo;
+    // One past the first tile after `at`, or past the ring cell at length + 1.
+    const std::uint32_t stopAfter = after != 0 ? (after & (~after + 1u)) : (1u << (length + 2));
+    const std::uint32_t before = line & below;
+    const std::uint32_t startBefore = before != 0 ? (2u << (31 - std::countl_zero(before))) : 1u;
+    return ((stopAfter - 1u) & ~upTo) | (below & ~(startBefore - 1u)) | (1u << p);
+}
 
-    // The five tests of a route from, c1, c2, to, in the game's order.
-    [[nodiscard]] bool open(Cell c1, Cell c2) const {
-        return passable(c1) && passable(c2) && clearBetween(board_, c1, from_) && clearBetween(board_, c1, c2) &&
-               clearBetween(board_, c2, to_);
-    }
+// Bits lo + 1 .. hi + 1 of a shifted line: its cells lo..hi.
+std::uint32_t shiftedSpan(int lo, int hi) { return ((2u << (hi + 1)) - 1u) & ~((1u << (lo + 1)) - 1u); }
 
-    // Routes beyond the pair (left, right, below, above) run their outer
-    // segments along the rows (columns) of the two tiles. Once a corner on
-    // one of those lines is a tile, every route farther out crosses it, so
-    // the scan in that direction can stop: no later route there is open.
-    [[nodiscard]] bool shutBeyond(Cell c1, Cell c2) const { return !passable(c1) || !passable(c2); }
-
-private:
-    const Board& board_;
-    Cell from_, to_;
+// The routes from `a` to `b` turning twice (or once, at an end's own
+// column or row): bit c + 1 of `columns` when the route through column c is
+// open, bit r + 1 of `rows` when the route through row r is. A route is open
+// when both corners are in reach of their ends and the middle segment
+// between them is clear.
+struct Routes {
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
 };
 
+Routes routes(const Board& board, const LinkEnd& a, const LinkEnd& b) {
+    const Cell from = a.cell, to = b.cell;
+    // Columns whose segment between the two rows holds a tile (the ring's
+    // never do), and rows whose segment between the two columns does.
+    std::uint32_t blockedColumns = 0;
+    for (int r = std::min(from.row, to.row) + 1; r < std::max(from.row, to.row); ++r)
+        blockedColumns |= board.rowTiles(r);
+    std::uint32_t blockedRows = 0;
+    for (int c = std::min(from.column, to.column) + 1; c < std::max(from.column, to.column); ++c)
+        blockedRows |= board.columnTiles(c);
+    return {a.across & b.across & ~(blockedColumns << 1), a.along & b.along & ~(blockedRows << 1)};
+}
+
 } // namespace
+
+LinkEnd linkEnd(const Board& board, Cell c) {
+    return {c, reach(board.rowTiles(c.row), c.column, kColumns), reach(board.columnTiles(c.column), c.row, kRows)};
+}
+
+bool linked(const Board& board, const LinkEnd& a, const LinkEnd& b) {
+    if (clearBetween(board, a.cell, b.cell)) return true;
+    const Routes open = routes(board, a, b);
+    return (open.columns | open.rows) != 0;
+}
 
 bool operator==(const LinkPath& a, const LinkPath& b) {
     return a.count == b.count && std::equal(a.begin(), a.end(), b.begin());
@@ -67,6 +95,7 @@ bool clearBetween(const Board& board, Cell a, Cell b) {
 }
 
 std::optional<LinkPath> findLink(const Board& board, Cell from, Cell to) {
+    assert(onGrid(from) && onGrid(to));
     if (clearBetween(board, from, to)) {
         LinkPath path;
         path.points[0] = from;
@@ -75,47 +104,42 @@ std::optional<LinkPath> findLink(const Board& board, Cell from, Cell to) {
         return path;
     }
 
-    const Search s(board, from, to);
+    const Routes open = routes(board, linkEnd(board, from), linkEnd(board, to));
+    if ((open.columns | open.rows) == 0) return std::nullopt;
+
+    // The game's order of routes, as ranges of the shifted masks: between
+    // the two (lowest first), then outward from them (nearest first).
     const int minX = std::min(from.column, to.column), maxX = std::max(from.column, to.column);
     const int minY = std::min(from.row, to.row), maxY = std::max(from.row, to.row);
+    const auto lowest = [](std::uint32_t m) { return std::countr_zero(m) - 1; };
+    const auto highest = [](std::uint32_t m) { return 30 - std::countl_zero(m); };
     Cell c1, c2;
     const auto column = [&](int c) {
         c1 = {c, from.row};
         c2 = {c, to.row};
-        return s.open(c1, c2);
     };
     const auto row = [&](int r) {
         c1 = {from.column, r};
         c2 = {to.column, r};
-        return s.open(c1, c2);
     };
-
-    const bool found = [&] {
-        for (int c = minX; c < maxX; ++c) {
-            if (column(c)) return true;
-        }
-        for (int r = minY; r < maxY; ++r) {
-            if (row(r)) return true;
-        }
-        for (int c = minX; c >= kRingLeft; --c) {
-            if (column(c)) return true;
-            if (s.shutBeyond(c1, c2)) break;
-        }
-        for (int c = maxX; c <= kRingRight; ++c) {
-            if (column(c)) return true;
-            if (s.shutBeyond(c1, c2)) break;
-        }
-        for (int r = minY; r >= kRingBottom; --r) {
-            if (row(r)) return true;
-            if (s.shutBeyond(c1, c2)) break;
-        }
-        for (int r = maxY; r <= kRingTop; ++r) {
-            if (row(r)) return true;
-            if (s.shutBeyond(c1, c2)) break;
-        }
-        return false;
-    }();
-    if (!found) return std::nullopt;
+    const std::uint32_t betweenColumns = minX < maxX ? open.columns & shiftedSpan(minX, maxX - 1) : 0;
+    const std::uint32_t betweenRows = minY < maxY ? open.rows & shiftedSpan(minY, maxY - 1) : 0;
+    const std::uint32_t left = open.columns & shiftedSpan(-1, minX);
+    const std::uint32_t right = open.columns & shiftedSpan(maxX, kColumns);
+    const std::uint32_t below = open.rows & shiftedSpan(-1, minY);
+    if (betweenColumns != 0) {
+        column(lowest(betweenColumns));
+    } else if (betweenRows != 0) {
+        row(lowest(betweenRows));
+    } else if (left != 0) {
+        column(highest(left));
+    } else if (right != 0) {
+        column(lowest(right));
+    } else if (below != 0) {
+        row(highest(below));
+    } else {
+        row(lowest(open.rows & shiftedSpan(maxY, kRows)));
+    }
 
     // A turn in the column or row of one end repeats that end: each point
     // appears once.

@@ -17,8 +17,9 @@ struct Move {
 
 /// The first linkable pair, or none. Tiles are taken row by row from the
 /// bottom, each row from the left; a tile's partners are looked for in its
-/// own row or above, column by column. Allocates nothing: it runs for every
-/// settled board, several times over in a reshuffle.
+/// own row or above, column by column. Starts from the board's tiles by kind
+/// and allocates nothing: it runs for every settled board, several times
+/// over in a reshuffle.
 [[nodiscard]] std::optional<Move> findMove(const Board& board);
 
 } // namespace board

@@ -20,10 +20,11 @@ x11_work() {
 
 # Starts a virtual X server as a job of this shell, waits up to 5 s for it to
 # answer and points the game at it rather than at the off-screen driver the
-# headless runs pick. Sets $display and $xvfb, its process.
+# headless runs pick. Sets $display and $xvfb, its process. $1, when given,
+# is the screen's size (WxH; 1600x1000 else).
 x11_display() {
   display=:$((100 + RANDOM % 800))
-  Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$display" -screen 0 "${1:-1600x1000}x24" -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 50); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
   export DISPLAY=$display
