@@ -18,6 +18,7 @@
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Settings.h"
+#include "game/GameContext.h"
 #include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
@@ -53,7 +54,6 @@ void shutdownServices() {
     eng::Director::shared().reset();
     eng::HttpClient::shared().shutdown();
     eng::TextureCache::shared().shutdown();
-    host::uninstallDesktopHost();
     eng::Audio::shared().shutdown();
     eng::Settings::shared().close();
     AppDelegate::shutdown();
@@ -111,8 +111,6 @@ int main(int argc, char** argv) {
     // path as the window's close button, which stores a level in play.
     eng::quitsignals::install();
     const bool scripted = cl.scriptPath.has_value();
-    // What the dump reports is kept only for a script; a real game keeps none.
-    if (scripted) ScriptRunner::installRecorders();
     std::string scratch;
     std::string dataDir;
     if (cl.dataDir) {
@@ -129,7 +127,11 @@ int main(int argc, char** argv) {
     }
     eng::files::setDataDir(dataDir);
     const eng::StoreAccess store = eng::Settings::shared().open(dataDir);
-    host::installDesktopHost();
+    // The game's holders, the desktop host among them; gone before the
+    // engine's world.
+    GameContext game;
+    // What the dump reports is kept only for a script; a real game keeps none.
+    if (scripted) ScriptRunner::installRecorders();
     // Said once; each save that then fails says so again.
     if (store != eng::StoreAccess::Writable) TradeHelper::showToast(notices::kCannotSave, true);
     eng::links::setOpeningEnabled(!scripted);

@@ -41,6 +41,6 @@ public:
     static void toggleSound();
     static void toggleMusic();
 
-    /// Back to process-start values (tests).
+    /// Back to process-start values (the game context's start and end).
     static void reset();
 };

@@ -16,6 +16,7 @@ std::string& submitUrl() {
 
 const std::string& HighscoreSubmitUrl() { return submitUrl(); }
 void setHighscoreSubmitUrl(std::string url) { submitUrl() = std::move(url); }
+void resetHighscoreSubmitUrl() { submitUrl() = MIRRAPEL_HIGHSCORE_SUBMIT_URL; }
 
 const char* const HighscoreGameId = MIRRAPEL_HIGHSCORE_GAME_ID;
 const char* const GameStorePageUrl = MIRRAPEL_GAME_STORE_PAGE_URL;

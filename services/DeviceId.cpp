@@ -47,9 +47,18 @@ bool isDeviceId(const std::string& text) {
     return true;
 }
 
-std::string deviceIdFor(const std::string& dataDir) {
-    // Kept per folder: tests and --data-dir runs switch folders.
+namespace {
+// Kept per folder: tests and --data-dir runs switch folders.
+std::map<std::string, std::string>& knownIds() {
     static std::map<std::string, std::string> known;
+    return known;
+}
+} // namespace
+
+void forgetDeviceIds() { knownIds().clear(); }
+
+std::string deviceIdFor(const std::string& dataDir) {
+    std::map<std::string, std::string>& known = knownIds();
     if (auto it = known.find(dataDir); it != known.end()) return it->second;
 
     const std::string file = dataDir + "/device-id";

@@ -10,6 +10,8 @@ namespace host {
 /// absent or does not hold one. When it cannot be written, the new value is
 /// still the same for the rest of the run (one log line).
 [[nodiscard]] std::string deviceIdFor(const std::string& dataDir);
+/// Forgets the identifiers made or read so far (the game context's end).
+void forgetDeviceIds();
 /// True for exactly 32 characters 0-9, a-f.
 [[nodiscard]] bool isDeviceId(const std::string& text);
 

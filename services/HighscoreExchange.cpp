@@ -40,40 +40,13 @@ std::optional<std::string> stringMember(const rapidjson::Value& object, const ch
 /// not start a well-formed sequence (overlong, surrogate, beyond U+10FFFF,
 /// cut short), which then counts as one byte.
 char32_t nextCodePoint(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    char32_t least = 0;
-    if ((lead & 0xe0) == 0xc0) {
-        length = 2, cp = lead & 0x1f, least = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3, cp = lead & 0x0f, least = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4, cp = lead & 0x07, least = 0x10000;
-    }
-    if (length == 0 || at + length > text.size()) {
+    const eng::utf8::Sequence seq = eng::utf8::sequenceAt(text, at);
+    if (seq.length == 0) {
         ++at;
         return 0xfffd;
     }
-    for (int i = 1; i < length; ++i) {
-        const unsigned char c = byte(at + i);
-        if ((c & 0xc0) != 0x80) {
-            ++at;
-            return 0xfffd;
-        }
-        cp = (cp << 6) | (c & 0x3f);
-    }
-    if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
-        ++at;
-        return 0xfffd;
-    }
-    at += static_cast<std::size_t>(length);
-    return cp;
+    at += seq.length;
+    return seq.codePoint;
 }
 
 bool isWhite(char32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r'; }

@@ -3,31 +3,11 @@
 #include "engine/cache/AnimationCache.h"
 #include "engine/cache/SpriteFrameCache.h"
 #include "engine/cache/TextureCache.h"
+#include "engine/core/Current.h"
 #include "engine/platform/Audio.h"
 
-#include <memory>
-
-ResourceManager* ResourceManager::_instance = nullptr;
-
-namespace {
-// Owns the instance that _instance names.
-std::unique_ptr<ResourceManager>& owner() {
-    static std::unique_ptr<ResourceManager> instance;
-    return instance;
-}
-} // namespace
-
 ResourceManager* ResourceManager::getInstance() {
-    if (!_instance) {
-        owner().reset(new ResourceManager());
-        _instance = owner().get();
-    }
-    return _instance;
-}
-
-void ResourceManager::destroyInstance() {
-    owner().reset();
-    _instance = nullptr;
+    return &eng::Current<ResourceManager>::require("the resource manager", "a game context");
 }
 
 void ResourceManager::loadPlists(std::string path, std::string ext, std::vector<std::string> names) {
@@ -105,7 +85,7 @@ void ResourceManager::unloadPlists(std::string path, std::string ext, std::vecto
 void ResourceManager::unloadTextures(std::string path, std::string ext, std::vector<std::string> names) {
     for (const std::string& name : names) {
         const std::string key = path + name + "." + ext;
-        if (!eng::TextureCache::shared().textureForKey(key)) return;
+        if (!eng::TextureCache::shared().textureForKey(key)) continue;
         eng::TextureCache::shared().removeTextureForKey(key);
         --numberLoadedTextures;
     }

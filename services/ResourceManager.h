@@ -19,10 +19,14 @@ class Texture;
 
 class ResourceManager {
 public:
-    /// The one instance, made on the first call; it lives for the process.
+    /// The game context's instance (game/GameContext.h); without a game
+    /// context a programming error (one line, then abort).
     static ResourceManager* getInstance();
-    /// Drops the instance (tests only; the game keeps it for the whole run).
-    static void destroyInstance();
+
+    /// Made by the game context, which makes it the current one.
+    ResourceManager() = default;
+    ResourceManager(const ResourceManager&) = delete;
+    ResourceManager& operator=(const ResourceManager&) = delete;
 
     /// Starts an asynchronous load of path + name + "." + ext for each name;
     /// each completion queues path + name + ".plist".
@@ -50,7 +54,8 @@ public:
     /// Drops each atlas texture and its frames, in order, until one is not
     /// loaded; each counts one completed load less.
     void unloadPlists(std::string path, std::string ext, std::vector<std::string> names);
-    /// The same for plain textures.
+    /// Drops each plain texture of `names` that is loaded, passing over the
+    /// rest; each dropped one counts one completed load less.
     void unloadTextures(std::string path, std::string ext, std::vector<std::string> names);
     /// Drops every texture, the queued property lists and both counters.
     void clearTextureCache();
@@ -75,11 +80,8 @@ public:
     [[nodiscard]] const std::vector<std::string>& getLoadedPlists() const { return loadedPlists; }
 
 private:
-    ResourceManager() = default;
-    static ResourceManager* _instance;
-
-    // Completions hold a weak handle: one arriving after destroyInstance
-    // finds it dead and touches nothing.
+    // Completions hold a weak handle: one arriving after the instance is
+    // gone finds it dead and touches nothing.
     eng::RefPtr<eng::Lifetime> life_ = eng::Lifetime::make();
 
     std::vector<std::string> loadedPlists;

@@ -44,7 +44,8 @@ public:
     /// Reads every stored key into the fields, in the fixed load order (the
     /// menu's set-up). The audio switches are the audio side's own.
     static void load();
-    /// Back to the values at process start (tests).
+    /// Back to the values at process start (the game context's start and
+    /// end; a test's restart of the game).
     static void reset();
 
     /// A level's save (state/SaveFormat.h): the board's texts and the seconds

@@ -10,6 +10,7 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/platform/Http.h"
+#include "engine/platform/LinkOpener.h"
 #include "engine/platform/Settings.h"
 
 namespace eng {
@@ -32,6 +33,7 @@ struct EngineContext::Impl {
     Owned<Settings> settings;
     Owned<HttpClient> http;
     Owned<HostBridge> host;
+    Owned<links::Opener> links;
 
     ~Impl() {
         // Workers first, so no answer is posted into a queue being torn

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's world: the main-thread queue, the caches, the director (with
 // its scheduler, actions and input dispatch), audio, the settings store, the
-// HTTP client and the host bridge. One context is created and destroyed
+// HTTP client, the host bridge and the link opener's record. One context is created and destroyed
 // explicitly (the game in main(), a test per case); while it exists it is
 // what every `X::shared()` returns, and destroying it tears all of that down
 // in order, so nothing carries over into the next one.

@@ -53,14 +53,14 @@ public:
 
     /// The current T, or null when no engine context exists.
     [[nodiscard]] static T* get() { return slot().object; }
-    /// The current T; without an engine context (or, checked, off the
-    /// thread that made it current) a programming error: one line naming
+    /// The current T; without one (no `owner` exists) or, checked, off the
+    /// thread that made it current a programming error: one line naming
     /// `what`, then abort.
-    [[nodiscard]] static T& require(const char* what) {
+    [[nodiscard]] static T& require(const char* what, const char* owner = "an engine context") {
         const Slot& s = slot();
-        if (!s.object) fail(what, "used without an engine context");
+        if (!s.object) fail(what, "used without", owner);
         if constexpr (kCheckedBuild) {
-            if (s.thread != std::this_thread::get_id()) fail(what, "used off the main thread");
+            if (s.thread != std::this_thread::get_id()) fail(what, "used off the main thread", "");
         }
         return *s.object;
     }
@@ -74,8 +74,8 @@ private:
         static Slot current;
         return current;
     }
-    [[noreturn]] static void fail(const char* what, const char* why) {
-        std::fprintf(stderr, "mirrapel: engine: %s %s\n", what, why);
+    [[noreturn]] static void fail(const char* what, const char* why, const char* owner) {
+        std::fprintf(stderr, "mirrapel: engine: %s %s%s%s\n", what, why, *owner ? " " : "", owner);
         std::abort();
     }
 

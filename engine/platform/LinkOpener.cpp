@@ -1,5 +1,6 @@
 #include "engine/platform/LinkOpener.h"
 
+#include "engine/core/Current.h"
 #include "engine/core/Log.h"
 
 #include <SDL.h>
@@ -9,16 +10,7 @@
 namespace eng::links {
 namespace {
 
-struct State {
-    bool enabled = true;
-    bool recording = false;
-    std::vector<std::string> opened;
-};
-
-State& state() {
-    static State s;
-    return s;
-}
+Opener& state() { return Current<Opener>::require("the link opener"); }
 
 bool hasWebScheme(const std::string& url) {
     const auto colon = url.find("://");

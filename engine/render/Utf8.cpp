@@ -4,17 +4,13 @@
 
 namespace eng::utf8 {
 
-namespace {
-// Length of the valid sequence starting at `i`, and its code point, or 0.
-std::size_t validSequence(std::string_view s, std::size_t i, char32_t& cp) {
+Sequence sequenceAt(std::string_view s, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     const std::uint8_t b0 = byte(i);
     std::size_t len = 0;
+    char32_t cp = 0;
     char32_t min = 0;
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
+    if (b0 < 0x80) return {1, b0};
     if ((b0 & 0xE0) == 0xC0) {
         len = 2;
         cp = b0 & 0x1F;
@@ -28,32 +24,30 @@ std::size_t validSequence(std::string_view s, std::size_t i, char32_t& cp) {
         cp = b0 & 0x07;
         min = 0x10000;
     } else {
-        return 0;
+        return {};
     }
-    if (i + len > s.size()) return 0;
+    if (i + len > s.size()) return {};
     for (std::size_t k = 1; k < len; ++k) {
         const std::uint8_t b = byte(i + k);
-        if ((b & 0xC0) != 0x80) return 0;
+        if ((b & 0xC0) != 0x80) return {};
         cp = (cp << 6) | (b & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+    return {len, cp};
 }
-} // namespace
 
 std::vector<char32_t> decodeLenient(std::string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        char32_t cp = 0;
-        const std::size_t len = validSequence(text, i, cp);
-        if (len == 0) {
+        const Sequence seq = sequenceAt(text, i);
+        if (seq.length == 0) {
             out.push_back(static_cast<std::uint8_t>(text[i]));
             ++i;
         } else {
-            out.push_back(cp);
-            i += len;
+            out.push_back(seq.codePoint);
+            i += seq.length;
         }
     }
     return out;

@@ -3,8 +3,8 @@
 // pause (sound and music switches, best score; back, retry, continue), won
 // and lost (score and best score; back, submit, and next or replay). It lays
 // out its images and buttons and reports each press through a callback
-// slot; the play scene decides what a press does and fills the slots right
-// after creating the dialog. Building a won or lost form records the best
+// slot; the play screen (PlayScreen) decides what a press does and fills
+// the slots right after creating the dialog. Building a won or lost form records the best
 // and the last score in the store.
 
 #include "engine/input/Menu.h"

@@ -4,6 +4,7 @@
 #include "play/screen/PlayScreen.h"
 
 #include "play/ScenePlay.h"
+#include "play/rules/Score.h"
 #include "play/screen/DialogGame.h"
 #include "play/screen/KeyboardCursor.h"
 #include "play/screen/ObjectTime.h"
@@ -56,7 +57,7 @@ void PlayScreen::buildBackground() {
 
 void PlayScreen::buildHeader() {
     const float h = play_.winSize_.height;
-    play_.flow_.shownScore = std::max(DataHolder::score - 10, 0);
+    play_.flow_.shownScore = rules::shownScoreAtStart(DataHolder::score);
 
     if (eng::Sprite* plate = ui::sprite("lb-level")) {
         plate->setPosition(150, h - 63);

@@ -635,6 +635,10 @@ struct HttpServer::Impl {
         }
     }
 
+    // The timeouts are found by walking every connection: O(n) in the open
+    // connections, once per kSweepEvery, not per event. A heap or a timer
+    // wheel keyed by deadline would pay off only far past the connections
+    // limits.maxConnections lets one server hold.
     void sweep(Clock::time_point now) {
         std::vector<Conn*> late;
         for (auto& [id, conn] : conns) {

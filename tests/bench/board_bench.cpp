@@ -4,6 +4,7 @@
 // not allocate: every case reports its allocations per call.
 
 #include "play/board/ReferenceSearch.h"
+#include "bench/CountingAllocator.h"
 #include "support/GameEnvironment.h"
 
 #include "engine/director/Director.h"
@@ -25,22 +26,6 @@
 #include <new>
 #include <random>
 #include <vector>
-
-// The counting allocator below pairs malloc with free itself; GCC cannot see
-// that through inlined delete expressions and warns at every one of them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -123,13 +108,13 @@ void makeStuck(Board& b, std::mt19937& rng) {
 
 void moveSearch(benchmark::State& state, std::vector<Board>& boards) {
     std::size_t i = 0;
-    const long before = allocations.load();
+    const long before = bench::allocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(board::findMove(boards[i].saved));
         i = (i + 1) % boards.size();
     }
-    state.counters["allocs_per_search"] = benchmark::Counter(static_cast<double>(allocations.load() - before) /
-                                                             static_cast<double>(state.iterations()));
+    state.counters["allocs_per_search"] = benchmark::Counter(
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
 void breadthFirst(benchmark::State& state, std::vector<Board>& boards) {

@@ -38,6 +38,7 @@
 #include "play/ScenePlay.h"
 #include "state/DataHolder.h"
 #include "state/Random.h"
+#include "bench/CountingAllocator.h"
 #include "support/GameEnvironment.h"
 
 #include <SDL.h>
@@ -54,23 +55,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// Counts the game's heap allocations (C++ new; SDL and Mesa use malloc and
-// are not counted). The counting allocator pairs malloc with free itself;
-// GCC cannot see that through inlined delete expressions and warns.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -194,11 +178,11 @@ void measure(benchmark::State& state, const char* name, const std::function<void
     long sceneAllocations = 0;
     for (auto _ : state) {
         double cpu = 0, floorCpu = 0;
-        const long allocatedBefore = allocations.load(std::memory_order_relaxed);
+        const long allocatedBefore = bench::allocationCount();
         const auto t0 = Clock::now();
         sceneFrame(w, &cpu);
         const auto t1 = Clock::now();
-        sceneAllocations += allocations.load(std::memory_order_relaxed) - allocatedBefore;
+        sceneAllocations += bench::allocationCount() - allocatedBefore;
         floor.draw(w.renderer().sdl(), &floorCpu);
         const auto t2 = Clock::now();
         sceneMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());

@@ -41,11 +41,7 @@ class FrontendTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        eng::Director::shared().reset();
-        DataHolder::reset();
-        AudioManager::reset();
         setGameSeed(7);
-        drainRecords();
     }
 
     void TearDown() override {
@@ -57,7 +53,6 @@ protected:
                 return eng::HttpClient::shared().inFlight() == 0;
             },
             1000);
-        clearGameSeed();
         GameTest::TearDown();
     }
 

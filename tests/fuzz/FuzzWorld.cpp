@@ -16,12 +16,10 @@
 #include "engine/platform/Settings.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "game/GameContext.h"
 #include "services/AssetCatalogue.h"
-#include "services/AudioManager.h"
 #include "services/DesktopHost.h"
 #include "services/DesktopOverlay.h"
-#include "services/ResourceManager.h"
-#include "state/DataHolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +32,8 @@ namespace {
 
 struct World {
     std::unique_ptr<eng::EngineContext> engine;
+    // Made fresh for every input: nothing of the game's carries over.
+    std::unique_ptr<GameContext> game;
     std::unique_ptr<eng::Window> window;
     std::string dataDir;
     bool opened = false;
@@ -48,9 +48,7 @@ World& world() {
 
 void close() {
     World& w = world();
-    eng::Director::shared().reset();
-    ResourceManager::destroyInstance();
-    host::uninstallDesktopHost();
+    w.game.reset();
     w.engine.reset();
     eng::setCurrentRenderer(nullptr);
     host::setWindow(nullptr);
@@ -59,6 +57,15 @@ void close() {
         std::error_code ec;
         std::filesystem::remove_all(w.dataDir, ec);
     }
+}
+
+/// A fresh game context on the world's window, its host calls recorded.
+void startGame() {
+    World& w = world();
+    w.game.reset();
+    w.game = std::make_unique<GameContext>();
+    host::setWindow(w.window.get());
+    host::setRecording(true);
 }
 
 } // namespace
@@ -77,16 +84,17 @@ bool open() {
         return false;
     }
     host::overlay::clear();
+    // Before the exit handler is registered: the holders' statics that the
+    // game context touches first must outlive the handler that ends it.
+    startGame();
     std::atexit(close);
 
     eng::setCurrentRenderer(&w.window->renderer());
-    host::setWindow(w.window.get());
     eng::Director::shared().setDesignSize({1280, 768});
     eng::log::setVerbose(false);
     eng::links::setOpeningEnabled(false);
     // What the game played, called and opened is read as a script's dump reads it.
     eng::links::setRecording(true);
-    host::setRecording(true);
     eng::Audio::shared().init(true);
     eng::Audio::shared().setRecording(true);
 
@@ -101,7 +109,6 @@ bool open() {
         std::fprintf(stderr, "fuzz: cannot open the settings store in %s\n", w.dataDir.c_str());
         return false;
     }
-    host::installDesktopHost();
     w.failed = false;
     w.opened = true;
     return true;
@@ -138,13 +145,10 @@ void endInput() {
     audio.stopAllEffects();
     audio.stopMusic();
     audio.takePlayed();
-    // Made by the first scene after the exit handler was registered, so it
-    // must not be left for that handler.
-    ResourceManager::destroyInstance();
-    AudioManager::reset();
-    DataHolder::reset();
-    host::takeCalls();
+    // The engine's world is kept for the next input (a window is slow to
+    // open); the game's is made afresh.
     eng::links::takeOpened();
+    startGame();
 }
 
 void checkFailed(const char* what, const char* file, int line) {

@@ -1,9 +1,9 @@
 #pragma once
 // The game's world for the fuzz targets and their replay test, without
 // GoogleTest: a headless window and renderer, the silent audio device, a
-// temporary data folder with the settings store, and the desktop host. It is
-// made once per process (opening a window is slow), with one engine context,
-// and closed at exit.
+// temporary data folder with the settings store, and a game context with the
+// desktop host. It is made once per process (opening a window is slow), with
+// one engine context, and closed at exit.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,8 @@ bool openWithAssets();
 /// The headless window's renderer; open() must have succeeded.
 eng::Renderer& renderer();
 /// Puts back what one input changed: scenes, the overlay, queued answers,
-/// deferred releases, recorded sounds and host calls, the stored-state holder.
+/// deferred releases, recorded sounds and opened links, and a fresh game
+/// context for the game's holders.
 void endInput();
 
 /// The bytes as text.

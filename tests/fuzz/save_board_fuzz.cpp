@@ -179,7 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A refused save deals a full new board.
         for (std::size_t n = 0; n < kCells; ++n) FUZZ_CHECK(tileAt(play, n));
     }
-    clearGameSeed();
     fuzzworld::endInput();
     return 0;
 }

@@ -47,6 +47,6 @@ struct ScenePlayProbe {
     static void addCombo(ScenePlay& s) { s.addCombo(); }
     static void updateCombo(ScenePlay& s, float dt) { s.updateCombo(dt); }
     static void setWinSize(ScenePlay& s, eng::Size size) { s.winSize_ = size; }
-    static void initHeader(ScenePlay& s) { s.screen_.buildHeader(); }
-    static void initGUI(ScenePlay& s) { s.screen_.buildOverlay(); }
+    static void buildHeader(ScenePlay& s) { s.screen_.buildHeader(); }
+    static void buildOverlay(ScenePlay& s) { s.screen_.buildOverlay(); }
 };

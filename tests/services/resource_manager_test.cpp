@@ -4,6 +4,7 @@
 #include "engine/cache/AnimationCache.h"
 #include "engine/cache/SpriteFrameCache.h"
 #include "engine/cache/TextureCache.h"
+#include "engine/core/Current.h"
 #include "engine/core/MainQueue.h"
 #include "support/GameEnvironment.h"
 
@@ -217,10 +218,24 @@ TEST_F(ResourceManagerTest, UnloadingStopsAtTheFirstNameNotCached) {
     EXPECT_EQ(rm().getNumberLoadedTextures(), 65534);
 }
 
+TEST_F(ResourceManagerTest, UnloadingTexturesPassesOverANameNotCached) {
+    for (const char* name : {"one", "three"}) ASSERT_NE(textures().addImage(dir_ + name + ".png"), nullptr);
+    rm().unloadTextures(dir_, "png", {"one", "two", "three"});
+    EXPECT_EQ(rm().getTexture(dir_ + "one.png"), nullptr);
+    EXPECT_EQ(rm().getTexture(dir_ + "three.png"), nullptr) << "the name after the missing one is dropped too";
+    // Two unloads from a count of 0: the 16-bit counter wraps.
+    EXPECT_EQ(rm().getNumberLoadedTextures(), 65534);
+}
+
 TEST_F(ResourceManagerTest, ACompletionAfterTheInstanceIsGoneIsDropped) {
-    rm().loadTexture(data("images/blue-8x2.png"));
-    ResourceManager::destroyInstance();
-    // The texture still arrives; the counters of a new instance stay at 0.
+    {
+        // An instance of its own, served in place of the game context's
+        // while it lives.
+        ResourceManager own;
+        eng::Current<ResourceManager> serving(own);
+        rm().loadTexture(data("images/blue-8x2.png"));
+    }
+    // The texture still arrives; the counters of the context's instance stay at 0.
     ASSERT_TRUE(
         pumpMainQueueUntil([] { return eng::TextureCache::shared().textureForKey(data("images/blue-8x2.png")); }));
     eng::MainQueue::shared().drain();

@@ -15,11 +15,9 @@
 #include "engine/platform/Settings.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "game/GameContext.h"
 #include "services/AssetCatalogue.h"
-#include "services/AudioManager.h"
 #include "services/DesktopHost.h"
-#include "services/ResourceManager.h"
-#include "state/DataHolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -30,8 +28,10 @@
 namespace {
 
 struct World {
-    // Made fresh for every test, and destroyed before the window.
+    // Made fresh for every test, and destroyed before the window: the
+    // game's world first, then the engine's.
     std::unique_ptr<eng::EngineContext> engine;
+    std::unique_ptr<GameContext> game;
     std::unique_ptr<eng::Window> window;
     std::string dataDir;
     std::vector<std::string> missing;
@@ -80,26 +80,16 @@ void loadCatalogue() {
 void GameEnvironment::setUp() {
     World& w = world();
     w.engine = std::make_unique<eng::EngineContext>();
-    if (!w.window) {
+    const bool first = !w.window;
+    if (first) {
         w.window = eng::Window::open("test", true, {});
         ASSERT_NE(w.window, nullptr) << "no headless window";
-        // Closed before the renderer's own statics are torn down at exit.
-        std::atexit([] {
-            eng::setCurrentRenderer(nullptr);
-            host::setWindow(nullptr);
-            world().window.reset();
-        });
     }
     eng::setCurrentRenderer(&w.window->renderer());
-    host::setWindow(w.window.get());
     eng::Director::shared().setDesignSize({1280, 768});
 
     eng::log::setVerbose(false);
     eng::links::setOpeningEnabled(false); // never start a browser from a test
-    // Tests read what was played, called and opened, as a script's dump does.
-    eng::Audio::shared().setRecording(true);
-    eng::links::setRecording(true);
-    host::setRecording(true);
     eng::Audio::shared().init(true);
 
     w.dataDir = makeTempDir();
@@ -107,22 +97,34 @@ void GameEnvironment::setUp() {
     eng::files::setDataDir(w.dataDir);
     ASSERT_EQ(eng::Settings::shared().open(w.dataDir), eng::StoreAccess::Writable);
 
-    host::installDesktopHost();
+    w.game = std::make_unique<GameContext>();
+    if (first) {
+        // Registered after the first game context has made the statics it
+        // touches, so they outlive this: a world never torn down (a
+        // benchmark's) goes here, and the window before the renderer's own
+        // statics.
+        std::atexit([] {
+            World& at = world();
+            at.game.reset();
+            at.engine.reset();
+            eng::setCurrentRenderer(nullptr);
+            host::setWindow(nullptr);
+            at.window.reset();
+        });
+    }
+    host::setWindow(w.window.get());
+    // Tests read what was played, called and opened, as a script's dump does.
+    eng::Audio::shared().setRecording(true);
+    eng::links::setRecording(true);
+    host::setRecording(true);
     loadCatalogue();
 }
 
 void GameEnvironment::tearDown() {
     World& w = world();
-    // Scenes and the overlay first: they hold frames and textures, and the
-    // game's own holders below may still be reached from their exits.
-    if (w.engine) eng::Director::shared().reset();
-    ResourceManager::destroyInstance();
-    AudioManager::reset();
-    DataHolder::reset();
-    if (w.engine) host::uninstallDesktopHost();
-    host::takeCalls();
-    eng::links::takeOpened();
-    // The engine's world, answers still under way included, goes as a whole.
+    // Each world goes as a whole: the game's with its scenes and holders,
+    // then the engine's with answers still under way.
+    w.game.reset();
     w.engine.reset();
     if (!w.dataDir.empty()) {
         std::error_code ec;

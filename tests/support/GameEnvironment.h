@@ -2,10 +2,10 @@
 // The game's world for tests of scenes and helpers: a fresh engine context
 // (director, caches, audio, store, HTTP client, host bridge), a headless
 // window and renderer, the silent audio device, a fresh data folder with the
-// settings store in it, the desktop host, and the atlases and textures of the
-// asset catalogue loaded with their frames registered. tearDown() destroys
-// the context and resets the game's own holders, so tests do not depend on
-// their order.
+// settings store in it, a fresh game context (the game's holders and the
+// desktop host), and the atlases and textures of the asset catalogue loaded
+// with their frames registered. tearDown() destroys both contexts, so tests
+// do not depend on their order.
 
 #include <gtest/gtest.h>
 

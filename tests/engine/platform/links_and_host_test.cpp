@@ -1,3 +1,4 @@
+#include "engine/context/EngineContext.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/platform/LinkOpener.h"
 
@@ -5,10 +6,14 @@
 
 namespace {
 
-TEST(LinkOpener, OnlyWebAddressesAreOpenedAndRecorded) {
+// The opener's record is the engine context's; each test has a fresh one.
+class LinkOpener : public ::testing::Test {
+    eng::EngineContext engine_;
+};
+
+TEST_F(LinkOpener, OnlyWebAddressesAreOpenedAndRecorded) {
     eng::links::setOpeningEnabled(false);
     eng::links::setRecording(true);
-    eng::links::takeOpened();
     struct Case {
         const char* url;
         bool accepted;
@@ -37,13 +42,10 @@ TEST(LinkOpener, OnlyWebAddressesAreOpenedAndRecorded) {
     EXPECT_EQ(eng::links::openedSinceTake(), expected);
     EXPECT_EQ(eng::links::takeOpened(), expected);
     EXPECT_TRUE(eng::links::openedSinceTake().empty());
-    eng::links::setRecording(false);
 }
 
-TEST(LinkOpener, AcceptedAddressesAreNotKeptWhileNotRecording) {
+TEST_F(LinkOpener, AcceptedAddressesAreNotKeptWhileNotRecording) {
     eng::links::setOpeningEnabled(false);
-    eng::links::setRecording(false);
-    eng::links::takeOpened();
     EXPECT_TRUE(eng::links::open("https://mirrapel.example.org/play"));
     EXPECT_TRUE(eng::links::openedSinceTake().empty());
 }

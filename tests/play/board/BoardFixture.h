@@ -115,11 +115,6 @@ protected:
         host::takeCalls();
     }
 
-    void TearDown() override {
-        clearGameSeed();
-        GameTest::TearDown();
-    }
-
     /// A play scene for the state in DataHolder, running, one frame in.
     static ScenePlay* startPlay() {
         eng::Director::shared().runWithScene(ScenePlay::createScene());

@@ -42,10 +42,7 @@ protected:
         host::takeCalls();
     }
 
-    void TearDown() override {
-        GameEnvironment::tearDown();
-        clearGameSeed();
-    }
+    void TearDown() override { GameEnvironment::tearDown(); }
 
     /// A bare play layer: no screen and no board until the test builds them.
     static ScenePlay* bareLayer() { return eng::makeAutoreleased<ScenePlay>(); }
