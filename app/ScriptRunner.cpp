@@ -79,8 +79,8 @@ int ScriptRunner::run(std::istream& in, const std::string& sourceName) {
         ++lineNo_;
         switch (execute(line)) {
         case Outcome::Next: break;
-        case Outcome::Quit:
-        case Outcome::GameEnded: return 0;
+        case Outcome::Quit: return 0;
+        case Outcome::GameEnded: return eng::Director::shared().endedWithFailure() ? 1 : 0;
         case Outcome::Failed: return 1;
         }
     }

@@ -160,6 +160,7 @@ rapidjson::Document buildStateDump(bool consume) {
     doc.AddMember("host", dumpHost(a), a);
     doc.AddMember("links", dumpLinks(a), a);
     doc.AddMember("help", host::help::isShown(), a);
+    doc.AddMember("help_page", host::help::page(), a);
     const eng::Application* app = eng::Application::current();
     doc.AddMember("pad", app && app->gamepads().connected() > 0, a);
 

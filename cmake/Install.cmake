@@ -32,6 +32,11 @@ endif()
 set(dist_out ${CMAKE_BINARY_DIR}/dist)
 set(MIRRAPEL_VERSION ${PROJECT_VERSION})
 set(MIRRAPEL_DATA_FULL_PATH ${CMAKE_INSTALL_PREFIX}/${MIRRAPEL_DATA_DESTINATION})
+# The desktop entry names the game by its full path: games/ is not on every
+# user's PATH (root's has no /usr/games), and a launcher searches only PATH.
+set(MIRRAPEL_EXEC_PATH ${CMAKE_INSTALL_PREFIX}/${MIRRAPEL_GAMES_BINDIR}/mirrapel)
+# The script interface the manual page points to, installed beside the copyright.
+set(MIRRAPEL_AUTOMATION_DOC ${CMAKE_INSTALL_PREFIX}/${MIRRAPEL_GAME_DOCDIR}/automation.md.gz)
 set(MIRRAPEL_UNIT_FULL_PATH ${CMAKE_INSTALL_PREFIX}/${MIRRAPEL_UNIT_DESTINATION}/mirrapel-hscore.service)
 foreach(file IN ITEMS ${MIRRAPEL_APP_ID}.desktop ${MIRRAPEL_APP_ID}.metainfo.xml
                       mirrapel.6 mirrapel-hscore.1 mirrapel-hscore.service)
@@ -62,7 +67,8 @@ find_program(MIRRAPEL_GZIP gzip REQUIRED)
 set(compressed)
 foreach(pair IN ITEMS "${dist_out}/mirrapel.6|mirrapel.6.gz"
                       "${dist_out}/mirrapel-hscore.1|mirrapel-hscore.1.gz"
-                      "${CMAKE_SOURCE_DIR}/dist/changelog|changelog.Debian.gz")
+                      "${CMAKE_SOURCE_DIR}/dist/changelog|changelog.Debian.gz"
+                      "${CMAKE_SOURCE_DIR}/docs/automation.md|automation.md.gz")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 in)
   list(GET pair 1 out)
@@ -92,7 +98,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/mirrapel.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME ${MIRRAPEL_APP_ID}.svg COMPONENT game)
 install(FILES ${dist_out}/mirrapel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
-install(FILES ${dist_out}/changelog.Debian.gz ${dist_out}/copyright
+install(FILES ${dist_out}/changelog.Debian.gz ${dist_out}/copyright ${dist_out}/automation.md.gz
   DESTINATION ${MIRRAPEL_GAME_DOCDIR} COMPONENT game)
 
 # The highscore server, as a service.

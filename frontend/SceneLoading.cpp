@@ -1,11 +1,14 @@
 #include "frontend/SceneLoading.h"
 
 #include "engine/cache/TextureCache.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 #include "frontend/SceneMenu.h"
 #include "services/AssetCatalogue.h"
+#include "services/AssetCheck.h"
 #include "services/ResourceManager.h"
 #include "state/DataHolder.h"
 
@@ -71,8 +74,18 @@ void SceneLoading::update(float /*dt*/) {
     if (!ResourceManager::getInstance()->isLoadTexturesDone()) return;
     // Frames can run between the request and the engine's replacement.
     if (!isLoading) return;
-    loadSound();
-    ResourceManager::getInstance()->attachPlists();
-    eng::Director::shared().replaceScene(SceneMenu::createScene());
     isLoading = false;
+    ResourceManager::getInstance()->attachPlists();
+    // Damaged in both sets, a file would leave a game without tiles or
+    // labels that looks as if it runs: end as a missing file does.
+    if (const auto damaged = findDamagedAsset()) {
+        eng::log::error("assets", eng::files::assetPath(damaged->file) +
+                                      (damaged->detail.empty() ? "" : " (" + damaged->detail + ")") +
+                                      " is damaged and the game cannot run without it; reinstall the game or "
+                                      "set MIRRAPEL_ASSETS to a folder holding an intact copy");
+        eng::Director::shared().endWithFailure();
+        return;
+    }
+    loadSound();
+    eng::Director::shared().replaceScene(SceneMenu::createScene());
 }

@@ -130,6 +130,7 @@ std::vector<std::string> requiredFiles() {
         files.emplace_back(file);
     }
     for (std::string_view effect : kEffects) files.emplace_back(effect);
+    for (std::string_view picture : kRulesPictures) files.emplace_back(picture);
     return files;
 }
 

@@ -17,6 +17,11 @@ inline constexpr std::string_view kFont1 = "fonts/font-1.fnt";
 inline constexpr std::string_view kFont3 = "fonts/font-3.fnt";
 inline constexpr std::string_view kFont4 = "fonts/font-4.ttf";
 inline constexpr std::string_view kMusic = "raw/mu-common.mp3";
+/// The pictures of the key help's rules page, in its order.
+inline constexpr std::array<std::string_view, 6> kRulesPictures = {
+    "drawable/textures/rules-link.png",    "drawable/textures/rules-ring.png",
+    "drawable/textures/rules-slide.png",   "drawable/textures/rules-combo.png",
+    "drawable/textures/rules-notmove.png", "drawable/textures/rules-hint.png"};
 /// The window's icon; the desktop's icon theme gets the same picture.
 inline constexpr std::string_view kWindowIcon = "icons/mirrapel-128.png";
 

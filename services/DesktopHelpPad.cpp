@@ -38,7 +38,8 @@ constexpr float kTitleGap = 64;
 eng::Node* makeControllerPanel(eng::Size screen) {
     const std::string& font = overlay::fontFile();
     eng::Label* title = eng::Label::createTTF("Controller", font, kTextSize);
-    eng::Label* footer = eng::Label::createTTF("Any button, key or click closes it.", font, kTextSize);
+    eng::Label* footer = eng::Label::createTTF(
+        "Right on the d-pad: the rules. Any other button, key or click closes the help.", font, kTextSize);
     std::vector<eng::Label*> texts;
     float textWidth = 0;
     for (const Line& line : kLines) {
@@ -47,7 +48,9 @@ eng::Node* makeControllerPanel(eng::Size screen) {
         if (label) textWidth = std::max(textWidth, label->contentSize().width);
     }
     const float rows = static_cast<float>(std::size(kLines));
-    const eng::Size box{std::min(screen.width, kPadding * 2 + kGlyphColumn + textWidth),
+    float width = kGlyphColumn + textWidth;
+    if (footer) width = std::max(width, footer->contentSize().width);
+    const eng::Size box{std::min(screen.width, kPadding * 2 + width),
                         std::min(screen.height, kPadding * 2 + kTitleGap * 2 + rows * kLineHeight)};
     eng::LayerColor* panel = eng::LayerColor::create({16, 24, 40, 235}, box);
     if (!panel) return nullptr;

@@ -53,7 +53,9 @@ void ResourceManager::attachPlists() {
     // A copy: registering never changes the list, but the walk should not
     // depend on that.
     const std::vector<std::string> plists = loadedPlists;
-    for (const std::string& plist : plists) eng::SpriteFrameCache::shared().addSpriteFramesWithFile(plist);
+    refusedPlists.clear();
+    for (const std::string& plist : plists)
+        if (!eng::SpriteFrameCache::shared().addSpriteFramesWithFile(plist)) refusedPlists.push_back(plist);
 }
 
 bool ResourceManager::isLoadTexturesDone() const { return numberLoadedTextures == totalNumberTextures; }
@@ -93,6 +95,7 @@ void ResourceManager::unloadTextures(std::string path, std::string ext, std::vec
 
 void ResourceManager::clearTextureCache() {
     loadedPlists.clear();
+    refusedPlists.clear();
     numberLoadedTextures = 0;
     totalNumberTextures = 0;
     eng::TextureCache::shared().removeAllTextures();

@@ -39,6 +39,8 @@ public:
     void loadTextures(std::vector<std::string> files);
     /// Registers the frames of every queued property list (the list is kept).
     void attachPlists();
+    /// The property lists attachPlists could not register (each said why).
+    [[nodiscard]] const std::vector<std::string>& getRefusedPlists() const { return refusedPlists; }
     /// True when every requested load has completed (failed ones count).
     [[nodiscard]] bool isLoadTexturesDone() const;
     /// Loads completed and loads requested since the last clearTextureCache;
@@ -85,6 +87,7 @@ private:
     eng::RefPtr<eng::Lifetime> life_ = eng::Lifetime::make();
 
     std::vector<std::string> loadedPlists;
+    std::vector<std::string> refusedPlists;
     std::uint16_t numberLoadedTextures = 0;
     std::uint16_t totalNumberTextures = 0;
 };

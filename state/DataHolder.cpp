@@ -4,6 +4,7 @@
 #include "state/StoreEntry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -24,24 +25,38 @@ int DataHolder::highscore = 0;
 int DataHolder::score = 0;
 int DataHolder::rate = 0;
 
+namespace {
+// A stored number outside [low, high] reads as the key's default, as a value
+// of another type does: the game never wrote it, and arithmetic on it (a
+// level won, a launch counted, the header's score) must not overflow.
+int readInRange(const char* key, int fallback, int low, int high) {
+    const int value = eng::Settings::shared().getInteger(key, fallback);
+    return value < low || value > high ? fallback : value;
+}
+} // namespace
+
 void DataHolder::load() {
     const eng::Settings& s = eng::Settings::shared();
     // The order is the game's: a store inspected mid-load reads the same.
-    highscore = s.getInteger(keys::kHighscore, 0);
-    lastscore = s.getInteger(keys::kLastscore, 0);
+    highscore = readInRange(keys::kHighscore, 0, 0, keys::kMaxScore);
+    lastscore = readInRange(keys::kLastscore, 0, 0, keys::kMaxScore);
     rank = s.getInteger(keys::kRank, 0);
     inform = s.getString(keys::kInform, keys::kDefaultInform);
     gift_url = s.getString(keys::kGift, "");
     hasGift = s.getBool(keys::kHasGift, false);
     conti = s.getBool(keys::kConti, false);
     win = s.getBool(keys::kWin, false);
-    score = s.getInteger(keys::kScore, 0);
-    change = s.getInteger(keys::kChange, keys::kDefaultChange);
-    moveType = s.getInteger(keys::kMoveType, 0);
-    level = s.getInteger(keys::kLevel, keys::kDefaultLevel);
+    score = readInRange(keys::kScore, 0, 0, keys::kMaxScore);
+    change = readInRange(keys::kChange, keys::kDefaultChange, 0, keys::kMaxChange);
+    moveType = readInRange(keys::kMoveType, 0, 0, keys::kMaxMoveType);
+    level = readInRange(keys::kLevel, keys::kDefaultLevel, 1, keys::kMaxLevel);
     time = s.getInteger(keys::kTime, 0);
     save_bool = s.getString(keys::kSaveBool, "");
     save_str = s.getString(keys::kSaveStr, "");
+}
+
+void DataHolder::addScore(int points) {
+    score = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{score} + points, 0, keys::kMaxScore));
 }
 
 void DataHolder::reset() {
@@ -160,7 +175,7 @@ void DataHolder::storeAnswer(const Answer& answer, Settled settled) {
 }
 
 void DataHolder::storeLaunch(Settled settled) {
-    rate = Settings::shared().getInteger(keys::kSaveRate, 0);
+    rate = readInRange(keys::kSaveRate, 0, -1, keys::kMaxRate);
     if (rate == -1) return; // never prompt again, and never counted again
     storeRate(rate + 1, std::move(settled));
 }

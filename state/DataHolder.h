@@ -42,8 +42,11 @@ public:
     using Settled = std::function<void(eng::WriteResult)>;
 
     /// Reads every stored key into the fields, in the fixed load order (the
-    /// menu's set-up). The audio switches are the audio side's own.
+    /// menu's set-up). The audio switches are the audio side's own. A number
+    /// outside what the game can reach (keys::kMax*) reads as its default.
     static void load();
+    /// Adds points to the running score, which stops at keys::kMaxScore.
+    static void addScore(int points);
     /// Back to the values at process start (the game context's start and
     /// end; a test's restart of the game).
     static void reset();
@@ -94,4 +97,12 @@ inline constexpr const char* kMusic = "music";
 inline constexpr const char* kSaveRate = "save_rate";
 
 inline constexpr const char* kDefaultInform = "Welcome to Brackwood ! Wish you enjoy our games.";
+// What play can reach, with room for the arithmetic on it: a level lasts up
+// to 600 s, a pair is worth a few points. A stored number past these was not
+// written by the game.
+inline constexpr int kMaxLevel = 99'999;
+inline constexpr int kMaxChange = 99'999;
+inline constexpr int kMaxScore = 999'999'999;
+inline constexpr int kMaxMoveType = 7;
+inline constexpr int kMaxRate = 1'000'000;
 } // namespace keys

@@ -74,8 +74,11 @@ art() {
     read -r png out <<<"$set"
     "$BIN/image_tool" jpeg "$WORK/$png/background.png" "$out/drawable/textures/background.jpg" 88
     "$BIN/image_tool" jpeg "$WORK/$png/ic-splash.png" "$out/drawable/textures/ic-splash.jpg" 92
-    cp "$WORK/$png/loading-bar.png" "$out/drawable/textures/loading-bar.png"
-    optimise_png "$out/drawable/textures/loading-bar.png"
+    # The loading bar and the pictures of the help's rules page, as they are.
+    for name in loading-bar $(awk '$1 ~ /^rules-/ { print $1 }' "$WORK/textures.tsv"); do
+      cp "$WORK/$png/$name.png" "$out/drawable/textures/$name.png"
+      optimise_png "$out/drawable/textures/$name.png"
+    done
   done
 
   awk -v dir="$WORK/png" '{ print $1, dir "/" $1 ".png" }' "$WORK/frames.tsv" > "$WORK/sheet.list"

@@ -76,6 +76,8 @@ bool readFrame(pugi::xml_node dict, FrameDesc& out, std::string* error) {
     if (!rect || rect->size.width < 0 || rect->size.height < 0) {
         return fail(error, "frame " + n + " has a malformed frame rectangle");
     }
+    // The packer never writes an empty frame: a sprite of one draws nothing.
+    if (rect->size.width == 0 || rect->size.height == 0) return fail(error, "frame " + n + " is empty");
     out.frame = *rect;
 
     out.rotated = false;

@@ -11,9 +11,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +38,7 @@ struct Decoded {
     SurfacePtr surface; // ready to upload; null when the file could not be read
     float scale = kLayoutScale;
     std::string error;
+    std::string fellBack; // the set's file that was damaged, when the other set's was used
 };
 
 float setOf(float scale) { return scale < 1.5f ? 1.0f : 2.0f; }
@@ -44,29 +48,115 @@ bool premultipliedUploads() {
     return r ? r->premultipliedAlpha() : true;
 }
 
-/// Reads `path` from the set of `scale` and prepares it for upload; a
-/// picture the 1x set lacks is read from the 2x set.
-Decoded decode(const std::string& path, float scale, bool premultiplied) {
-    Decoded out;
-    std::string full;
-    if (scale == 1.0f) {
-        full = files::assetPath(kOneXFolder + path);
-        std::error_code ec;
-        if (!full.empty() && std::filesystem::is_regular_file(full, ec)) out.scale = 1.0f;
-        else full.clear();
+std::uint32_t bigEndian(const unsigned char* b) {
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+
+/// A PNG cut short or with a chunk that fails its check sum would reach
+/// libpng, which writes a line of its own to standard error before failing;
+/// it is refused here with the reason instead. A file that is not a PNG
+/// passes: its decoder says what is wrong. Reads the file once, 64 KB at a
+/// time, on the decoder's thread.
+bool pngChunksIntact(const std::string& full, std::string& why) {
+    // Only a file can be read twice; anything else goes to the decoder as it is.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(full, ec)) return true;
+    std::ifstream in(full, std::ios::binary);
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char head[8];
+    if (!in.read(reinterpret_cast<char*>(head), 8) || std::memcmp(head, kSignature, 8) != 0) return true;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        unsigned char chunk[8]; // length, type
+        if (!in.read(reinterpret_cast<char*>(chunk), 8)) {
+            why = "the PNG ends before its last chunk";
+            return false;
+        }
+        std::uint32_t left = bigEndian(chunk);
+        Uint32 crc = SDL_crc32(0, chunk + 4, 4);
+        while (left > 0) {
+            const std::size_t n = std::min<std::size_t>(left, buffer.size());
+            if (!in.read(buffer.data(), static_cast<std::streamsize>(n))) {
+                why = "the PNG ends inside a chunk";
+                return false;
+            }
+            crc = SDL_crc32(crc, buffer.data(), n);
+            left -= static_cast<std::uint32_t>(n);
+        }
+        unsigned char stored[4];
+        if (!in.read(reinterpret_cast<char*>(stored), 4)) {
+            why = "the PNG ends inside a chunk";
+            return false;
+        }
+        if (bigEndian(stored) != crc) {
+            why = "a PNG chunk fails its check sum";
+            return false;
+        }
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) return true;
     }
-    if (full.empty()) full = files::assetPath(path);
-    if (full.empty()) {
+}
+
+/// Files of one set that did not decode, so that a later switch reads the
+/// other set's at once and says nothing again.
+class DamagedFiles {
+public:
+    [[nodiscard]] bool contains(const std::string& full) const {
+        std::lock_guard lock(mutex_);
+        return std::find(files_.begin(), files_.end(), full) != files_.end();
+    }
+    void add(const std::string& full) {
+        std::lock_guard lock(mutex_);
+        files_.push_back(full);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> files_;
+};
+
+/// Reads `path` from the set of `scale` and prepares it for upload. A
+/// picture the 1x set lacks is read from the 2x set; one that a set holds
+/// damaged is read from the other set, which has the same layout.
+Decoded decode(const std::string& path, float scale, bool premultiplied, DamagedFiles& damaged) {
+    Decoded out;
+    struct Candidate {
+        std::string full;
+        float scale;
+    };
+    std::vector<Candidate> candidates;
+    const std::string twoX = files::assetPath(path);
+    std::string oneX = files::assetPath(kOneXFolder + path);
+    std::error_code ec;
+    if (oneX.empty() || !std::filesystem::is_regular_file(oneX, ec)) oneX.clear();
+    if (scale == 1.0f && !oneX.empty()) candidates.push_back({oneX, 1.0f});
+    if (!twoX.empty()) candidates.push_back({twoX, kLayoutScale});
+    if (scale != 1.0f && !oneX.empty()) candidates.push_back({oneX, 1.0f});
+    if (candidates.empty()) {
         out.error = "not a valid asset path";
         return out;
     }
-    SDL_Surface* raw = IMG_Load(full.c_str());
-    if (!raw) {
-        out.error = IMG_GetError();
-        return out;
+    std::string firstName, firstWhy;
+    for (const Candidate& c : candidates) {
+        if (damaged.contains(c.full)) continue; // said when it was first read
+        std::string why;
+        SDL_Surface* raw = pngChunksIntact(c.full, why) ? IMG_Load(c.full.c_str()) : nullptr;
+        if (raw) out.surface.reset(Texture::prepare(raw, premultiplied));
+        if (out.surface) {
+            out.scale = c.scale;
+            if (!firstName.empty()) out.fellBack = firstName + " (" + firstWhy + ")";
+            return out;
+        }
+        if (why.empty()) why = raw ? SDL_GetError() : IMG_GetError();
+        damaged.add(c.full);
+        if (firstName.empty()) {
+            firstName = c.scale == 1.0f ? kOneXFolder + path : path;
+            firstWhy = why;
+            out.error = why;
+        } else {
+            out.error = firstWhy + ", and the other picture set's: " + why;
+        }
     }
-    out.surface.reset(Texture::prepare(raw, premultiplied));
-    if (!out.surface) out.error = SDL_GetError();
+    if (out.error.empty()) out.error = "damaged in every picture set";
     return out;
 }
 
@@ -89,12 +179,16 @@ struct TextureCache::Impl {
     };
 
     MainQueue& queue;
+    DamagedFiles damaged; // read by the decoder and by synchronous loads
 
     // Main thread only.
     std::unordered_map<std::string, RefPtr<Texture>> textures;
-    float scale = kLayoutScale;                                 // the set in use
-    float wanted = kLayoutScale;                                // the set asked for
-    std::uint64_t generation = 0;                               // of the newest set switch
+    float scale = kLayoutScale;  // the set in use
+    float wanted = kLayoutScale; // the set asked for
+    // Of the newest set switch; the decoder reads it to skip the images of
+    // a switch given up for a newer one (a resize storm across the 1x/2x
+    // threshold asks for many).
+    std::atomic<std::uint64_t> generation = 0;
     std::size_t reloadsLeft = 0;                                // of that switch, not yet uploaded
     std::vector<std::pair<std::string, RefPtr<Texture>>> swaps; // its uploads
 
@@ -104,6 +198,7 @@ struct TextureCache::Impl {
     // image or for the decoder to be idle.
     std::condition_variable progress;
     std::size_t requested = 0; // jobs pushed and not yet finished
+    std::uint64_t decodedImages = 0;
     bool stopping = false;
     // The one decoded image, waiting for its upload; the next decode starts
     // only once it is uploaded and freed (`uploading` covers that span).
@@ -134,10 +229,21 @@ struct TextureCache::Impl {
     /// Decoder thread: decodes one image, hands it to the main thread and
     /// waits until it is uploaded and freed before taking the next.
     void decodeOne(Job job, WeakPtr<Lifetime> alive) {
-        Decoded decoded = decode(job.path, job.scale, job.premultiplied);
+        if (superseded(job)) {
+            // Its switch would drop the image unseen: neither decoded nor uploaded.
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) return;
+                --requested;
+            }
+            progress.notify_all();
+            return;
+        }
+        Decoded decoded = decode(job.path, job.scale, job.premultiplied, damaged);
         {
             std::lock_guard lock(mutex);
             if (stopping) return;
+            ++decodedImages;
             ready = Ready{std::move(job), std::move(decoded)};
         }
         progress.notify_all();
@@ -169,21 +275,23 @@ struct TextureCache::Impl {
         }
         Job& job = taken->job;
         RefPtr<Texture> texture;
-        if (taken->decoded.surface) {
+        if (taken->decoded.surface && !superseded(job)) {
             texture = Texture::createFromPrepared(taken->decoded.surface.get(), job.path, taken->decoded.scale);
         } else {
             log::error(kTag, "cannot load " + job.path + ": " + taken->decoded.error);
         }
+        if (!taken->decoded.fellBack.empty())
+            log::error(kTag, "damaged: " + taken->decoded.fellBack + "; the other picture set's is used");
         taken->decoded.surface.reset();
         std::function<void()> completion = [this, alive = WeakPtr<Lifetime>(lifetime.get()),
                                             path = std::move(job.path), done = std::move(job.done),
-                                            reload = job.reload, texture] {
+                                            reload = job.reload, asked = job.scale, texture] {
             if (!alive) return;
             if (reload != 0) {
                 finishReload(reload, path, texture);
                 return;
             }
-            Texture* shown = keep(path, texture);
+            Texture* shown = keep(path, texture, asked);
             if (done) done(shown);
         };
         bool heldBack = false;
@@ -203,14 +311,18 @@ struct TextureCache::Impl {
         return true;
     }
 
+    /// Any thread: the job belongs to a set switch given up since it was asked.
+    [[nodiscard]] bool superseded(const Job& job) const { return job.reload != 0 && job.reload != generation; }
+
     /// Main thread: caches a finished load under its key; a second request
     /// for the same file is served by the first upload.
-    Texture* keep(const std::string& path, const RefPtr<Texture>& texture) {
+    /// `asked` is the set it was read for (a damaged file gives the other's).
+    Texture* keep(const std::string& path, const RefPtr<Texture>& texture, float asked) {
         if (auto it = textures.find(path); it != textures.end()) return it->second.get();
         if (!texture) return nullptr;
         textures.emplace(path, texture);
         // Requested before the set changed: it joins the switch.
-        if (setOf(texture->pixelsPerUnit()) != wanted) reload({path});
+        if (setOf(asked) != wanted) reload({path});
         return texture.get();
     }
 
@@ -294,13 +406,15 @@ void TextureCache::addImageAsync(const std::string& path, Completion done) {
 
 Texture* TextureCache::addImage(const std::string& path) {
     if (Texture* cached = textureForKey(path)) return cached;
-    Decoded decoded = decode(path, impl_->wanted, premultipliedUploads());
+    Decoded decoded = decode(path, impl_->wanted, premultipliedUploads(), impl_->damaged);
     if (!decoded.surface) {
         log::error(kTag, "cannot load " + path + ": " + decoded.error);
         return nullptr;
     }
+    if (!decoded.fellBack.empty())
+        log::error(kTag, "damaged: " + decoded.fellBack + "; the other picture set's is used");
     RefPtr<Texture> texture(Texture::createFromPrepared(decoded.surface.get(), path, decoded.scale));
-    return impl_->keep(path, texture);
+    return impl_->keep(path, texture, impl_->wanted);
 }
 
 Texture* TextureCache::textureForKey(const std::string& key) const {
@@ -347,6 +461,11 @@ void TextureCache::uploadWhileWaiting(double seconds) {
         }
         impl_->uploadReady(false);
     }
+}
+
+std::uint64_t TextureCache::decodedImages() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->decodedImages;
 }
 
 void TextureCache::setHoldCompletions(bool on) {

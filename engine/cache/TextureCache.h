@@ -9,7 +9,8 @@
 //
 // Pictures come in two sets: the 2x set at the asset root and the 1x set
 // under "1x/" (same file names, half the pixels; a file missing there is
-// read from the 2x set). The key stays the asset path whichever set a
+// read from the 2x set, and a file one set holds damaged is read from the
+// other, with one log line). The key stays the asset path whichever set a
 // texture came from, and its content size in logical units is the same.
 // Changing the content scale reloads every cached texture from the other set
 // in the background and swaps them all in at once, at the start of a frame.
@@ -18,6 +19,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureSource.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,6 +72,9 @@ public:
     /// so that the frame in which they complete does not depend on the
     /// machine's speed. `releaseHeld` completes them.
     void setHoldCompletions(bool on);
+    /// Images the decoder has decoded so far (a switch's images that a newer
+    /// switch made useless before their turn are not decoded).
+    [[nodiscard]] std::uint64_t decodedImages() const;
     /// Requests whose completion has not been handed to the main queue yet.
     [[nodiscard]] std::size_t outstanding() const;
     /// Waits until every requested load is decoded and uploaded (uploading on

@@ -74,6 +74,7 @@ void Director::reset() {
     actions_.removeAll();
     frames_ = 0;
     endRequested_ = false;
+    failed_ = false;
     animating_ = true;
 }
 

@@ -73,7 +73,14 @@ public:
 
     /// Asks the application to end after this frame.
     void end() { endRequested_ = true; }
+    /// The same, for a game that cannot go on (a damaged asset): the
+    /// process then exits with status 1. The caller has said why.
+    void endWithFailure() {
+        endRequested_ = true;
+        failed_ = true;
+    }
     [[nodiscard]] bool isEndRequested() const { return endRequested_; }
+    [[nodiscard]] bool endedWithFailure() const { return failed_; }
     /// Stops / restarts the frame loop (background / foreground).
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
@@ -142,6 +149,7 @@ private:
     Size designSize_{1280, 768};
     double interval_ = 1.0 / 60.0;
     bool endRequested_ = false;
+    bool failed_ = false;
     bool animating_ = true;
     std::uint64_t frames_ = 0;
     Scheduler scheduler_;

@@ -133,8 +133,9 @@ int Application::run() {
             rate.count(window_ ? &window_->renderer() : nullptr, window_ ? window_->pixelSize() : Size{}, last,
                        frequency);
     }
+    const int status = director.endedWithFailure() ? 1 : 0;
     director.reset();
-    return 0;
+    return status;
 }
 
 void Application::step(float dt, bool draw) {
@@ -266,15 +267,32 @@ void Application::queueKeyEvent(const SDL_Event& event) {
         window_->toggleFullscreen();
         return;
     }
+    // The game acts on a release, so a release whose press it never heard
+    // (Alt+Enter's Enter let go after Alt, a key held when the window got
+    // the focus) must not reach it.
+    const auto held =
+        std::find_if(keysDown_.begin(), keysDown_.end(), [sym](const HeldKey& k) { return k.sym == sym; });
+    if (!down) {
+        if (held == keysDown_.end()) return;
+        const auto code = static_cast<KeyCode>(held->code);
+        keysDown_.erase(held);
+        director.queueKey(code, false);
+        return;
+    }
     if (alt) return; // Alt+F4 and friends belong to the window manager
     // Keys without a meaning still reach the game as Other: "any key" is one.
     if (isModifier(sym)) return;
     KeyCode key = keyCodeOf(sym);
     if (key == KeyCode::Tab && (event.key.keysym.mod & KMOD_SHIFT) != 0) key = KeyCode::BackTab;
-    // Held arrows walk on; any other held key acts once.
-    if (down && event.key.repeat && !repeats(key)) return;
-    director.queueKey(key, down);
-    if (down && event.key.repeat) director.queueKey(key, false);
+    if (event.key.repeat) {
+        // Held arrows walk on; any other held key acts once.
+        if (!repeats(key)) return;
+        director.queueKey(key, true);
+        director.queueKey(key, false);
+        return;
+    }
+    if (held == keysDown_.end()) keysDown_.push_back({sym, static_cast<int>(key)});
+    director.queueKey(key, true);
 }
 
 void Application::handleEvent(const SDL_Event& event, bool input) {

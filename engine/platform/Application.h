@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 union SDL_Event;
 
@@ -114,6 +115,14 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<Gamepads> gamepads_;
     void queueKeyEvent(const SDL_Event& event);
+    /// Keys whose press reached the game and whose release has not yet:
+    /// a release only reaches it after its press did, as the code its press
+    /// had (Shift+Tab stays Shift+Tab when Shift is let go first).
+    struct HeldKey {
+        std::int32_t sym;
+        int code; ///< the KeyCode the press reached the game as
+    };
+    std::vector<HeldKey> keysDown_;
     bool background_ = false;
     bool mouseDown_ = false;
     bool terminating_ = false;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -67,6 +68,36 @@ struct PitchedChunk {
     std::vector<std::int16_t> samples;
     ChunkPtr chunk;
 };
+
+// The sound library SDL loads for ALSA writes every failed probe of a
+// missing card to standard error, eight lines before our one. Its messages
+// go to --verbose instead: the same library, loaded first, with a handler
+// of ours, stays loaded for the process (SDL's own load shares it).
+extern "C" void alsaMessage(const char* file, int line, const char* function, int err, const char* format, ...) {
+    if (!log::isVerbose()) return;
+    char text[512];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log::verbose(kTag, std::string("ALSA: ") + (function ? function : "") + ": " + text +
+                           (err != 0 ? " (" + std::to_string(err) + ")" : std::string()) + " at " +
+                           (file ? file : "?") + ":" + std::to_string(line));
+}
+
+void quietAlsa() {
+    static void* library = nullptr;
+    if (library) return;
+    library = SDL_LoadObject("libasound.so.2");
+    if (!library) {
+        SDL_ClearError(); // no ALSA: nothing to quieten
+        return;
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto* set = reinterpret_cast<SetHandler>(SDL_LoadFunction(library, "snd_lib_error_set_handler"));
+    if (set) set(&alsaMessage);
+}
 
 bool openDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -194,6 +225,7 @@ bool Audio::init(bool silent) {
         // The hint must beat an SDL_AUDIODRIVER already in the environment.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     }
+    if (!silent) quietAlsa();
     bool ok = openDevice();
     if (!ok && !silent) {
         log::error(kTag, std::string("no sound device (") + Mix_GetError() + "); playing silently");

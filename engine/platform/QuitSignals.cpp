@@ -9,15 +9,19 @@ namespace eng::quitsignals {
 namespace {
 
 volatile std::sig_atomic_t gPending = 0;
+// Stays set once the request was taken: the end it started (a save that
+// waits for the store's lock) is what a second signal cuts short.
+volatile std::sig_atomic_t gReceived = 0;
 bool gInstalled = false;
 
 extern "C" void onQuitSignal(int signo) {
-    if (gPending) {
+    if (gReceived) {
         // Asked twice: the default action, now.
         std::signal(signo, SIG_DFL);
         std::raise(signo);
         return;
     }
+    gReceived = 1;
     gPending = 1;
 }
 

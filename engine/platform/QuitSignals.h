@@ -1,8 +1,9 @@
 #pragma once
 // SIGTERM and SIGINT (a desktop logout, `kill`, Ctrl+C) as a request to end,
 // handled in the frame loop like the window's close button rather than by
-// dying on the spot. A second signal while the first waits ends the process
-// at once, so an impatient Ctrl+C still works.
+// dying on the spot. A second signal ends the process at once, whether the
+// first is still pending or already taken and its end under way (a save
+// waiting for the store's lock), so an impatient Ctrl+C still works.
 
 namespace eng::quitsignals {
 

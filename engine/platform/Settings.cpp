@@ -109,6 +109,23 @@ struct Connection {
     }
 };
 
+/// Copies a settings table that lacks the schema's primary key into one of
+/// the schema's shape and puts it in its place; a failure leaves the old one.
+int rebuildTable(sqlite3* db) {
+    // The schema's shape, under a name of its own until it takes the place.
+    const char* sql = "BEGIN IMMEDIATE;"
+                      "DROP TABLE IF EXISTS settings_rebuilt;"
+                      "CREATE TABLE settings_rebuilt (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+                      "INSERT OR REPLACE INTO settings_rebuilt (key, value) "
+                      "SELECT key, value FROM settings WHERE key IS NOT NULL ORDER BY rowid;"
+                      "DROP TABLE settings;"
+                      "ALTER TABLE settings_rebuilt RENAME TO settings;"
+                      "COMMIT;";
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+}
+
 /// Why an open failed: the result code (or 0 with a failed check) and words.
 struct OpenFailure {
     int rc = SQLITE_OK;
@@ -157,6 +174,26 @@ bool openWritable(const std::string& file, Connection& out, OpenFailure& failure
     }
     rc = sqlite3_prepare_v3(c.db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &c.select, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(c.db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &c.upsert, nullptr);
+    if (rc != SQLITE_OK && c.select && primary(rc) == SQLITE_ERROR) {
+        // Readable, but without the key's uniqueness the upsert needs (made
+        // by hand or by another tool): rebuilt in place, in one transaction,
+        // keeping every key (the last row of a key repeated wins).
+        sqlite3_finalize(c.select);
+        c.select = nullptr;
+        sqlite3_busy_timeout(c.db, lockWaitMs);
+        rc = rebuildTable(c.db);
+        if (rc != SQLITE_OK) {
+            // A shape even the copy cannot read is as good as none, as below;
+            // a lock taken meanwhile is a passing reason.
+            sqlError(rc);
+            failure.corrupt = primary(rc) == SQLITE_ERROR;
+            return false;
+        }
+        log::error(kTag, "the settings table of " + file + " did not keep its keys unique; rebuilt it in place");
+        rc = sqlite3_prepare_v3(c.db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &c.select, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v3(c.db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &c.upsert, nullptr);
+    }
     if (rc != SQLITE_OK) {
         // A settings table of another shape: a database, but never one this
         // game can read or write, so as good as none.
@@ -173,6 +210,11 @@ bool openWritable(const std::string& file, Connection& out, OpenFailure& failure
 /// even the -shm cannot be made, as an immutable file.
 bool openReadOnly(const std::string& file, Connection& out, std::string& why) {
     for (bool immutable : {false, true}) {
+        // An immutable read sees the file alone: with changes waiting in a
+        // -wal (another program's, behind its exclusive lock) it would show
+        // an older store, or an empty one, as if it were this one.
+        std::error_code ec;
+        if (immutable && std::filesystem::file_size(file + "-wal", ec) > 0 && !ec) return false;
         Connection c;
         const std::string name = immutable ? immutableUri(file) : file;
         const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);

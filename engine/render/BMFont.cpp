@@ -90,9 +90,13 @@ public:
         for (std::size_t id = 0; id < info_.pages.size(); ++id)
             if (info_.pages[id].empty()) return fail(error, "page " + std::to_string(id) + " has no file");
         if (info_.glyphs.empty()) return fail(error, "no characters");
-        for (const auto& [id, glyph] : info_.glyphs)
+        for (const auto& [id, glyph] : info_.glyphs) {
             if (glyph.page >= static_cast<int>(info_.pages.size()))
                 return fail(error, "character " + std::to_string(id) + " on a missing page");
+            // Past the page's edge a glyph would sample what lies beyond it.
+            if (glyph.x + glyph.width > info_.scaleW || glyph.y + glyph.height > info_.scaleH)
+                return fail(error, "character " + std::to_string(id) + " lies outside its page");
+        }
         return std::move(info_);
     }
 

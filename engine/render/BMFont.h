@@ -39,8 +39,8 @@ struct BMFontInfo {
 };
 
 /// The font described by `text`, or nothing when it is malformed (no common
-/// line, a bad number, a page id out of range, a page without a file, no
-/// glyph). `error`, when given, receives the reason with its line number.
+/// line, a bad number, a page id out of range, a page without a file, a
+/// glyph outside the page, no glyph). `error`, when given, receives the reason with its line number.
 [[nodiscard]] std::optional<BMFontInfo> parseBMFont(std::string_view text, std::string* error = nullptr);
 
 } // namespace eng

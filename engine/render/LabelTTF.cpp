@@ -66,9 +66,40 @@ bool TTFText::canOpen(const std::string& fullPath, std::string& why) {
         why = "refused path";
         return false;
     }
-    if (font(fullPath, 16)) return true;
-    why = TTF_GetError();
-    return false;
+    // Probed once per file: every later label finds the answer here.
+    static std::map<std::string, std::string> probed; // path -> why not, empty when fine
+    if (auto it = probed.find(fullPath); it != probed.end()) {
+        why = it->second;
+        return why.empty();
+    }
+    TTF_Font* f = font(fullPath, 16);
+    if (!f) {
+        why = TTF_GetError();
+        return false;
+    }
+    // A cut file opens, its tables read lazily, and its glyphs then draw as
+    // nothing: only drawing a digit shows it.
+    SDL_Surface* probe = TTF_RenderUTF8_Blended(f, "0", SDL_Color{255, 255, 255, 255});
+    if (!probe) {
+        why = std::string("cannot draw with it: ") + TTF_GetError();
+        return false;
+    }
+    bool inked = false;
+    if (probe->format->BytesPerPixel == 4 && SDL_LockSurface(probe) == 0) {
+        for (int y = 0; y < probe->h && !inked; ++y) {
+            const auto* row = static_cast<const Uint32*>(probe->pixels) + y * (probe->pitch / 4);
+            for (int x = 0; x < probe->w && !inked; ++x) {
+                Uint8 r = 0, g = 0, b = 0, a = 0;
+                SDL_GetRGBA(row[x], probe->format, &r, &g, &b, &a);
+                inked = a > 0;
+            }
+        }
+        SDL_UnlockSurface(probe);
+    }
+    SDL_FreeSurface(probe);
+    if (!inked) why = "its digits draw nothing";
+    probed.emplace(fullPath, why);
+    return inked;
 }
 
 bool TTFText::rasterise(const std::string& text, TextAlign align, float scale) {

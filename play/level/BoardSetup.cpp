@@ -86,5 +86,6 @@ void ScenePlay::showHint() {
     flow_.hintBlinking = true;
     view_.blink(flow_.hintFirst, flow_.hintSecond);
     DataHolder::change -= 1;
-    screen_.changeLabel->setString(std::to_string(DataHolder::change));
+    // A label that could not be made is null (the game refuses damaged fonts).
+    if (screen_.changeLabel) screen_.changeLabel->setString(std::to_string(DataHolder::change));
 }

@@ -83,8 +83,8 @@ bool ScenePlay::buildResumedBoard() {
     }
 
     screen_.timer->setTime(rules::resumedSeconds(DataHolder::time), rules::kLevelSeconds);
-    screen_.levelLabel->setString(std::to_string(DataHolder::level));
-    screen_.changeLabel->setString(std::to_string(DataHolder::change));
+    if (screen_.levelLabel) screen_.levelLabel->setString(std::to_string(DataHolder::level));
+    if (screen_.changeLabel) screen_.changeLabel->setString(std::to_string(DataHolder::change));
 
     // A saved board keeps its tiles where they were unless none can be
     // matched; a board with no tile left is a won level, never reshuffled.

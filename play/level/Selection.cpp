@@ -51,7 +51,7 @@ bool ScenePlay::onTouchBegan(const eng::Touch& touch) {
     removePair();
     play(catalogue::kSoundLinkTrue);
     // Score before the combo adds its bonus.
-    DataHolder::score += rules::kPointsPerPair;
+    DataHolder::addScore(rules::kPointsPerPair);
     addCombo();
     return false;
 }
@@ -101,7 +101,7 @@ void ScenePlay::addCombo() {
     const rules::ComboStep* step = rules::comboStep(flow_.comboLength);
     if (!step) return;
     play(step->sound);
-    DataHolder::score += step->bonus;
+    DataHolder::addScore(step->bonus);
     screen_.showComboPicture(step->picture);
 }
 

@@ -1,5 +1,7 @@
 #include "play/rules/LevelEnd.h"
 
+#include "state/DataHolder.h"
+
 #include <algorithm>
 
 namespace rules {
@@ -12,9 +14,10 @@ AfterShift afterShift(bool moveLeft, bool cleared) {
     return cleared ? AfterShift::Won : AfterShift::Reshuffle;
 }
 
+// At the last level and hint count the store reads back, play stays there.
 Win winOf(int level, int hints) {
     const bool bonus = level % 2 == 0;
-    return {level + 1, bonus ? hints + 1 : hints, bonus};
+    return {std::min(level + 1, keys::kMaxLevel), bonus ? std::min(hints + 1, keys::kMaxChange) : hints, bonus};
 }
 
 } // namespace rules

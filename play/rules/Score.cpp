@@ -28,6 +28,6 @@ float comboClockAfter(float since, float dt) {
 }
 
 // Ten points below, so that a level opens with the score counting up.
-int shownScoreAtStart(int score) { return std::max(score - 10, 0); }
+int shownScoreAtStart(int score) { return score > 10 ? score - 10 : 0; } // no overflow at INT_MIN
 
 } // namespace rules

@@ -93,6 +93,17 @@ def menu_and_board(work):
     game.send("key escape")
     state = game.dump()
     expect("the key that closes the help", (state["help"], state["play"]["dialog"]), (False, 0))
+    # The arrows turn its pages and do nothing else; the next key closes it.
+    game.send("key f1")
+    cursor = game.dump()["play"]["cursor"]
+    game.send("key right")
+    state = game.dump()
+    expect("the right arrow in the help", (state["help"], state["help_page"], state["play"]["cursor"]), (True, 2, cursor))
+    game.send("key left")
+    expect("the left arrow in the help", game.dump()["help_page"], 1)
+    game.send("key right", "key h")
+    state = game.dump()
+    expect("a key on the rules page", (state["help"], state["help_page"], state["play"]["hintShown"]), (False, 0, False))
     game.send("key ?")
     expect("? opens the help", game.dump()["help"], True)
     game.send("tap 640 40")

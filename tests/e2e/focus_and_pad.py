@@ -77,6 +77,15 @@ def won_game(way, work):
     if way == "pad":
         game.send("pad plug")
         p.check("a controller is connected", p.state()["pad"], True)
+        # Back opens the help; the d-pad turns its pages; B closes it and
+        # does nothing else.
+        game.send("pad back")
+        p.check("Back opens the help", p.state()["help_page"], 1)
+        game.send("pad right")
+        p.check("right: the rules", p.state()["help_page"], 2)
+        game.send("pad left", "pad b")
+        state = p.state()
+        p.check("B closes the help only", (state["help"], state["menu"]["dialog"]), (False, None))
     else:
         p.check("no controller", p.state()["pad"], False)
 

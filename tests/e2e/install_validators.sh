@@ -19,8 +19,39 @@ cmake --install "$build" --prefix "$work/usr" >/dev/null
 tree=$work/usr
 
 desktop-file-validate "$tree/share/applications/org.mirrapel.Mirrapel.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net --explain "$tree/share/metainfo/org.mirrapel.Mirrapel.metainfo.xml" ||
-  fail "appstreamcli validate"
+appstreamcli validate --pedantic --no-net --explain "$tree/share/metainfo/org.mirrapel.Mirrapel.metainfo.xml" ||
+  fail "appstreamcli validate --pedantic"
+# What software centres ask beyond validity: a summary of 35 characters or
+# fewer, a developer with a name, a brand colour for each scheme, captions.
+metainfo=$tree/share/metainfo/org.mirrapel.Mirrapel.metainfo.xml
+python3 - "$metainfo" <<'PY' || fail "the metainfo falls short of the software centres' guidelines"
+import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+problems = []
+summary = root.findtext("summary") or ""
+if not 0 < len(summary) <= 35:
+    problems.append("summary of %d characters" % len(summary))
+if root.find("developer_name") is not None or not (root.findtext("developer/name") or "").strip():
+    problems.append("no <developer> with a <name>")
+schemes = {c.get("scheme_preference") for c in root.findall("branding/color") if c.get("type") == "primary"}
+if schemes != {"light", "dark"}:
+    problems.append("primary brand colours for %s" % sorted(s for s in schemes if s))
+shots = root.findall("screenshots/screenshot")
+if not shots or any(not (s.findtext("caption") or "").strip() for s in shots):
+    problems.append("a screenshot without a caption")
+for p in problems:
+    print("metainfo:", p)
+sys.exit(1 if problems else 0)
+PY
+# Launchers search only PATH, and games/ is not on every user's: the entry
+# names the game by its full path.
+grep -qx 'Exec=/.*/games/mirrapel' "$tree/share/applications/org.mirrapel.Mirrapel.desktop" ||
+  fail "the desktop entry does not start the game by its full path"
+# The manual page's pointer to the script interface is installed.
+[[ -s "$tree/share/doc/mirrapel/automation.md.gz" ]] || fail "automation.md is not installed"
+zcat "$tree/share/man/man6/mirrapel.6.gz" | grep -q '/share/doc/mirrapel/automation\.md\.gz' ||
+  fail "mirrapel(6) does not name the installed automation.md"
 # The metainfo names the desktop entry it launches, and the entry the icon the tree has.
 grep -q '<launchable type="desktop-id">org.mirrapel.Mirrapel.desktop</launchable>' \
   "$tree/share/metainfo/org.mirrapel.Mirrapel.metainfo.xml" || fail "the metainfo launches another entry"

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <optional>
 
 namespace {
@@ -77,12 +78,13 @@ TEST_P(LaunchCounterTest, AdvancesUnlessRatedForGood) {
     EXPECT_TRUE(SceneLoading::fromScene(scene)->isLoading);
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, LaunchCounterTest,
-                         ::testing::Values(CounterCase{"FirstStart", std::nullopt, 1, 1},
-                                           CounterCase{"FifthBecomesSixth", 5, 6, 1},
-                                           CounterCase{"AfterAPrompt", 0, 1, 1},
-                                           CounterCase{"RatedStaysUnwritten", -1, -1, 0}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Starts, LaunchCounterTest,
+    ::testing::Values(CounterCase{"FirstStart", std::nullopt, 1, 1}, CounterCase{"FifthBecomesSixth", 5, 6, 1},
+                      CounterCase{"AfterAPrompt", 0, 1, 1}, CounterCase{"RatedStaysUnwritten", -1, -1, 0},
+                      // Numbers the game never writes count from a first start.
+                      CounterCase{"AtTheIntLimit", INT_MAX, 1, 1}, CounterCase{"BelowNever", -2, 1, 1}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FrontendTest, RatedCounterStaysAcrossManyStarts) {
     EXPECT_EQ(eng::Settings::shared().setInteger(keys::kSaveRate, -1), eng::WriteResult::Stored);

@@ -41,7 +41,8 @@ has "$game" /usr/games/mirrapel /usr/share/games/mirrapel/drawable/objs/objs0.pn
   /usr/share/games/mirrapel/fonts/font-4.ttf /usr/share/games/mirrapel/raw/mu-common.mp3 /usr/share/games/mirrapel/icons/mirrapel-128.png \
   /usr/share/applications/org.mirrapel.Mirrapel.desktop /usr/share/metainfo/org.mirrapel.Mirrapel.metainfo.xml \
   "${icons[@]}" /usr/share/icons/hicolor/scalable/apps/org.mirrapel.Mirrapel.svg \
-  /usr/share/man/man6/mirrapel.6.gz /usr/share/doc/mirrapel/copyright /usr/share/doc/mirrapel/changelog.Debian.gz
+  /usr/share/man/man6/mirrapel.6.gz /usr/share/doc/mirrapel/copyright /usr/share/doc/mirrapel/changelog.Debian.gz \
+  /usr/share/doc/mirrapel/automation.md.gz
 ! grep -q -e '^/usr/bin/mirrapel-hscore$' -e '^/usr/local' "$work/contents" || fail "the game package holds the server or /usr/local"
 has "$server" /usr/bin/mirrapel-hscore /usr/lib/systemd/system/mirrapel-hscore.service \
   /usr/share/man/man1/mirrapel-hscore.1.gz /usr/share/doc/mirrapel-hscore/examples/mirrapel-hscore.conf \
@@ -79,6 +80,11 @@ SCRIPT
 (cd "$work" && env -u MIRRAPEL_ASSETS SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
   /usr/games/mirrapel --headless --seed 7 --script "$work/menu.script") || fail "the installed game did not reach the menu"
 (( $(identify -format '%k' "$work/menu.png") > 2000 )) || fail "the installed game drew a blank menu"
+# Started as a launcher starts the entry, with a PATH that lacks /usr/games
+# (root's): its Exec must still find the game.
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/org.mirrapel.Mirrapel.desktop)
+(cd "$work" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin $exec_line --version) >/dev/null ||
+  fail "the desktop entry's Exec=$exec_line is not found without /usr/games on PATH"
 dpkg -r mirrapel >/dev/null || fail "dpkg -r mirrapel"
 installed=false
 [[ ! -e /usr/games/mirrapel && ! -e /usr/share/games/mirrapel ]] || fail "dpkg -r left the game behind"

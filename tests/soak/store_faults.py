@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real game against a store in trouble, one case a row: corrupt, not a
 database, locked by another SQLite client for 1, 3 and 6 s while the pause
-dialog saves, a full disk at start and during a save, and a read-only data
+dialog saves, locked while SIGTERM or SIGINT come twice, a full disk at start and during a save, and a read-only data
 folder. For each case the table says
 
   - what is on disk afterwards (the player's progress kept, or the store
@@ -19,6 +19,7 @@ skipped with the reason printed.
 
 import glob
 import os
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -202,6 +203,52 @@ def locked_case(work, data_dir, seconds):
     return disk, run.toasts
 
 
+def second_signal_case(work, data_dir, way):
+    """A level in play, the store locked by another client: the first
+    signal's save waits for the lock; a second one 0.2 s later ends the game
+    at once instead of after the whole wait."""
+    wal_store(data_dir, PROGRESS)
+    run = Run(work, data_dir, "second-" + way)
+    locked, release = threading.Event(), threading.Event()
+
+    def hold():
+        db = sqlite3.connect(store_file(data_dir), timeout=10, isolation_level=None)
+        db.execute("BEGIN IMMEDIATE")
+        locked.set()
+        release.wait(15)
+        db.execute("COMMIT")
+        db.close()
+
+    holder = threading.Thread(target=hold, daemon=True)
+    try:
+        run.menu()
+        run.game.send("wait 0.7", "click bt-play", 'until 30 scene == "play"', "until 10 play.status == 2")
+        run.dump()
+        holder.start()
+        if not locked.wait(10):
+            fail("second %s: the other client could not take the lock" % way)
+        number = signal.SIGTERM if way == "SIGTERM" else signal.SIGINT
+        start = time.monotonic()
+        os.kill(run.game.pid, number)
+        time.sleep(0.2)
+        os.kill(run.game.pid, number)
+        try:
+            run.game.proc.wait(timeout=4)
+        except subprocess.TimeoutExpired:
+            fail("second %s: the game still ran %.1f s after the second signal, its save waiting for the lock"
+                 % (way, time.monotonic() - start))
+        took = time.monotonic() - start
+    finally:
+        run.kill()
+        release.set()
+        holder.join(15)
+    # Cut short inside the group's wait: nothing of the save was written.
+    after = read_store(data_dir)
+    if progress_of(after) != progress_of(PROGRESS) or "save_str" in after:
+        fail("second %s: the store holds %s" % (way, progress_of(after)))
+    return "the old progress; the game ended %.1f s after the first signal" % took, run.toasts
+
+
 class Tmpfs:
     """A small tmpfs for the disk cases; `reason` says why there is none."""
 
@@ -345,6 +392,10 @@ def main():
             disk, toasts = locked_case(work, data_dir, seconds)
             row("locked %d s" % seconds, disk, toasts, data_dir,
                 dict(kept, conti=1) if seconds < 5 else kept)
+        for way in ("SIGTERM", "SIGINT"):
+            data_dir = os.path.join(work, "second-" + way)
+            disk, toasts = second_signal_case(work, data_dir, way)
+            row("second " + way, disk, toasts, data_dir, kept)
         for case, run in (("full at start", full_at_start_case), ("full during save", full_during_save_case),
                           ("read-only folder", read_only_case)):
             fs = Tmpfs(os.path.join(work, case.replace(" ", "-") + "-fs"))

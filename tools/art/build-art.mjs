@@ -13,6 +13,7 @@ import { checkAnimal, readAnimalList } from './noto.mjs';
 import { lettering } from './palette.mjs';
 import { comboWords, hintBadge, timerFill, timerGround } from './play.mjs';
 import { bee, cloud, logo, menuAnimals, playButton, rankBadge } from './menu.mjs';
+import { rulePictures } from './rules.mjs';
 import { background, splash } from './textures.mjs';
 import { focusFrame, padBack, padButton, padDirections, padStart, padStick } from './pad.mjs';
 import { blackArea, darkPlate, inkText, panel, PX, rectButton, roundButton, switchButton, wordArt } from './ui.mjs';
@@ -101,6 +102,7 @@ const textures = [
   ['background', 'background.jpg', background],
   ['loading-bar', 'loading-bar.png', timerFill],
   ['ic-splash', 'ic-splash.jpg', splash],
+  ...rulePictures,
 ];
 
 // A handheld shows the 1280 x 768 game area at one pixel a unit (1280 x 800

@@ -103,6 +103,7 @@ TEST(AtlasPlist, MalformedDocumentsAreRefusedWhole) {
          plist(frame("a.png", kGoodBody) + frame("b.png", "<key>offset</key><string>{0,0}</string>")), false},
         {"a broken rectangle", plist(frame("a.png", "<key>frame</key><string>{{0,0},{4}}</string>")), false},
         {"a negative size", plist(frame("a.png", "<key>frame</key><string>{{0,0},{-4,4}}</string>")), false},
+        {"an empty frame", plist(frame("a.png", "<key>frame</key><string>{{0,0},{0,4}}</string>")), false},
         {"rotated is a string",
          plist(frame("a.png", "<key>frame</key><string>{{0,0},{4,4}}</string><key>rotated</key><string>yes</string>")),
          false},

@@ -229,6 +229,23 @@ TEST_F(PictureSetTest, ASwitchGivenUpForANewerWishEndsAtTheNewest) {
     EXPECT_EQ(bar->pixelWidth(), 448);
 }
 
+TEST_F(PictureSetTest, ASwitchGivenUpBeforeItsTurnIsNeitherDecodedNorUploaded) {
+    // A resize storm across the threshold: five wishes before the first
+    // frame. Only the last switch's pictures are worth decoding, and the one
+    // the decoder may have begun already.
+    eng::TextureCache& cache = eng::TextureCache::shared();
+    const std::vector<std::string> paths = {"drawable/objs/objs0.png", "drawable/objs/objs1.png",
+                                            "drawable/objs/objs2.png", "drawable/textures/background.jpg"};
+    std::vector<eng::Texture*> textures;
+    for (const std::string& path : paths) textures.push_back(cache.addImage(path));
+    for (eng::Texture* t : textures) ASSERT_NE(t, nullptr);
+    const std::uint64_t before = cache.decodedImages();
+    for (float scale : {1.0f, 2.0f, 1.0f, 2.0f, 1.0f}) cache.setContentScale(scale);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return settled() && cache.contentScale() == 1.0f; }));
+    EXPECT_LE(cache.decodedImages() - before, paths.size() + 1);
+    for (eng::Texture* t : textures) EXPECT_EQ(t->pixelsPerUnit(), 1.0f) << t->key();
+}
+
 TEST_F(PictureSetTest, HeldBackASwitchHappensInTheDrainAfterTheRelease) {
     eng::TextureCache& cache = eng::TextureCache::shared();
     eng::Texture* bar = cache.addImage("drawable/textures/loading-bar.png");

@@ -88,6 +88,51 @@ TEST(SettingsRecovery, AnUnreadableStoreIsMovedAsideAndReplaced) {
     }
 }
 
+TEST(SettingsRecovery, AReadableTableWithoutUniqueKeysIsRebuiltInPlaceNotMovedAside) {
+    struct Case {
+        const char* what;
+        const char* schema;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"no primary key", "CREATE TABLE settings (key TEXT, value)",
+         "INSERT INTO settings VALUES ('level', 4), ('highscore', 1234), (NULL, 9)"},
+        {"a key written twice: the later row wins", "CREATE TABLE settings (key, value)",
+         "INSERT INTO settings VALUES ('level', 2), ('highscore', 1234), ('level', 4)"},
+        {"a primary key on another column", "CREATE TABLE settings (id INTEGER PRIMARY KEY, key TEXT, value)",
+         "INSERT INTO settings (key, value) VALUES ('level', 4), ('highscore', 1234)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.file("settings.db");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.schema, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.rows, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        eng::Settings store;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(store.open(dir.path()), eng::StoreAccess::Writable);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("rebuilt it in place"), std::string::npos) << log;
+        EXPECT_EQ(store.getInteger("level", 1), 4);
+        EXPECT_EQ(store.getInteger("highscore", 0), 1234);
+        ASSERT_EQ(store.setInteger("level", 5), eng::WriteResult::Stored);
+        store.close();
+        for (const std::string& name : namesIn(dir.path())) EXPECT_FALSE(isAsideName(name)) << name;
+
+        // A second start finds the schema's shape and says nothing.
+        eng::Settings again;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(again.open(dir.path()), eng::StoreAccess::Writable);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(again.getInteger("level", 1), 5);
+    }
+}
+
 TEST(SettingsRecovery, TwoFailuresInOneSecondKeepBothCopies) {
     TempDir dir;
     const std::string file = dir.file("settings.db");
@@ -124,6 +169,7 @@ TEST(SettingsRecovery, AStoreHeldByAnotherClientAtStartIsKeptAndReadNotMovedAsid
         int levelShown;          // what the game reads while it is held
         eng::WriteResult whileHeld;
         eng::WriteResult afterwards;
+        bool tableOnDisk = false; // the table made and closed first: only the rows wait in the -wal
     };
     const std::vector<Case> cases = {
         // The switch to WAL needs the lock: the game reads the old journal,
@@ -135,15 +181,27 @@ TEST(SettingsRecovery, AStoreHeldByAnotherClientAtStartIsKeptAndReadNotMovedAsid
         {"an exclusive lock on a WAL store", "WAL",
          "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT * FROM settings", eng::StoreAccess::Unavailable,
          1, eng::WriteResult::MemoryOnly, eng::WriteResult::MemoryOnly},
+        // The file alone holds an empty table: reading it without its -wal
+        // would show nothing and call it the store.
+        {"an exclusive lock on a WAL store whose rows are all in its -wal", "WAL",
+         "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT * FROM settings", eng::StoreAccess::Unavailable,
+         1, eng::WriteResult::MemoryOnly, eng::WriteResult::MemoryOnly, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string file = dir.file("settings.db");
+        const char* schema = "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+        if (c.tableOnDisk) {
+            sqlite3* maker = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &maker), SQLITE_OK);
+            run(maker, schema);
+            sqlite3_close(maker);
+        }
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
         run(other, (std::string("PRAGMA journal_mode=") + c.journal).c_str());
-        run(other, "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
+        if (!c.tableOnDisk) run(other, schema);
         run(other, "INSERT INTO settings VALUES ('level', 4)");
         run(other, c.hold);
 
@@ -152,6 +210,9 @@ TEST(SettingsRecovery, AStoreHeldByAnotherClientAtStartIsKeptAndReadNotMovedAsid
         EXPECT_EQ(store.open(dir.path()), c.access);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("settings.db"), std::string::npos) << "one line says why";
+        if (c.access == eng::StoreAccess::Unavailable) {
+            EXPECT_EQ(log.find("reading it"), std::string::npos) << "it says it read what it did not: " << log;
+        }
         EXPECT_EQ(store.getInteger("level", 1), c.levelShown);
         EXPECT_EQ(store.setInteger("level", 5), c.whileHeld);
         EXPECT_EQ(store.getInteger("level", 1), 5) << "the game plays on in memory";

@@ -1,3 +1,4 @@
+#include "engine/cache/TextureCache.h"
 #include "engine/director/Director.h"
 #include "engine/context/EngineContext.h"
 #include "engine/core/Scene.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -292,6 +294,44 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
         EXPECT_EQ(app.released, want) << "key " << SDL_GetKeyName(c.sym);
     }
 
+    // The game acts on releases: one whose press it did not hear is not
+    // passed on, whatever order the fingers leave the keys in.
+    struct Event {
+        Uint32 type;
+        SDL_Keycode sym;
+        Uint16 mod;
+    };
+    struct Sequence {
+        const char* what;
+        std::vector<Event> events;
+        std::vector<eng::KeyCode> released;
+    };
+    const Sequence sequences[] = {
+        {"Alt+Enter, Alt let go first",
+         {{SDL_KEYDOWN, SDLK_LALT, KMOD_LALT},
+          {SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT},
+          {SDL_KEYUP, SDLK_LALT, KMOD_NONE},
+          {SDL_KEYUP, SDLK_RETURN, KMOD_NONE}},
+         {}},
+        {"keypad Alt+Enter, Alt let go first",
+         {{SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_RALT}, {SDL_KEYUP, SDLK_KP_ENTER, KMOD_NONE}},
+         {}},
+        {"F11 then Enter", {{SDL_KEYDOWN, SDLK_F11, KMOD_NONE}, {SDL_KEYUP, SDLK_F11, KMOD_NONE}}, {}},
+        {"a release alone, its press in another window", {{SDL_KEYUP, SDLK_ESCAPE, KMOD_NONE}}, {}},
+        {"Enter held while Alt goes down and up",
+         {{SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE},
+          {SDL_KEYDOWN, SDLK_LALT, KMOD_LALT},
+          {SDL_KEYUP, SDLK_LALT, KMOD_NONE},
+          {SDL_KEYUP, SDLK_RETURN, KMOD_NONE}},
+         {eng::KeyCode::Enter}},
+    };
+    for (const Sequence& sequence : sequences) {
+        app.released.clear();
+        for (const Event& e : sequence.events) key(e.type, e.sym, e.mod);
+        app.step(1.0f / 60);
+        EXPECT_EQ(app.released, sequence.released) << sequence.what;
+    }
+
     // "?" is whatever the layout types it with.
     app.pressed.clear();
     SDL_Event text{};
@@ -312,6 +352,34 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
     }
     app.step(1.0f / 60);
     EXPECT_EQ(app.pressed, std::vector<eng::KeyCode>{eng::KeyCode::Right});
+}
+
+TEST_F(AppTest, TheWindowsScaleChoosesThePictureSet) {
+    // At most one pixel a unit shows the 1x pictures as they are; above it
+    // they would be blurred, and the 2x ones are loaded.
+    // A game area of half the game's, so that every window fits the
+    // off-screen display.
+    constexpr eng::Size kArea{640, 384};
+    struct Case {
+        int width, height; // window pixels
+        float scale;
+        float set;
+    };
+    const Case cases[] = {{512, 307, 0.8f, 1.0f}, {640, 384, 1.0f, 1.0f}, {960, 576, 1.5f, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        eng::EngineContext fresh;
+        TestApp app;
+        eng::WindowSetup window;
+        window.width = c.width;
+        window.height = c.height;
+        app.setOptions({.headless = false, .title = "scale test", .scripted = true, .window = window});
+        ASSERT_TRUE(app.launch());
+        eng::Director::shared().setDesignSize(kArea);
+        app.step(1.0f / 60);
+        ASSERT_NEAR(app.window()->fit().scale, c.scale, 0.01f);
+        EXPECT_EQ(eng::TextureCache::shared().wantedContentScale(), c.set);
+    }
 }
 
 TEST_F(AppTest, EveryWayOfClosingTerminatesOnceAndFocusLossIsItsOwnHook) {

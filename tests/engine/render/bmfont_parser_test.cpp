@@ -118,6 +118,10 @@ TEST(BMFontParser, RefusesMalformedFilesWithTheLine) {
         {"missing advance", common + "char id=65 x=0 y=0 width=5 height=5\n", "xadvance"},
         {"page before common", "page id=0 file=\"p.png\"\n" + common + glyph, "page before common"},
         {"too many pages", "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=65\n", "page count"},
+        {"glyph past the page's right edge", common + "char id=65 x=60 y=0 width=5 height=5 xadvance=6\n",
+         "outside its page"},
+        {"glyph past the page's bottom edge", common + "char id=65 x=0 y=64 width=5 height=1 xadvance=6\n",
+         "outside its page"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -22,7 +22,9 @@ namespace {
 
 constexpr const char* kDirVariable = "MIRRAPEL_STORE_KILL_DIR";
 constexpr const char* kRoundVariable = "MIRRAPEL_STORE_KILL_ROUND";
-constexpr int kIterationsPerRound = 100000;
+// Far more than a round's quarter of a second writes, while the levels
+// (2 i + 1) stay within what the game reads back as a level.
+constexpr int kIterationsPerRound = 2000;
 
 // Everything iteration i stores follows from i, so a group read back can be
 // matched to the iteration that wrote it.
