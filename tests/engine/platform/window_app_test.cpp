@@ -332,6 +332,15 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
         EXPECT_EQ(app.released, sequence.released) << sequence.what;
     }
 
+    // Shift let go before Tab: the release is of the key that was pressed.
+    app.pressed.clear();
+    app.released.clear();
+    key(SDL_KEYDOWN, SDLK_TAB, KMOD_LSHIFT);
+    key(SDL_KEYUP, SDLK_TAB, KMOD_NONE);
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.pressed, std::vector<eng::KeyCode>{eng::KeyCode::BackTab});
+    EXPECT_EQ(app.released, std::vector<eng::KeyCode>{eng::KeyCode::BackTab});
+
     // "?" is whatever the layout types it with.
     app.pressed.clear();
     SDL_Event text{};
