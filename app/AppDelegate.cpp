@@ -66,7 +66,3 @@ void AppDelegate::willTerminate() {
 void AppDelegate::didLoseFocus() {
     if (ScenePlay* play = ScenePlay::fromScene(eng::Director::shared().runningScene())) play->pauseWhenAway();
 }
-
-void AppDelegate::didLoseController() {
-    if (ScenePlay* play = ScenePlay::fromScene(eng::Director::shared().runningScene())) play->pauseWhenAway();
-}

@@ -14,10 +14,9 @@ public:
     void willEnterForeground() override;
     /// A level in play is stored as the pause dialog's home button does.
     void willTerminate() override;
-    /// Play pauses, as if the player had pressed pause.
+    /// Play pauses, as if the player had pressed pause (also when a game
+    /// controller goes away: the platform reports it as a focus loss).
     void didLoseFocus() override;
-    /// A controller went away: play pauses, so the level waits for it.
-    void didLoseController() override;
 
     /// The native start entry: logs it and replaces the one application
     /// object held by the file-scope owner. Returns the new object.

@@ -23,6 +23,12 @@ const char* usageText() {
            "                        (default: the per-user data folder; a fresh temporary\n"
            "                        folder under --script)\n"
            "  --highscore-url URL   replace the highscore submission address\n"
+           "  --verify FILE         play the replay FILE without display or sound and print\n"
+           "                        one line of JSON saying whether it ends as it claims\n"
+           "                        (exit 0 yes, 2 no, 1 unreadable)\n"
+           "  --replay FILE         watch the replay FILE (Space pauses, Right and Left\n"
+           "                        change the speed, Escape leaves)\n"
+           "  --export-replay FILE  write the replay of the game that holds the best score\n"
            "  --verbose             write host traces and other detail to standard error\n"
            "  --help                show this text\n"
            "  --version             show the version\n";
@@ -45,11 +51,18 @@ std::variant<CommandLine, std::string> parseCommandLine(int argc, const char* co
             cl.help = true;
         } else if (arg == "--version") {
             cl.version = true;
-        } else if (arg == "--script" || arg == "--data-dir" || arg == "--highscore-url" || arg == "--seed") {
+        } else if (arg == "--script" || arg == "--data-dir" || arg == "--highscore-url" || arg == "--seed" ||
+                   arg == "--verify" || arg == "--replay" || arg == "--export-replay") {
             auto v = value(arg.c_str());
             if (!v) return arg + " needs a value";
             if (arg == "--script") {
                 cl.scriptPath = *v;
+            } else if (arg == "--verify") {
+                cl.verifyPath = *v;
+            } else if (arg == "--replay") {
+                cl.replayPath = *v;
+            } else if (arg == "--export-replay") {
+                cl.exportPath = *v;
             } else if (arg == "--data-dir") {
                 cl.dataDir = *v;
             } else if (arg == "--highscore-url") {

@@ -11,6 +11,9 @@ struct CommandLine {
     std::optional<unsigned> seed;
     std::optional<std::string> dataDir;
     std::optional<std::string> highscoreUrl;
+    std::optional<std::string> verifyPath; ///< --verify: check a replay, headless, and exit
+    std::optional<std::string> replayPath; ///< --replay: watch a replay
+    std::optional<std::string> exportPath; ///< --export-replay: write the best game's replay
     bool verbose = false;
     bool help = false;
     bool version = false;

@@ -80,6 +80,7 @@ constexpr NamedKey kKeys[] = {
     {"f1", eng::KeyCode::F1},
     {"?", eng::KeyCode::Question},
     {"question", eng::KeyCode::Question},
+    {"r", eng::KeyCode::R},
     {"tab", eng::KeyCode::Tab},
     {"shift+tab", eng::KeyCode::BackTab},
 };
@@ -156,7 +157,7 @@ ParsedLine parseScriptLine(std::string_view line) {
         c.key = keyNamed(w[1]);
         if (c.key == eng::KeyCode::None)
             return error("key does not know '" + std::string(w[1]) +
-                         "' (back, escape, enter, space, left, right, up, down, p, h, f1, ?, tab, shift+tab)");
+                         "' (back, escape, enter, space, left, right, up, down, p, h, f1, ?, r, tab, shift+tab)");
         c.kind = K::Key;
         return c;
     }

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr float kFrameSeconds = 1.0f / 60.0f;
 // A texture load completes this many frames after it was first seen pending,
 // however fast the machine decodes, so scripted runs repeat exactly.
 constexpr std::uint64_t kTextureLoadFrames = 30;
@@ -88,7 +87,7 @@ int ScriptRunner::run(std::istream& in, const std::string& sourceName) {
     // up): the platform's end, as between frames.
     if (eng::quitsignals::pending()) {
         eng::quitsignals::clear();
-        app_.requestClose();
+        post(Kind::Close);
     }
     return 0;
 }
@@ -104,7 +103,7 @@ bool ScriptRunner::frame() {
     paceNetwork();
     // Nobody sees a headless frame: it is drawn only when `shot` asks,
     // which draws the same state the frame would have shown.
-    app_.step(kFrameSeconds, !app_.options().headless);
+    app_.step(!app_.options().headless);
     return !eng::Director::shared().isEndRequested();
 }
 
@@ -143,10 +142,9 @@ ScriptRunner::Outcome ScriptRunner::frames(long count) {
 }
 
 ScriptRunner::Outcome ScriptRunner::tap(float x, float y) {
-    eng::Director& d = eng::Director::shared();
-    d.queueTouchBegan({x, y});
+    post(Kind::TouchBegan, {x, y});
     if (!frame()) return Outcome::GameEnded;
-    d.queueTouchEnded({x, y});
+    post(Kind::TouchEnded, {x, y});
     return frame() ? Outcome::Next : Outcome::GameEnded;
 }
 
@@ -178,6 +176,8 @@ ScriptRunner::Outcome ScriptRunner::pad(const ScriptCommand& c) {
     return frame() ? Outcome::Next : Outcome::GameEnded;
 }
 
+void ScriptRunner::post(Kind kind, eng::Vec2 at, eng::KeyCode key) { app_.input().post({kind, at, key}); }
+
 ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
     ParsedLine parsed = parseScriptLine(line);
     if (std::holds_alternative<ScriptSkip>(parsed)) return Outcome::Next;
@@ -191,9 +191,9 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
 
     switch (c.kind) {
     case K::Tap: return tap(c.x, c.y);
-    case K::Press: d.queueTouchBegan({c.x, c.y}); return frame() ? Outcome::Next : Outcome::GameEnded;
-    case K::Move: d.queueTouchMoved({c.x, c.y}); return frame() ? Outcome::Next : Outcome::GameEnded;
-    case K::Release: d.queueTouchEnded({c.x, c.y}); return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Press: post(Kind::TouchBegan, {c.x, c.y}); return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Move: post(Kind::TouchMoved, {c.x, c.y}); return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Release: post(Kind::TouchEnded, {c.x, c.y}); return frame() ? Outcome::Next : Outcome::GameEnded;
     case K::Cell: {
         ScenePlay* play = ScenePlay::fromScene(d.runningScene());
         if (!play) {
@@ -214,8 +214,8 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
         return tap(at.x, at.y);
     }
     case K::Key:
-        d.queueKey(c.key, true);
-        d.queueKey(c.key, false);
+        post(Kind::KeyDown, {}, c.key);
+        post(Kind::KeyUp, {}, c.key);
         return frame() ? Outcome::Next : Outcome::GameEnded;
     case K::Pad: return pad(c);
     case K::Wait: return frames(framesFor(c.seconds));
@@ -242,10 +242,10 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
              line.substr(line.find(c.condition->path) + c.condition->path.size()));
         return Outcome::Failed;
     }
-    case K::Background: app_.enterBackground(); return Outcome::Next;
-    case K::FocusOut: app_.loseFocus(); return Outcome::Next;
-    case K::Close: app_.requestClose(); return Outcome::GameEnded;
-    case K::Foreground: app_.enterForeground(); return Outcome::Next;
+    case K::Background: post(Kind::Background); return Outcome::Next;
+    case K::FocusOut: post(Kind::FocusLost); return Outcome::Next;
+    case K::Close: post(Kind::Close); return Outcome::GameEnded;
+    case K::Foreground: post(Kind::Foreground); return Outcome::Next;
     case K::Shot: {
         eng::Window* window = app_.window();
         if (window && app_.options().headless) app_.redraw();

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a script against the live game: every command advances the clock in
-// exact frames of 1/60 s, so a run is repeatable.
+// the input seam's steps of 1/60 s, so a run is repeatable.
+
+#include "engine/platform/InputSeam.h"
 
 #include <chrono>
 #include <cstdint>
@@ -41,6 +43,9 @@ private:
     Outcome frames(long count);
     Outcome tap(float x, float y);
     Outcome pad(const ScriptCommand& c);
+    using Kind = eng::InputSeam::Kind;
+    /// Every input of a script enters the game through the seam.
+    void post(Kind kind, eng::Vec2 at = {}, eng::KeyCode key = eng::KeyCode::None);
     bool fail(const std::string& why);
     void paceTextureLoads();
     void paceNetwork();

@@ -7,7 +7,11 @@
 #include "app/InterruptibleInput.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowMemory.h"
+#include "app/replay/Recorder.h"
+#include "app/replay/Verify.h"
+#include "app/replay/Watch.h"
 #include "engine/cache/TextureCache.h"
+#include "frontend/SceneMenu.h"
 #include "engine/context/EngineContext.h"
 #include "engine/director/Director.h"
 #include "engine/core/Log.h"
@@ -31,6 +35,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -75,6 +81,24 @@ int runScript(AppDelegate& app, const std::string& path) {
     return runner.run(file, path);
 }
 
+int exportBestReplay(const std::string& path) {
+    std::string why;
+    const std::optional<replay::Replay> best = Recorder::stored(Recorder::kBestKey, why);
+    if (!best) {
+        std::cerr << "mirrapel: no replay of a best game to export (" << why << ")" << std::endl;
+        return 1;
+    }
+    const std::vector<std::uint8_t> bytes = replay::encode(*best);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "mirrapel: cannot write the replay to '" << path << "'" << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +126,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     eng::files::setAssetRoot(*assets.root);
+    // The check needs nothing of what follows: no store, no host, no window.
+    if (cl.verifyPath) return verify::verifyFile(*cl.verifyPath, std::cout);
 
     eng::log::setVerbose(cl.verbose);
     // The engine's world, torn down when main returns, after the services
@@ -115,7 +141,7 @@ int main(int argc, char** argv) {
     std::string dataDir;
     if (cl.dataDir) {
         dataDir = *cl.dataDir;
-    } else if (scripted) {
+    } else if (scripted || cl.replayPath) {
         scratch = makeScratchDataDir();
         dataDir = scratch;
     } else {
@@ -126,7 +152,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     eng::files::setDataDir(dataDir);
-    const eng::StoreAccess store = eng::Settings::shared().open(dataDir);
+    // A replay watched stores nothing: its game's saves stay in memory.
+    const eng::StoreAccess store = cl.replayPath
+                                       ? (eng::Settings::shared().openInMemory(), eng::StoreAccess::Writable)
+                                       : eng::Settings::shared().open(dataDir);
     // The game's holders, the desktop host among them; gone before the
     // engine's world.
     GameContext game;
@@ -139,6 +168,13 @@ int main(int argc, char** argv) {
     if (cl.highscoreUrl) settings::setHighscoreSubmitUrl(*cl.highscoreUrl);
     if (cl.seed) setGameSeed(*cl.seed);
 
+    // --export-replay needs the store and nothing more.
+    if (cl.exportPath) {
+        const int status = exportBestReplay(*cl.exportPath);
+        shutdownServices();
+        return status;
+    }
+
     AppDelegate& app = AppDelegate::start();
     eng::RunOptions options;
     options.headless = cl.headless;
@@ -148,7 +184,32 @@ int main(int argc, char** argv) {
     app.setOptions(options);
     app.setWindowIcon(eng::files::assetPath(std::string(catalogue::kWindowIcon)));
 
+    // Every game played is recorded, in the window and under a script alike;
+    // a replay being watched is not.
+    std::optional<Recorder> recorder;
+    if (!cl.replayPath) {
+        recorder.emplace(app.input(), TradeHelper::getDeviceId());
+        recorder->load();
+        offerBestReplayInMenu(app, *recorder);
+    }
+
+    std::unique_ptr<ReplayWatcher> watcher;
+    if (cl.replayPath) {
+        watcher = watcherForFile(app, *cl.replayPath);
+        if (!watcher) {
+            shutdownServices();
+            return 1;
+        }
+        app.input().setSource(watcher.get());
+    }
+
     const int status = scripted ? runScript(app, *cl.scriptPath) : app.run();
+    // A replay still being watched from the menu leaves the real store as it was.
+    eng::Settings::shared().endSandbox();
+    app.input().setSource(nullptr);
+    watcher.reset();
+    SceneMenu::setWatchBest({});
+    recorder.reset();
     if (const eng::Window* window = app.window()) windowmemory::store(*window);
 
     shutdownServices();

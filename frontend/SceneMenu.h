@@ -11,6 +11,8 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Touch.h"
 
+#include <functional>
+
 namespace eng {
 class Label;
 class LayerColor;
@@ -28,6 +30,14 @@ public:
     static eng::Scene* createScene();
     /// The menu layer of `scene`, or null.
     static SceneMenu* fromScene(eng::Scene* scene);
+    /// What the R key does: starts watching the best game's replay, false
+    /// when there is none. The application sets it; empty: nothing to watch.
+    using WatchBest = std::function<bool()>;
+    static void setWatchBest(WatchBest watch) { watchBest() = std::move(watch); }
+    static WatchBest& watchBest() {
+        static WatchBest hook;
+        return hook;
+    }
 
     // --- engine hooks -----------------------------------------------------------
     /// initialize(), createBG(), createButtons().

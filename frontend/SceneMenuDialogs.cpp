@@ -52,6 +52,11 @@ void SceneMenu::onKeyReleased(eng::KeyCode key) {
         }
         return;
     }
+    if (key == eng::KeyCode::R) {
+        // Watched in place of the menu, which comes back after it.
+        if (!watchBest() || !watchBest()()) TradeHelper::showToast("No best game recorded yet", false);
+        return;
+    }
     if (buttonMenu && buttonMenu->handleKeyReleased(key)) return;
     // Escape is the desktop's back key.
     if (key != eng::KeyCode::Back && key != eng::KeyCode::Escape) return;

@@ -8,7 +8,7 @@
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
-#include "state/Random.h"
+#include "state/GameRecord.h"
 
 #include <cstdlib>
 #include <string>
@@ -77,6 +77,14 @@ void ScenePlay::initialize() {
     TradeHelper::showAdmob(flow_.bannerShown);
 
     screen_.buildBackground();
+    // The clouds draw their looks and drifts from the level's own seed, not
+    // from whatever the menu left in the generator: how long a cloud drifts
+    // decides when it next draws, and with it every later shuffle, so a
+    // level must depend on its seed and its inputs alone for a replay to
+    // play it again. The generator is seeded again below, as before, so the
+    // deal is the one that seed always gave.
+    const unsigned seed = record::seedForPlay(DataHolder::level);
+    std::srand(seed);
     for (int i = 0; i < kClouds; ++i) {
         if (Cloud* cloud = Cloud::create()) addChild(cloud, 0);
     }
@@ -84,7 +92,7 @@ void ScenePlay::initialize() {
     // without filling the whole screen once more every frame.
     for (eng::Node* backdrop : children()) backdrop->setColor(kDarkened);
 
-    std::srand(seedForGame());
+    std::srand(seed);
 
     screen_.buildHeader();
     screen_.buildOverlay();

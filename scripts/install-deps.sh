@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh          build, run and test needs
 #   scripts/install-deps.sh --tools  also the asset pipeline's tools
 #   scripts/install-deps.sh --fuzz   also clang and libFuzzer (tests/fuzz/run.sh)
+#   scripts/install-deps.sh --load   also the highscore server's load anchors (tests/server/load_anchors.sh)
 set -euo pipefail
 
 build_pkgs=(
@@ -33,13 +34,17 @@ build_pkgs=(
 tool_pkgs=(libstb-dev librsvg2-bin sox libsox-fmt-all lame fonts-cherrybomb fonts-quicksand optipng python3-fonttools)
 # The fuzz job only; CI's test runs build with gcc.
 fuzz_pkgs=(clang libclang-rt-14-dev)
+# Measurement only, never run by make test: a sorted-set store to compare
+# the highscore server with, and an independent HTTP load generator.
+load_pkgs=(redis-server redis-tools wrk)
 
 want=("${build_pkgs[@]}")
 for option in "$@"; do
   case $option in
     --tools) want+=("${tool_pkgs[@]}") ;;
     --fuzz) want+=("${fuzz_pkgs[@]}") ;;
-    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz)" >&2; exit 2 ;;
+    --load) want+=("${load_pkgs[@]}") ;;
+    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz, --load)" >&2; exit 2 ;;
   esac
 done
 

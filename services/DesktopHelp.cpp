@@ -91,7 +91,7 @@ const std::string& text() {
                                      "Arrows, Tab, Shift+Tab: move the focus over buttons\n"
                                      "Enter or Space: press the button with the focus\n"
                                      "In a dialog, Escape: close it\n"
-                                     "In the menu, Escape: leave the game\n"
+                                     "In the menu, R: watch your best game; Escape: leave\n"
                                      "F11 or Alt+Enter: full screen\n"
                                      "F1 or ?: this help\n"
                                      "\n"

@@ -1,6 +1,7 @@
 #include "state/DataHolder.h"
 
 #include "engine/platform/Settings.h"
+#include "state/GameRecord.h"
 #include "state/StoreEntry.h"
 
 #include <algorithm>
@@ -89,6 +90,8 @@ void store(Settings::Group group, std::function<void()> apply, DataHolder::Settl
 
 void DataHolder::storeSave(save::Text board, int secondsLeft, Settled settled) {
     Settings::Group group = save::group({level, moveType, change, score, secondsLeft, board});
+    // The running game's record goes with the save, in the same transaction.
+    record::addToGroup(group);
     store(
         std::move(group),
         [board = std::move(board), secondsLeft] {
@@ -112,6 +115,7 @@ void DataHolder::storeWin(int next, int hints, Settled settled) {
     group.push_back(entry(keys::kLevel, next));
     group.push_back(entry(keys::kScore, final));
     group.push_back(entry(keys::kConti, false));
+    record::addToGroup(group);
     store(
         std::move(group),
         [next, hints, final, best] {
@@ -134,6 +138,7 @@ void DataHolder::storeLoss(Settled settled) {
                   entry(keys::kMoveType, 0), entry(keys::kChange, keys::kDefaultChange), entry(keys::kScore, 0),
                   entry(keys::kLastscore, 0), entry(keys::kTime, 0), entry(keys::kSaveBool, std::string()),
                   entry(keys::kSaveStr, std::string())});
+    record::addToGroup(group);
     store(
         std::move(group),
         [best] {

@@ -406,6 +406,7 @@ void TextureCache::addImageAsync(const std::string& path, Completion done) {
 
 Texture* TextureCache::addImage(const std::string& path) {
     if (Texture* cached = textureForKey(path)) return cached;
+    if (layoutOnly_) return addLayoutOnly(path);
     Decoded decoded = decode(path, impl_->wanted, premultipliedUploads(), impl_->damaged);
     if (!decoded.surface) {
         log::error(kTag, "cannot load " + path + ": " + decoded.error);
@@ -414,6 +415,66 @@ Texture* TextureCache::addImage(const std::string& path) {
     if (!decoded.fellBack.empty())
         log::error(kTag, "damaged: " + decoded.fellBack + "; the other picture set's is used");
     RefPtr<Texture> texture(Texture::createFromPrepared(decoded.surface.get(), path, decoded.scale));
+    return impl_->keep(path, texture, impl_->wanted);
+}
+
+namespace {
+
+// The pixel size in an image file's header: a PNG's IHDR, or the first
+// start-of-frame marker of a JPEG. Nothing else of the file is read.
+std::optional<std::pair<int, int>> headerSize(const std::string& full) {
+    std::ifstream in(full, std::ios::binary);
+    if (!in) return std::nullopt;
+    auto u8 = [&]() -> int {
+        const int c = in.get();
+        return c == EOF ? -1 : c;
+    };
+    auto u16 = [&] {
+        const int hi = u8(), lo = u8();
+        return hi < 0 || lo < 0 ? -1 : hi << 8 | lo;
+    };
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), 2);
+    if (!in) return std::nullopt;
+    if (head[0] == 0x89 && head[1] == 'P') {
+        in.read(reinterpret_cast<char*>(head + 2), 22);
+        if (!in || std::memcmp(head + 12, "IHDR", 4) != 0) return std::nullopt;
+        auto be32 = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+        return std::pair{be32(16), be32(20)};
+    }
+    if (head[0] != 0xff || head[1] != 0xd8) return std::nullopt;
+    // Segment by segment until a start of frame (C0 to CF but C4, C8, CC).
+    for (int segments = 0; segments < 4096; ++segments) {
+        int marker = u8();
+        while (marker == 0xff) marker = u8();
+        if (marker < 0) return std::nullopt;
+        const int length = u16();
+        if (length < 2) return std::nullopt;
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+            u8(); // precision
+            const int h = u16(), w = u16();
+            if (w <= 0 || h <= 0) return std::nullopt;
+            return std::pair{w, h};
+        }
+        in.seekg(length - 2, std::ios::cur);
+        if (!in) return std::nullopt;
+        if (u8() != 0xff) return std::nullopt;
+        in.seekg(-1, std::ios::cur);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Texture* TextureCache::addLayoutOnly(const std::string& path) {
+    if (Texture* cached = textureForKey(path)) return cached;
+    const std::string full = files::assetPath(path);
+    const auto size = full.empty() ? std::nullopt : headerSize(full);
+    if (!size) {
+        log::error(kTag, "cannot read the size of " + path);
+        return nullptr;
+    }
+    RefPtr<Texture> texture(Texture::createLayoutOnly(size->first, size->second, path));
     return impl_->keep(path, texture, impl_->wanted);
 }
 

@@ -46,6 +46,12 @@ public:
     Texture* addImage(const std::string& path);
     Texture* textureForPath(const std::string& path) override { return addImage(path); }
     [[nodiscard]] Texture* textureForKey(const std::string& key) const;
+    /// Caches a layout-only texture (Texture::createLayoutOnly) under `path`
+    /// with the image's pixel size, read from the file's header (PNG or
+    /// JPEG); no picture is decoded. Null, logged, when the size cannot be read.
+    Texture* addLayoutOnly(const std::string& path);
+    /// From now on addImage caches layout-only textures instead of decoding.
+    void setLayoutOnly(bool on) { layoutOnly_ = on; }
     void removeTextureForKey(const std::string& key);
     void removeAllTextures();
     /// Stops the workers (at exit); completions not yet run are dropped.
@@ -85,6 +91,7 @@ public:
     struct Impl;
 
 private:
+    bool layoutOnly_ = false;
     std::unique_ptr<Impl> impl_;
     Current<TextureSource> serving_{*this};
 };

@@ -32,6 +32,7 @@ enum class KeyCode : int {
     H,
     F1,
     Question, ///< the "?" character, whatever keys type it
+    R,        ///< the menu: watch the best game's replay
     Tab,
     BackTab, ///< Shift+Tab
     /// A game controller's buttons; the d-pad and the left stick both give

@@ -25,14 +25,20 @@ namespace eng {
 namespace {
 Application* gCurrent = nullptr;
 
-// A long stall (a debugger, a dragged window) must not turn into one giant
-// step that throws every action to its end.
+// A long stall (a debugger, a dragged window) must not turn into a burst of
+// steps that runs the level's clock on unseen: at most this much is caught up.
 constexpr double kLongestStep = 0.25;
 } // namespace
 
-Application::Application() : gamepads_(std::make_unique<Gamepads>()) {
+Application::Application()
+    : gamepads_(std::make_unique<Gamepads>([this](KeyCode key, bool down) {
+          input_.post({down ? InputSeam::Kind::KeyDown : InputSeam::Kind::KeyUp, {}, key});
+      })) {
     gCurrent = this;
-    gamepads_->onRemoved([this] { didLoseController(); });
+    // A controller gone in the middle of a level is, to the game, the
+    // player looking away: it pauses as a focus loss does, and a replay
+    // keeps it as one.
+    gamepads_->onRemoved([this] { input_.post({InputSeam::Kind::FocusLost}); });
 #if defined(__GLIBC__)
     // Decoded images (up to 16 MB each) are freed once uploaded. glibc raises
     // its mmap threshold after the first such free and serves the next ones
@@ -110,6 +116,10 @@ int Application::run() {
     Director& director = Director::shared();
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
+    // Real time not yet turned into steps; it may run half a step ahead, so
+    // that frames presented at the display's rate jitter around one step
+    // each instead of alternating between none and two.
+    double owed = 0;
     while (!director.isEndRequested()) {
         if (background_ || !director.isAnimating()) {
             // Stopped loop: sleep until the platform says something.
@@ -128,7 +138,15 @@ int Application::run() {
             elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) / static_cast<double>(frequency);
         }
         last = SDL_GetPerformanceCounter();
-        step(static_cast<float>(std::min(elapsed, kLongestStep)));
+        owed += std::min(elapsed, kLongestStep);
+        auto steps = static_cast<long>(std::floor(owed / InputSeam::kStep + 0.5));
+        owed -= static_cast<double>(steps) * InputSeam::kStep;
+        pumpEvents(true);
+        Audio::shared().update();
+        // A replay being watched may run faster than it was played, or stand.
+        if (InputSeam::Source* source = input_.source()) steps *= source->speed();
+        if (steps > 0) advance(steps, true);
+        else redraw();
         if (log::isVerbose())
             rate.count(window_ ? &window_->renderer() : nullptr, window_ ? window_->pixelSize() : Size{}, last,
                        frequency);
@@ -138,23 +156,31 @@ int Application::run() {
     return status;
 }
 
-void Application::step(float dt, bool draw) {
+void Application::step(bool draw) {
     pumpEvents(!options_.scripted);
-    gamepads_->advance(dt);
     Audio::shared().update();
+    advance(1, draw);
+}
+
+void Application::advance(long steps, bool draw) {
     Director& director = Director::shared();
-    if (!window_ || !draw) {
-        director.runFrame(dt, nullptr);
-        return;
-    }
-    if (window_->logicalSize() != director.winSize()) window_->setLogicalSize(director.winSize());
-    window_->prepareFrame();
-    followPixelScale();
-    director.runFrame(dt, &window_->renderer());
-    window_->present();
-    if (director.pointerWantsHand() != handShown_) {
-        handShown_ = director.pointerWantsHand();
-        window_->setHandCursor(handShown_);
+    for (long i = 0; i < steps && !director.isEndRequested() && !background_; ++i) {
+        // A held direction repeats in game time, each repeat posted before
+        // the step it falls in.
+        gamepads_->advance(InputSeam::kStep);
+        if (i + 1 < steps || !window_ || !draw) {
+            input_.step(nullptr);
+            continue;
+        }
+        if (window_->logicalSize() != director.winSize()) window_->setLogicalSize(director.winSize());
+        window_->prepareFrame();
+        followPixelScale();
+        input_.step(&window_->renderer());
+        window_->present();
+        if (director.pointerWantsHand() != handShown_) {
+            handShown_ = director.pointerWantsHand();
+            window_->setHandCursor(handShown_);
+        }
     }
 }
 
@@ -203,7 +229,7 @@ void Application::loseFocus() { didLoseFocus(); }
 void Application::pumpEvents(bool input) {
     if (quitsignals::pending()) {
         quitsignals::clear();
-        requestClose();
+        input_.post({InputSeam::Kind::Close});
     }
     if (!window_) return;
     SDL_Event event;
@@ -227,6 +253,7 @@ KeyCode keyCodeOf(SDL_Keycode key) {
     case SDLK_DOWN: return KeyCode::Down;
     case SDLK_p: return KeyCode::P;
     case SDLK_h: return KeyCode::H;
+    case SDLK_r: return KeyCode::R;
     case SDLK_F1: return KeyCode::F1;
     case SDLK_TAB: return KeyCode::Tab;
     default: return KeyCode::Other;
@@ -259,7 +286,7 @@ bool repeats(KeyCode key) {
 } // namespace
 
 void Application::queueKeyEvent(const SDL_Event& event) {
-    Director& director = Director::shared();
+    using K = InputSeam::Kind;
     const SDL_Keycode sym = event.key.keysym.sym;
     const bool down = event.type == SDL_KEYDOWN;
     const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
@@ -276,7 +303,7 @@ void Application::queueKeyEvent(const SDL_Event& event) {
         if (held == keysDown_.end()) return;
         const auto code = static_cast<KeyCode>(held->code);
         keysDown_.erase(held);
-        director.queueKey(code, false);
+        input_.post({K::KeyUp, {}, code});
         return;
     }
     if (alt) return; // Alt+F4 and friends belong to the window manager
@@ -287,38 +314,38 @@ void Application::queueKeyEvent(const SDL_Event& event) {
     if (event.key.repeat) {
         // Held arrows walk on; any other held key acts once.
         if (!repeats(key)) return;
-        director.queueKey(key, true);
-        director.queueKey(key, false);
+        input_.post({K::KeyDown, {}, key});
+        input_.post({K::KeyUp, {}, key});
         return;
     }
     if (held == keysDown_.end()) keysDown_.push_back({sym, static_cast<int>(key)});
-    director.queueKey(key, true);
+    input_.post({K::KeyDown, {}, key});
 }
 
 void Application::handleEvent(const SDL_Event& event, bool input) {
-    Director& director = Director::shared();
+    using K = InputSeam::Kind;
     switch (event.type) {
     case SDL_QUIT:
-    case SDL_APP_TERMINATING: requestClose(); return;
+    case SDL_APP_TERMINATING: input_.post({K::Close}); return;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: requestClose(); return;
+        case SDL_WINDOWEVENT_CLOSE: input_.post({K::Close}); return;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Like closing, the desktop's doing, not the player's input.
-            loseFocus();
+            input_.post({K::FocusLost});
             return;
         case SDL_WINDOWEVENT_LEAVE:
-            if (input) director.queuePointerLeft();
+            if (input) input_.post({K::PointerLeft});
             return;
         case SDL_WINDOWEVENT_SIZE_CHANGED: window_->noteResized(); return;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
-            if (input) enterBackground();
+            if (input) input_.post({K::Background});
             return;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
             window_->invalidate();
-            if (input) enterForeground();
+            if (input) input_.post({K::Foreground});
             return;
         case SDL_WINDOWEVENT_EXPOSED:
             // What the window showed is gone: present a frame again.
@@ -340,14 +367,13 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button != SDL_BUTTON_LEFT || mouseDown_) return;
         mouseDown_ = true;
-        director.queueTouchBegan(
-            window_->windowToLogical({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}));
+        input_.post({K::TouchBegan, window_->windowToLogical({static_cast<float>(event.button.x),
+                                                              static_cast<float>(event.button.y)})});
         return;
     case SDL_MOUSEMOTION: {
         const Vec2 at =
             window_->windowToLogical({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
-        if (mouseDown_) director.queueTouchMoved(at);
-        else director.queuePointer(at);
+        input_.post({mouseDown_ ? K::TouchMoved : K::Pointer, at});
         return;
     }
     case SDL_MOUSEBUTTONUP: {
@@ -355,8 +381,8 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
         mouseDown_ = false;
         const Vec2 at =
             window_->windowToLogical({static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
-        director.queueTouchEnded(at);
-        director.queuePointer(at);
+        input_.post({K::TouchEnded, at});
+        input_.post({K::Pointer, at});
         return;
     }
     case SDL_KEYDOWN:
@@ -364,8 +390,8 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
     case SDL_TEXTINPUT:
         // "?" is a character, typed with different keys on different layouts.
         if (std::string_view(event.text.text) == "?") {
-            director.queueKey(KeyCode::Question, true);
-            director.queueKey(KeyCode::Question, false);
+            input_.post({K::KeyDown, {}, KeyCode::Question});
+            input_.post({K::KeyUp, {}, KeyCode::Question});
         }
         return;
     default: return;

@@ -9,6 +9,7 @@
 // enter the foreground".
 
 #include "engine/core/Math.h"
+#include "engine/platform/InputSeam.h"
 #include "engine/platform/Window.h"
 
 #include <cstdint>
@@ -61,8 +62,6 @@ public:
     /// The window lost the keyboard focus to another one (while it stays
     /// on screen; minimising is the background).
     virtual void didLoseFocus() {}
-    /// A game controller that was connected went away.
-    virtual void didLoseController() {}
 
     /// The view: created on demand by the game's launch steps.
     [[nodiscard]] Window* window() const { return window_.get(); }
@@ -73,16 +72,20 @@ public:
     /// The PNG the window manager shows for the window once it is made.
     void setWindowIcon(std::string pngPath) { iconPath_ = std::move(pngPath); }
 
-    /// Real-time loop until the end; returns the process exit status.
+    /// Real-time loop until the end; returns the process exit status. Game
+    /// time advances in the seam's fixed steps, as many as the real time
+    /// gone by calls for, then the frame is drawn once.
     int run();
     /// Launches (didFinishLaunching), makes the view if the game did not,
     /// opens the audio device (silent when headless), without running frames
     /// (scripted runs drive frames themselves). False when launching failed
     /// or no view could be made (the window wrote why).
     bool launch();
-    /// One frame of exactly `dt` seconds: events, frame, present. Without a
-    /// view, or with `draw` false, the frame runs undrawn.
-    void step(float dt, bool draw = true);
+    /// The platform's events, then one step of the seam's exactly 1/60 s,
+    /// presented. Without a view, or with `draw` false, it runs undrawn.
+    void step(bool draw = true);
+    /// Where every input enters the game and every step is run.
+    [[nodiscard]] InputSeam& input() { return input_; }
     /// Draws the current state into the view without advancing anything
     /// (scripted headless runs draw only when a screenshot is asked for).
     void redraw();
@@ -95,8 +98,9 @@ public:
     void enterForeground();
     [[nodiscard]] bool isInBackground() const { return background_; }
     /// The platform's end: willTerminate once, then the director's end.
+    /// Inputs reach these three (and the background pair) through the seam.
     void requestClose();
-    /// The focus went to another window (scripted runs call it directly).
+    /// The focus went to another window.
     void loseFocus();
     /// The game controllers (opened by launch()).
     [[nodiscard]] Gamepads& gamepads() { return *gamepads_; }
@@ -109,10 +113,15 @@ private:
     /// Asks the texture cache for the picture set that fits the window's
     /// pixels per logical unit.
     void followPixelScale();
+    /// Runs `steps` steps through the seam, the last one drawn when `draw`;
+    /// stops early at the end request or the background.
+    void advance(long steps, bool draw);
 
     RunOptions options_;
     std::string iconPath_;
     std::unique_ptr<Window> window_;
+    InputSeam input_{*this};
+    // After the seam, which its keys enter by.
     std::unique_ptr<Gamepads> gamepads_;
     void queueKeyEvent(const SDL_Event& event);
     /// Keys whose press reached the game and whose release has not yet:

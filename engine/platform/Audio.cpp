@@ -264,7 +264,9 @@ void Audio::shutdown() {
     s.opened = false;
 }
 
-void Audio::preloadEffect(const std::string& path) { impl_->chunk(path); }
+void Audio::preloadEffect(const std::string& path) {
+    if (impl_->opened) impl_->chunk(path);
+}
 
 void Audio::unloadEffect(const std::string& path) {
     Impl& s = *impl_;
@@ -285,6 +287,9 @@ void Audio::unloadEffect(const std::string& path) {
 
 std::uint32_t Audio::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
     Impl& s = *impl_;
+    // No device, no decoding: a game run without sound (a replay's check)
+    // must not pay for the files.
+    if (!s.opened) return 0;
     Mix_Chunk* c = s.chunkAtPitch(path, pitch);
     if (!c) return 0;
     int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
@@ -323,11 +328,17 @@ void Audio::stopAllEffects() {
     if (impl_->opened) Mix_HaltChannel(-1);
 }
 
-void Audio::preloadMusic(const std::string& path) { impl_->musicFor(path); }
+void Audio::preloadMusic(const std::string& path) {
+    if (impl_->opened) impl_->musicFor(path);
+}
 
 void Audio::playMusic(const std::string& path, bool loop) {
     Impl& s = *impl_;
     s.track = path;
+    if (!s.opened) {
+        s.music = MusicState::Stopped;
+        return;
+    }
     Mix_Music* m = s.musicFor(path);
     if (!m || Mix_PlayMusic(m, loop ? -1 : 1) != 0) {
         if (m) log::error(kTag, "cannot play " + path + ": " + Mix_GetError());

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -26,6 +27,14 @@ constexpr const char* kHasTable = "SELECT count(*) FROM sqlite_master WHERE type
 constexpr const char* kSelect = "SELECT value FROM settings WHERE key = ?1";
 constexpr const char* kUpsert = "INSERT INTO settings (key, value) VALUES (?1, ?2) "
                                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+// Byte values (the records of games) live in a table of their own, so that
+// the settings table stays what its schema says and what outside checks read.
+constexpr const char* kRecordsSchema =
+    "CREATE TABLE IF NOT EXISTS records (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID";
+constexpr const char* kHasRecords = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'records'";
+constexpr const char* kSelectRecord = "SELECT value FROM records WHERE key = ?1";
+constexpr const char* kUpsertRecord = "INSERT INTO records (key, value) VALUES (?1, ?2) "
+                                      "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 // Start-up may wait a moment for a client that is just finishing; a frame
 // never waits (busy_timeout 0 from then on).
 constexpr int kOpenWaitMs = 1000;
@@ -83,7 +92,9 @@ bool fileExists(const std::string& file) {
 struct Connection {
     sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
-    sqlite3_stmt* upsert = nullptr; // null on a read-only connection
+    sqlite3_stmt* upsert = nullptr;       // null on a read-only connection
+    sqlite3_stmt* recordSelect = nullptr; // null when the store has no records table
+    sqlite3_stmt* recordUpsert = nullptr;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -95,6 +106,8 @@ struct Connection {
             db = std::exchange(other.db, nullptr);
             select = std::exchange(other.select, nullptr);
             upsert = std::exchange(other.upsert, nullptr);
+            recordSelect = std::exchange(other.recordSelect, nullptr);
+            recordUpsert = std::exchange(other.recordUpsert, nullptr);
         }
         return *this;
     }
@@ -103,7 +116,9 @@ struct Connection {
     void close() {
         sqlite3_finalize(select);
         sqlite3_finalize(upsert);
-        select = upsert = nullptr;
+        sqlite3_finalize(recordSelect);
+        sqlite3_finalize(recordUpsert);
+        select = upsert = recordSelect = recordUpsert = nullptr;
         if (db) sqlite3_close_v2(db);
         db = nullptr;
     }
@@ -202,6 +217,16 @@ bool openWritable(const std::string& file, Connection& out, OpenFailure& failure
         failure.corrupt = foreign;
         return false;
     }
+    // The records' table, once the settings table is known to be ours; a
+    // store from before records were kept gets it at its first writable open.
+    if (singleText(c.db, kHasRecords, rc) != "1") {
+        if (rc == SQLITE_OK) rc = sqlite3_exec(c.db, kRecordsSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return sqlError(rc);
+    }
+    rc = sqlite3_prepare_v3(c.db, kSelectRecord, -1, SQLITE_PREPARE_PERSISTENT, &c.recordSelect, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v3(c.db, kUpsertRecord, -1, SQLITE_PREPARE_PERSISTENT, &c.recordUpsert, nullptr);
+    if (rc != SQLITE_OK) return sqlError(rc);
     sqlite3_busy_timeout(c.db, 0);
     return true;
 }
@@ -227,6 +252,11 @@ bool openReadOnly(const std::string& file, Connection& out, std::string& why) {
         if (rc == SQLITE_OK)
             rc = sqlite3_prepare_v3(c.db, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &c.select, nullptr);
         if (rc == SQLITE_OK) {
+            // A store from before records were kept has no table for them:
+            // it reads as holding none.
+            if (sqlite3_prepare_v3(c.db, kSelectRecord, -1, SQLITE_PREPARE_PERSISTENT, &c.recordSelect, nullptr) !=
+                SQLITE_OK)
+                c.recordSelect = nullptr;
             out = std::move(c);
             return true;
         }
@@ -251,7 +281,19 @@ struct Settings::Impl {
     // one that existed but could not be read is never written in this run,
     // since the game's memory did not come from it.
     bool mayRetryWrite = true;
+    // Opened in memory on purpose: nothing is ever written, and that is no news.
+    bool memoryOnly = false;
     std::string path;
+    // The store set aside while a sandbox is in use (beginSandbox).
+    struct Aside {
+        Connection conn;
+        StoreAccess access;
+        bool mayRetryWrite;
+        bool memoryOnly;
+        std::string path;
+        std::map<std::string, Value> layer;
+    };
+    std::optional<Aside> aside;
     // Groups written while the store could not be written; reads see them
     // first, and the next group that reaches the disk takes them along.
     std::map<std::string, Value> layer;
@@ -327,8 +369,11 @@ struct Settings::Impl {
                 i = *v;
                 return Read::Int;
             }
-            s = std::get<std::string>(it->second);
-            return Read::Text;
+            if (const auto* t = std::get_if<std::string>(&it->second)) {
+                s = *t;
+                return Read::Text;
+            }
+            return Read::Other;
         }
         if (!conn.db) return Read::Absent;
         sqlite3_stmt* select = conn.select;
@@ -365,7 +410,40 @@ struct Settings::Impl {
         return rc == SQLITE_OK;
     }
 
+    std::optional<Bytes> readBytes(const std::string& key) {
+        if (auto it = layer.find(key); it != layer.end()) {
+            if (const auto* b = std::get_if<Bytes>(&it->second)) return *b;
+            return std::nullopt;
+        }
+        sqlite3_stmt* select = conn.recordSelect;
+        if (!conn.db || !select) return std::nullopt;
+        sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(select);
+        std::optional<Bytes> out;
+        if (rc == SQLITE_ROW && sqlite3_column_type(select, 0) == SQLITE_BLOB) {
+            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(select, 0));
+            out = Bytes(p, p + sqlite3_column_bytes(select, 0));
+        } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            log::error(kTag, "cannot read the record \"" + key + "\": " + sqlite3_errmsg(conn.db));
+        }
+        sqlite3_reset(select);
+        sqlite3_clear_bindings(select);
+        return out;
+    }
+
     int step(const std::string& key, const Value& value) {
+        if (const auto* bytes = std::get_if<Bytes>(&value)) {
+            sqlite3_stmt* upsert = conn.recordUpsert;
+            if (!upsert) return SQLITE_MISUSE;
+            sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            // An empty vector's data may be null, which SQLite binds as NULL.
+            if (bytes->empty()) sqlite3_bind_zeroblob(upsert, 2, 0);
+            else sqlite3_bind_blob(upsert, 2, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(upsert);
+            sqlite3_reset(upsert);
+            sqlite3_clear_bindings(upsert);
+            return rc;
+        }
         sqlite3_stmt* upsert = conn.upsert;
         sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         if (const auto* v = std::get_if<std::int64_t>(&value)) {
@@ -500,7 +578,7 @@ struct Settings::Impl {
 
     void closeAll() {
         pump(true);
-        if (!layer.empty()) {
+        if (!layer.empty() && !memoryOnly) {
             log::error(kTag, std::to_string(layer.size()) + " values kept in memory were never saved");
         }
         conn.close();
@@ -533,6 +611,42 @@ StoreAccess Settings::open(const std::string& dataDir) {
 
 void Settings::close() { impl_->closeAll(); }
 
+void Settings::beginSandbox() {
+    Impl& m = *impl_;
+    if (m.aside) return;
+    // What waits for the lock belongs to the real store: settled first.
+    m.pump(true);
+    m.aside = Impl::Aside{std::move(m.conn), m.access,          m.mayRetryWrite,
+                          m.memoryOnly,      std::move(m.path), std::move(m.layer)};
+    m.conn = Connection{};
+    m.path.clear();
+    m.layer.clear();
+    m.access = StoreAccess::Unavailable;
+    m.mayRetryWrite = false;
+    m.memoryOnly = true;
+}
+
+void Settings::endSandbox() {
+    Impl& m = *impl_;
+    if (!m.aside) return;
+    m.pump(true);
+    m.conn = std::move(m.aside->conn);
+    m.access = m.aside->access;
+    m.mayRetryWrite = m.aside->mayRetryWrite;
+    m.memoryOnly = m.aside->memoryOnly;
+    m.path = std::move(m.aside->path);
+    m.layer = std::move(m.aside->layer);
+    m.aside.reset();
+}
+
+void Settings::openInMemory() {
+    impl_->conn.close();
+    impl_->path.clear();
+    impl_->access = StoreAccess::Unavailable;
+    impl_->mayRetryWrite = false;
+    impl_->memoryOnly = true;
+}
+
 StoreAccess Settings::access() const { return impl_->access; }
 
 std::string Settings::path() const { return impl_->path; }
@@ -553,6 +667,8 @@ bool Settings::getBool(const std::string& key, bool defaultValue) const {
     if (impl_->read(key, i, s) != Impl::Read::Int) return defaultValue;
     return i != 0;
 }
+
+std::optional<Settings::Bytes> Settings::getBytes(const std::string& key) const { return impl_->readBytes(key); }
 
 std::string Settings::getString(const std::string& key, const std::string& defaultValue) const {
     std::int64_t i = 0;

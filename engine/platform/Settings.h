@@ -2,6 +2,9 @@
 // The stored settings: one SQLite database, settings.db in the data folder,
 //   CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;
 // in WAL mode. Integers and booleans are SQLite integers, texts SQLite text.
+// Byte values (records of games) go to a second table of the same database,
+//   CREATE TABLE records (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID;
+// so that a group can hold both and still be one transaction.
 // A read of an absent key, or of a value of another SQLite type, gives the
 // default. Keys and values reach SQLite only as bound parameters.
 //
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -47,7 +51,8 @@ enum class WriteResult {
 
 class Settings {
 public:
-    using Value = std::variant<std::int64_t, std::string>;
+    using Bytes = std::vector<std::uint8_t>;
+    using Value = std::variant<std::int64_t, std::string, Bytes>;
     struct Entry {
         std::string key;
         Value value;
@@ -60,6 +65,15 @@ public:
     static Settings& shared();
     /// Opens (or, when corrupt, replaces) DIR/settings.db.
     [[nodiscard]] StoreAccess open(const std::string& dataDir);
+    /// A store with no file: every group is kept in memory and read back
+    /// from there, and none is ever written (playing a replay back).
+    void openInMemory();
+    /// Until endSandbox, the store is an empty one in memory: reads see
+    /// only what was written since, and the real store is neither read nor
+    /// written (a replay watched inside the running game). Groups still
+    /// waiting for the lock are settled first.
+    void beginSandbox();
+    void endSandbox();
     /// Settles the queued groups first, waiting for the lock up to their
     /// deadlines (this is the end of the run, not a frame).
     void close();
@@ -70,6 +84,8 @@ public:
     [[nodiscard]] int getInteger(const std::string& key, int defaultValue) const;
     [[nodiscard]] bool getBool(const std::string& key, bool defaultValue) const;
     [[nodiscard]] std::string getString(const std::string& key, const std::string& defaultValue) const;
+    /// A byte value of the records table; nullopt when there is none.
+    [[nodiscard]] std::optional<Bytes> getBytes(const std::string& key) const;
 
     /// Queues `group` behind any group still waiting and writes what it can
     /// at once; `settled` (may be empty) hears the result, possibly before

@@ -21,6 +21,9 @@ class Label : public Node {
 public:
     /// Null, with a log line naming the file, when the font cannot be read.
     /// `dimensions` 0 x 0: the box fits the text.
+    /// Off: TrueType labels keep their text but make no image and take no
+    /// size from it (a run of the rules that draws nothing). On by default.
+    static void setRasterising(bool on);
     static Label* createTTF(const std::string& text, const std::string& fontFile, float pointSize,
                             Size dimensions = {}, TextAlign align = TextAlign::Left);
     /// Null, with a log line naming the file, when the .fnt or its page is

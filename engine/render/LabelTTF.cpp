@@ -102,11 +102,20 @@ bool TTFText::canOpen(const std::string& fullPath, std::string& why) {
     return inked;
 }
 
+namespace {
+bool gRasterising = true;
+} // namespace
+
+void Label::setRasterising(bool on) { gRasterising = on; }
+
 bool TTFText::rasterise(const std::string& text, TextAlign align, float scale) {
     rasterScale = scale;
     pending.reset();
     texture = nullptr;
     textSize = {};
+    // Not even the font is opened: no rule reads a label's size, and shaping
+    // text was a third of a replay's check.
+    if (!gRasterising) return !text.empty();
     const int pixels = std::max(1, static_cast<int>(std::lround(pointSize * scale)));
     TTF_Font* f = font(fontPath, pixels);
     if (!f) return false;

@@ -77,6 +77,14 @@ Texture::Texture(SDL_Texture* handle, int w, int h, float pixelsPerUnit, std::st
     }
 }
 
+Texture* Texture::createLayoutOnly(int pixelWidth, int pixelHeight, std::string key, float pixelsPerUnit) {
+    auto* t = new (std::nothrow) Texture(nullptr, pixelWidth, pixelHeight, pixelsPerUnit, std::move(key));
+    if (!t) return nullptr;
+    t->layoutOnly_ = true;
+    t->autorelease();
+    return t;
+}
+
 Texture::~Texture() {
     // A renderer frees its textures when it goes; freeing again would crash.
     if (handle_ && registry::isLive(owner_, ownerGeneration_)) SDL_DestroyTexture(handle_);

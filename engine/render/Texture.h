@@ -40,6 +40,11 @@ public:
     static Texture* createFromPrepared(SDL_Surface* prepared, std::string key, float pixelsPerUnit);
     /// Decodes and uploads an image file synchronously (path under the asset root).
     static Texture* createFromFile(const std::string& path);
+    /// A texture of that pixel size with no picture: sprites and frames made
+    /// from it have their sizes and places, and draw nothing. For running the
+    /// game's rules with nothing to show (a replay's check).
+    static Texture* createLayoutOnly(int pixelWidth, int pixelHeight, std::string key,
+                                     float pixelsPerUnit = kLayoutScale);
 
     [[nodiscard]] int pixelWidth() const { return width_; }
     [[nodiscard]] int pixelHeight() const { return height_; }
@@ -61,7 +66,8 @@ public:
     /// full vertex alpha it covers what is under it and needs no blending.
     [[nodiscard]] bool isOpaque() const { return opaque_; }
     [[nodiscard]] SDL_Texture* handle() const { return handle_; }
-    bool init() { return handle_ != nullptr; }
+    bool init() { return handle_ != nullptr || layoutOnly_; }
+    [[nodiscard]] bool isLayoutOnly() const { return layoutOnly_; }
 
 protected:
     /// Takes ownership of `handle`, made by the current renderer.
@@ -78,6 +84,7 @@ private:
     float scale_;
     std::uint64_t serial_;
     bool opaque_ = false;
+    bool layoutOnly_ = false;
     std::string key_;
 };
 

@@ -9,6 +9,7 @@
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
+#include "state/GameRecord.h"
 
 #include <string>
 
@@ -16,6 +17,8 @@ void ScenePlay::createDialog(DialogType type) {
     // The finish dialog shows the score that ended the level; the level's
     // end (with the best and last score) is stored after it as one group.
     if (!screen_.openDialog(type)) return;
+    // Before what the end stores: the record hears the score it ended with.
+    if (type != DialogType::Pause) record::levelEnded(DataHolder::score, type == DialogType::Won);
     switch (type) {
     case DialogType::Won:
         AudioManager::pauseMusic(false);

@@ -8,6 +8,7 @@
 #include "services/AudioManager.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
+#include "state/GameRecord.h"
 
 #include <string>
 
@@ -49,6 +50,7 @@ bool ScenePlay::onTouchBegan(const eng::Touch& touch) {
     }
 
     removePair();
+    record::pairRemoved();
     play(catalogue::kSoundLinkTrue);
     // Score before the combo adds its bonus.
     DataHolder::addScore(rules::kPointsPerPair);

@@ -51,15 +51,14 @@ std::string_view allowedMethods(std::string_view path) {
 
 // One line per request, without identifiers: no query (it holds the page
 // token) and no body, except the refusal text, which names no value.
-void logRequest(const http::Request& req, const http::Response& res, double ms) {
+void logRequest(const std::string& method, const std::string& path, const http::Response& res, double ms) {
     char when[32] = "-";
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
     char took[32];
     std::snprintf(took, sizeof took, " %.2fms", ms);
-    std::string line =
-        std::string(when) + " " + req.method + " " + req.path + " " + std::to_string(res.status) + took;
+    std::string line = std::string(when) + " " + method + " " + path + " " + std::to_string(res.status) + took;
     if (res.status == kStatusRefused) line += " \"" + res.body + "\"";
     line += "\n";
     // One write per line, so lines of concurrent requests do not interleave.
@@ -89,7 +88,10 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
     if (!config.tlsCertificate.empty()) tls = http::TlsFiles{config.tlsCertificate, config.tlsKey};
     server->http_ = http::HttpServer::start(
         config.host, config.port, limits, [raw](const http::Request& req) { return raw->handle(req); },
-        [raw](http::Refusal reason) { raw->metrics_.refusal(http::refusalName(reason)); }, tls, error);
+        [raw](http::Refusal reason) { raw->metrics_.refusal(http::refusalName(reason)); }, tls, error,
+        server->store_->submitsWithoutWaiting()
+            ? http::LoopHandler([raw](const http::Request& req) { return raw->onLoop(req); })
+            : http::LoopHandler());
     if (!server->http_) {
         std::fprintf(stderr, "mirrapel-hscore: %s\n", error.c_str());
         return nullptr;
@@ -138,42 +140,77 @@ http::Response HscoreServer::handle(const http::Request& req) {
         res.status = 302;
         res.setHeader("Location", "/leaderboard");
     }
-    if (req.bodyTooLarge) res.close = true;
+    return finish(req.method, req.path, req.bodyTooLarge, route, std::move(res), started);
+}
+
+http::Response HscoreServer::finish(const std::string& method, const std::string& path, bool bodyTooLarge,
+                                    std::string_view route, http::Response res, Clock::time_point started) {
+    if (bodyTooLarge) res.close = true;
     res.setHeader("X-Content-Type-Options", "nosniff");
     res.setHeader("Cache-Control", "no-store");
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     metrics_.request(route, res.status, seconds);
-    if (!config_.quiet) logRequest(req, res, seconds * 1000);
+    if (!config_.quiet) logRequest(method, path, res, seconds * 1000);
     return res;
 }
 
+http::LoopAnswer HscoreServer::onLoop(const http::Request& req) {
+    // Only submissions: the page and the checks stay with the workers.
+    if (req.path != "/hscore4" || req.method != "POST") return {};
+    const auto started = Clock::now();
+    http::Response refused;
+    const auto submission = admit(req, refused);
+    if (!submission) {
+        return {finish(req.method, req.path, req.bodyTooLarge, "submit", std::move(refused), started), {}};
+    }
+    Attempt attempt = store_->trySubmit(submission->deviceId, submission->score);
+    if (!attempt.busy) {
+        return {finish(req.method, req.path, false, "submit", answerSubmission(attempt.standing), started), {}};
+    }
+    // Admitted already: the worker only writes and answers.
+    return {std::nullopt, [this, submission = *submission, method = req.method, path = req.path, started] {
+                return finish(method, path, false, "submit",
+                              answerSubmission(store_->submit(submission.deviceId, submission.score)), started);
+            }};
+}
+
 http::Response HscoreServer::submit(const http::Request& req) {
-    http::Response res;
+    http::Response refused;
+    const auto submission = admit(req, refused);
+    if (!submission) return refused;
+    return answerSubmission(store_->submit(submission->deviceId, submission->score));
+}
+
+std::optional<Submission> HscoreServer::admit(const http::Request& req, http::Response& res) {
     // Every submission counts against its address, well-formed or not.
     if (!perAddress_.allow(req.peer)) {
         metrics_.refusal("rate_per_address");
         refuse(res, "Too many submissions from your network, please wait a minute.");
-        return res;
+        return std::nullopt;
     }
     // A larger body is not read into memory.
     if (req.bodyTooLarge) {
         metrics_.refusal("too_large");
         refuse(res, "Submission too large.");
-        return res;
+        return std::nullopt;
     }
-    const auto parsed = parseSubmission(req.body, config_.gameIds);
+    auto parsed = parseSubmission(req.body, config_.gameIds);
     if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
         metrics_.refusal("invalid_submission");
         refuse(res, refusal->message);
-        return res;
+        return std::nullopt;
     }
-    const auto& submission = std::get<Submission>(parsed);
+    auto& submission = std::get<Submission>(parsed);
     if (!perDevice_.allow(submission.deviceId)) {
         metrics_.refusal("rate_per_device");
         refuse(res, "Too many submissions from this device, please wait a minute.");
-        return res;
+        return std::nullopt;
     }
-    const auto standing = store_->submit(submission.deviceId, submission.score);
+    return std::move(submission);
+}
+
+http::Response HscoreServer::answerSubmission(const std::optional<Standing>& standing) {
+    http::Response res;
     if (!standing) {
         metrics_.refusal("store_failed");
         refuse(res, "Server error, please try again later.");
@@ -189,23 +226,20 @@ http::Response HscoreServer::leaderboard(const http::Request& req) {
     http::Response res;
     PageInput input;
     input.info = config_.info;
-    if (req.hasParam("me")) {
-        const std::string token = req.param("me");
-        // A malformed token cannot be in the store; no need to ask it.
-        const Lookup lookup = isWellFormedToken(token) ? store_->find(token) : Lookup{};
-        if (lookup.failed) {
-            text(res, 503, "The leaderboard is not available right now.\n");
-            return res;
-        }
-        input.own = lookup.standing ? PageInput::Own::found : PageInput::Own::unknown;
-        if (lookup.standing) input.me = *lookup.standing;
-    }
-    auto top = store_->top(kTopRows);
-    if (!top) {
+    std::optional<std::string> token;
+    if (req.hasParam("me")) token = req.param("me");
+    // A malformed token cannot be in the store; no need to ask for it.
+    const bool ask = token && isWellFormedToken(*token);
+    Board board = store_->board(ask ? std::optional<std::string_view>(*token) : std::nullopt, kTopRows);
+    if (board.failed) {
         text(res, 503, "The leaderboard is not available right now.\n");
         return res;
     }
-    input.top = std::move(*top);
+    if (token) {
+        input.own = board.own ? PageInput::Own::found : PageInput::Own::unknown;
+        if (board.own) input.me = *board.own;
+    }
+    input.top = std::move(board.top);
     // The page loads nothing from anywhere and runs no script.
     res.setHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     res.setHeader("Referrer-Policy", "no-referrer");
@@ -223,7 +257,7 @@ http::Response HscoreServer::health() {
 http::Response HscoreServer::metrics() {
     http::Response res;
     const auto size = store_->boardSize();
-    res.setContent(metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0),
+    res.setContent(metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0, store_->catchUpCounts()),
                    "text/plain; version=0.0.4; charset=utf-8");
     return res;
 }

@@ -6,14 +6,18 @@
 #include "server/hscore/Metrics.h"
 #include "server/hscore/RateLimiter.h"
 #include "server/hscore/ScoreStore.h"
+#include "server/hscore/Submission.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace http {
 class HttpServer;
 struct Request;
 struct Response;
+struct LoopAnswer;
 } // namespace http
 
 namespace hscore {
@@ -46,7 +50,18 @@ public:
 private:
     HscoreServer(Config config, std::unique_ptr<ScoreStore> store);
     [[nodiscard]] http::Response handle(const http::Request& req);
+    // On the event loop: a submission the store takes without waiting is
+    // answered there; one it would wait for goes on to a worker.
+    [[nodiscard]] http::LoopAnswer onLoop(const http::Request& req);
+    // Headers, metrics and the log line of every answer.
+    [[nodiscard]] http::Response finish(const std::string& method, const std::string& path, bool bodyTooLarge,
+                                        std::string_view route, http::Response res,
+                                        std::chrono::steady_clock::time_point started);
     [[nodiscard]] http::Response submit(const http::Request& req);
+    // The rate limits and the form: the submission, or nullopt with the
+    // refusal in res.
+    [[nodiscard]] std::optional<Submission> admit(const http::Request& req, http::Response& res);
+    [[nodiscard]] http::Response answerSubmission(const std::optional<Standing>& standing);
     [[nodiscard]] http::Response leaderboard(const http::Request& req);
     [[nodiscard]] http::Response health();
     [[nodiscard]] http::Response metrics();

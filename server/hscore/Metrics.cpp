@@ -28,7 +28,8 @@ void Metrics::refusal(std::string_view reason) {
     ++refusals_[std::string(reason)];
 }
 
-std::string Metrics::render(std::int64_t boardSize, std::int64_t openConnections) const {
+std::string Metrics::render(std::int64_t boardSize, std::int64_t openConnections,
+                            std::optional<CatchUpCounts> catchUp) const {
     std::lock_guard lock(mutex_);
     std::string out;
     out += "# HELP mirrapel_hscore_requests_total Requests answered, by route and status.\n"
@@ -62,6 +63,17 @@ std::string Metrics::render(std::int64_t boardSize, std::int64_t openConnections
            "# TYPE mirrapel_hscore_open_connections gauge\n"
            "mirrapel_hscore_open_connections " +
            std::to_string(openConnections) + "\n";
+    if (catchUp) {
+        out += "# HELP mirrapel_hscore_catchup_looks_total Looks for the rows other processes committed.\n"
+               "# TYPE mirrapel_hscore_catchup_looks_total counter\n"
+               "mirrapel_hscore_catchup_looks_total " +
+               std::to_string(catchUp->looks) +
+               "\n"
+               "# HELP mirrapel_hscore_catchup_rows_total Rows those looks read.\n"
+               "# TYPE mirrapel_hscore_catchup_rows_total counter\n"
+               "mirrapel_hscore_catchup_rows_total " +
+               std::to_string(catchUp->rows) + "\n";
+    }
     return out;
 }
 

@@ -3,11 +3,14 @@
 // route and status, a latency histogram by route, refusals by reason, and
 // gauges read at each scrape.
 
+#include "server/hscore/ScoreStore.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,8 +26,10 @@ public:
     void request(std::string_view route, int status, double seconds);
     void refusal(std::string_view reason);
 
-    // The exposition text; gauges as given (boardSize < 0: the store failed).
-    [[nodiscard]] std::string render(std::int64_t boardSize, std::int64_t openConnections) const;
+    // The exposition text; gauges as given (boardSize < 0: the store failed),
+    // the store's catch-up counters when it has them.
+    [[nodiscard]] std::string render(std::int64_t boardSize, std::int64_t openConnections,
+                                     std::optional<CatchUpCounts> catchUp = std::nullopt) const;
 
 private:
     struct Histogram {

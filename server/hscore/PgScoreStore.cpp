@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -64,17 +66,63 @@ const Statement kStatements[] = {
      " WHERE excluded.best > scores.best"},
 };
 
-// One snapshot: its xmin (every transaction below it has ended), the
-// removal count, and the rows written by transactions from the last look's
-// xmin on. A transaction still running now has an id of at least this xmin,
-// so the next look finds its rows. Not prepared: a generic plan would not
-// know that the mark selects a few recent rows and might scan the table, so
-// the mark (digits PostgreSQL gave us) is part of the text.
-std::string pollSql(const std::string& xmin) {
-    return "WITH s AS (SELECT pg_snapshot_xmin(pg_current_snapshot())::text AS xmin,"
-           "                  (SELECT value FROM counters WHERE name = 'removals') AS removals)"
-           " SELECT s.xmin, s.removals, c.token, c.best, c.reached FROM s LEFT JOIN scores c ON c.writer >= '" +
-           xmin + "'::xid8";
+// One snapshot: its xmax and the transactions it saw in progress, the
+// removal count, and the rows written by transactions the last look could
+// not see (those from its xmax on and those it saw in progress). A
+// transaction the last look could see had ended, so nothing is missed; and
+// a transaction held open elsewhere in the cluster (any database) only adds
+// one index probe that finds nothing, where the snapshot's xmin would have
+// pinned the look to every row written since it began. Not prepared: a
+// generic plan would not know that the marks select a few recent rows, so
+// the marks (digits PostgreSQL gave us) are part of the text.
+std::string pollSql(const std::string& xmax, const std::string& xip) {
+    std::string sql = "WITH n AS (SELECT pg_current_snapshot() AS snap),"
+                      " s AS (SELECT pg_snapshot_xmax(snap)::text AS xmax,"
+                      "              (SELECT string_agg(x::text, ',') FROM pg_snapshot_xip(snap) AS x) AS xip,"
+                      "              (SELECT value FROM counters WHERE name = 'removals') AS removals FROM n)"
+                      " SELECT s.xmax, s.xip, s.removals, c.token, c.best, c.reached FROM s"
+                      " LEFT JOIN scores c ON (c.writer >= '" +
+                      xmax + "'::xid8";
+    if (!xip.empty()) sql += " OR c.writer = ANY('{" + xip + "}'::xid8[])";
+    return sql + ")";
+}
+
+// Digits, or digits separated by single commas (a snapshot's in-progress
+// list as string_agg gives it); empty is allowed.
+bool isDigitList(const std::string& text) {
+    if (text.empty()) return true;
+    if (text.front() == ',' || text.back() == ',' || text.find(",,") != std::string::npos) return false;
+    return text.find_first_not_of("0123456789,") == std::string::npos;
+}
+
+// The index keeps a token as its 12 bytes, short enough to live inside the
+// string itself, not as 24 hex digits on the heap: some 50 bytes a device.
+std::string packToken(std::string_view hex) {
+    std::string raw;
+    if (hex.size() != kTokenLength) return raw;
+    const auto nibble = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]);
+        const int lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0) return {};
+        raw += static_cast<char>(hi * 16 + lo);
+    }
+    return raw;
+}
+
+std::string unpackToken(const std::string& raw) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
 }
 
 bool isDigits(const std::string& text) {
@@ -154,6 +202,39 @@ public:
         return nullptr;
     }
 
+    // The prepared statement name, committed on its own, then the text
+    // look, in one round trip (libpq's pipeline mode): the look starts after
+    // the commit. Reconnects once like exec; write is empty when it failed,
+    // look when only the look failed.
+    bool pipeline(const char* name, const std::vector<std::string>& params, const std::string& lookSql,
+                  Result& write, Result& look, const char* what) {
+        std::vector<const char*> values;
+        for (const std::string& p : params) values.push_back(p.c_str());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!prepared_ && !prepare()) {
+                if (!reconnect()) break;
+                continue;
+            }
+            std::vector<Result> results;
+            if (sendBoth(name, values, lookSql) && readUpTo(2, results) && PQexitPipelineMode(conn_) == 1) {
+                const auto ok = [](const Result& r) { return r && PQresultStatus(r.get()) == PGRES_TUPLES_OK; };
+                if (results.size() == 2 && ok(results[0])) {
+                    write = std::move(results[0]);
+                    if (ok(results[1])) look = std::move(results[1]);
+                    else fail("catch up");
+                    return true;
+                }
+                if (PQstatus(conn_) == CONNECTION_OK) {
+                    fail(what);
+                    return false;
+                }
+            }
+            if (!reconnect()) break;
+        }
+        fail(what);
+        return false;
+    }
+
     Result execParams(const char* sql, const std::vector<std::string>& params, const char* what) {
         std::vector<const char*> values;
         for (const std::string& p : params) values.push_back(p.c_str());
@@ -167,6 +248,35 @@ public:
 
 private:
     explicit PgConnection(PGconn* conn) : conn_(conn) {}
+
+    bool sendBoth(const char* name, const std::vector<const char*>& values, const std::string& lookSql) {
+        return PQenterPipelineMode(conn_) == 1 &&
+               PQsendQueryPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr,
+                                   0) == 1 &&
+               PQpipelineSync(conn_) == 1 &&
+               PQsendQueryParams(conn_, lookSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+               PQpipelineSync(conn_) == 1;
+    }
+
+    // The results of a pipeline up to its syncs-th sync point; false when
+    // the connection broke before.
+    bool readUpTo(int syncs, std::vector<Result>& results) {
+        while (syncs > 0) {
+            PGresult* raw = PQgetResult(conn_);
+            if (raw == nullptr) {
+                // Between the results of two statements; or a broken link.
+                if (PQstatus(conn_) != CONNECTION_OK) return false;
+                continue;
+            }
+            if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
+                PQclear(raw);
+                --syncs;
+                continue;
+            }
+            results.emplace_back(raw);
+        }
+        return true;
+    }
 
     bool prepare() {
         for (const Statement& s : kStatements) {
@@ -260,7 +370,7 @@ std::unique_ptr<PgScoreStore> PgScoreStore::open(const std::string& uri, int con
     }
 
     std::unique_ptr<PgScoreStore> store(new PgScoreStore(uri, keyBytes, connections));
-    if (!store->load(*first)) return nullptr;
+    if (!store->reload(*first)) return nullptr;
     store->poller_ = std::move(first);
     return store;
 }
@@ -268,9 +378,11 @@ std::unique_ptr<PgScoreStore> PgScoreStore::open(const std::string& uri, int con
 bool PgScoreStore::load(PgConnection& c) {
     // One snapshot for the mark and the rows.
     if (!c.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "load")) return false;
-    const Result mark = c.execParams(
-        "SELECT pg_snapshot_xmin(pg_current_snapshot())::text, (SELECT value FROM counters WHERE name = 'removals')",
-        {}, "load");
+    const Result mark = c.execParams("SELECT pg_snapshot_xmax(pg_current_snapshot())::text,"
+                                     " (SELECT coalesce(string_agg(x::text, ','), '')"
+                                     "  FROM pg_snapshot_xip(pg_current_snapshot()) AS x),"
+                                     " (SELECT value FROM counters WHERE name = 'removals')",
+                                     {}, "load");
     const Result rows = mark ? c.execParams("SELECT token, best, reached FROM scores", {}, "load") : nullptr;
     if (!mark || !rows || PQntuples(mark.get()) != 1 || !c.run("COMMIT", "load")) {
         c.run("ROLLBACK", "rollback");
@@ -284,16 +396,25 @@ bool PgScoreStore::load(PgConnection& c) {
     for (int i = 0; i < n; ++i) {
         const Entry e{static_cast<std::int32_t>(toInt(PQgetvalue(rows.get(), i, 1))),
                       toInt(PQgetvalue(rows.get(), i, 2))};
-        const auto it = entries_.emplace(PQgetvalue(rows.get(), i, 0), e).first;
+        const auto it = entries_.emplace(packToken(PQgetvalue(rows.get(), i, 0)), e).first;
         index_.insert(e.best, e.reached, &it->first);
     }
-    xmin_ = PQgetvalue(mark.get(), 0, 0);
-    removals_ = toInt(PQgetvalue(mark.get(), 0, 1));
+    xmax_ = PQgetvalue(mark.get(), 0, 0);
+    xip_ = PQgetvalue(mark.get(), 0, 1);
+    removals_ = toInt(PQgetvalue(mark.get(), 0, 2));
     return true;
 }
 
+bool PgScoreStore::reload(PgConnection& c) {
+    const bool loaded = load(c);
+    // The whole table's result was freed, most of it below the index's
+    // memory: give it back instead of holding twice the board for good.
+    malloc_trim(0);
+    return loaded;
+}
+
 void PgScoreStore::apply(const std::string& token, Entry entry) {
-    auto [it, inserted] = entries_.try_emplace(token, entry);
+    auto [it, inserted] = entries_.try_emplace(packToken(token), entry);
     if (!inserted) {
         // Bests only rise; an older view of the row changes nothing.
         if (entry.best <= it->second.best) return;
@@ -304,6 +425,31 @@ void PgScoreStore::apply(const std::string& token, Entry entry) {
     index_.insert(entry.best, entry.reached, &it->first);
 }
 
+std::string PgScoreStore::lookSql() {
+    std::lock_guard lock(indexMutex_);
+    if (!isDigits(xmax_) || !isDigitList(xip_)) return {};
+    return pollSql(xmax_, xip_);
+}
+
+bool PgScoreStore::absorb(const PGresult* r) {
+    ++looks_;
+    std::lock_guard lock(indexMutex_);
+    // A row was deleted somewhere: rows written since say nothing of it.
+    if (toInt(PQgetvalue(r, 0, 2)) != removals_) return false;
+    const int n = PQntuples(r);
+    for (int i = 0; i < n; ++i) {
+        if (PQgetisnull(r, i, 3)) continue;
+        ++rowsRead_;
+        apply(PQgetvalue(r, i, 3),
+              Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r, i, 4))), toInt(PQgetvalue(r, i, 5))});
+    }
+    // Looks of several requests may end in any order; the marks of any of
+    // them are safe, since each one's rows are in.
+    xmax_ = PQgetvalue(r, 0, 0);
+    xip_ = PQgetvalue(r, 0, 1); // NULL, read as "", when none was in progress
+    return true;
+}
+
 bool PgScoreStore::catchUp() {
     const std::uint64_t ticket = ++tickets_;
     std::lock_guard lock(pollMutex_);
@@ -311,23 +457,11 @@ bool PgScoreStore::catchUp() {
     // this call would.
     if (polledUpTo_ >= ticket) return true;
     const std::uint64_t upTo = tickets_.load();
-    if (!isDigits(xmin_)) return false;
-    const Result r = poller_->query(pollSql(xmin_), "catch up");
+    const std::string sql = lookSql();
+    if (sql.empty()) return false;
+    const Result r = poller_->query(sql, "catch up");
     if (!r || PQntuples(r.get()) < 1) return false;
-    const std::int64_t removals = toInt(PQgetvalue(r.get(), 0, 1));
-    if (removals != removals_) {
-        // A row was deleted somewhere: rows written since say nothing of it.
-        if (!load(*poller_)) return false;
-    } else {
-        std::lock_guard indexLock(indexMutex_);
-        const int n = PQntuples(r.get());
-        for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r.get(), i, 2)) continue;
-            apply(PQgetvalue(r.get(), i, 2), Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, 3))),
-                                                   toInt(PQgetvalue(r.get(), i, 4))});
-        }
-        xmin_ = PQgetvalue(r.get(), 0, 0);
-    }
+    if (!absorb(r.get()) && !reload(*poller_)) return false;
     polledUpTo_ = upTo;
     return true;
 }
@@ -348,19 +482,37 @@ PgScoreStore::Lease PgScoreStore::lease() {
 
 std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int32_t score) {
     const std::string token = deviceToken(key_, deviceId);
+    const auto answer = [&](std::int32_t minimum) -> std::optional<Standing> {
+        std::lock_guard lock(indexMutex_);
+        const auto it = entries_.find(packToken(token));
+        if (it == entries_.end() || it->second.best < minimum) return std::nullopt;
+        return Standing{token, it->second.best, index_.rankOf(it->second.best, it->second.reached)};
+    };
+    Lease c = lease();
+    if (!c) return std::nullopt;
+    // Not above a best this process has seen committed: bests only rise, so
+    // there is nothing to write, only the look for others' rows (which also
+    // says whether the row was removed meanwhile).
+    if (answer(score)) {
+        const std::string sql = lookSql();
+        const Result r = sql.empty() ? nullptr : c->query(sql, "catch up");
+        if (!r || PQntuples(r.get()) < 1) return std::nullopt;
+        if (!absorb(r.get()) && !catchUp()) return std::nullopt;
+        if (auto standing = answer(score)) return standing;
+    }
     std::optional<Entry> entry;
-    {
-        Lease c = lease();
-        if (!c) return std::nullopt;
-        // No row back only when another process's first submission of the
-        // same device committed during ours; the second run sees it.
-        for (int attempt = 0; attempt < 2 && !entry; ++attempt) {
-            const Result r = c->exec("submit", {token, std::to_string(score)}, "submit");
-            if (!r) return std::nullopt;
-            if (PQntuples(r.get()) == 1) {
-                entry = Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), 0, 0))),
-                              toInt(PQgetvalue(r.get(), 0, 1))};
-            }
+    Result look;
+    // No row back only when another process's first submission of the same
+    // device committed during ours; the second run sees it.
+    for (int attempt = 0; attempt < 2 && !entry; ++attempt) {
+        Result write;
+        look.reset();
+        if (!c->pipeline("submit", {token, std::to_string(score)}, lookSql(), write, look, "submit")) {
+            return std::nullopt;
+        }
+        if (PQntuples(write.get()) == 1) {
+            entry = Entry{static_cast<std::int32_t>(toInt(PQgetvalue(write.get(), 0, 0))),
+                          toInt(PQgetvalue(write.get(), 0, 1))};
         }
     }
     if (!entry) return std::nullopt;
@@ -370,32 +522,47 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
     }
     // The committed row is the answer whatever; a failed look only leaves
     // the rank without the latest rows of other processes.
-    [[maybe_unused]] const bool current = catchUp();
+    if (look && PQntuples(look.get()) >= 1 && !absorb(look.get())) {
+        [[maybe_unused]] const bool reloaded = catchUp();
+    }
     std::lock_guard lock(indexMutex_);
-    const auto it = entries_.find(token);
+    const auto it = entries_.find(packToken(token));
     const Entry now = it != entries_.end() ? it->second : *entry;
     return Standing{token, now.best, index_.rankOf(now.best, now.reached)};
 }
 
-std::optional<std::vector<Standing>> PgScoreStore::top(int limit) {
+std::optional<Standing> PgScoreStore::standingOf(std::string_view token) const {
+    const auto it = entries_.find(packToken(token));
+    if (it == entries_.end()) return std::nullopt;
+    return Standing{std::string(token), it->second.best, index_.rankOf(it->second.best, it->second.reached)};
+}
+
+std::vector<Standing> PgScoreStore::firstRows(int limit) const {
     // From the index rather than an index in PostgreSQL, which every
     // submission would have to write.
-    if (!catchUp()) return std::nullopt;
-    std::lock_guard lock(indexMutex_);
     std::vector<Standing> rows;
     for (const auto& [owner, best] : index_.first(static_cast<std::size_t>(std::max(0, limit)))) {
-        rows.push_back(Standing{*owner, best, static_cast<std::int64_t>(rows.size()) + 1});
+        rows.push_back(Standing{unpackToken(*owner), best, static_cast<std::int64_t>(rows.size()) + 1});
     }
     return rows;
+}
+
+std::optional<std::vector<Standing>> PgScoreStore::top(int limit) {
+    if (!catchUp()) return std::nullopt;
+    std::lock_guard lock(indexMutex_);
+    return firstRows(limit);
 }
 
 Lookup PgScoreStore::find(std::string_view token) {
     if (!catchUp()) return Lookup{true, std::nullopt};
     std::lock_guard lock(indexMutex_);
-    const auto it = entries_.find(std::string(token));
-    if (it == entries_.end()) return Lookup{false, std::nullopt};
-    return Lookup{
-        false, Standing{std::string(token), it->second.best, index_.rankOf(it->second.best, it->second.reached)}};
+    return Lookup{false, standingOf(token)};
+}
+
+Board PgScoreStore::board(std::optional<std::string_view> token, int limit) {
+    if (!catchUp()) return Board{true, std::nullopt, {}};
+    std::lock_guard lock(indexMutex_);
+    return Board{false, token ? standingOf(*token) : std::nullopt, firstRows(limit)};
 }
 
 Removal PgScoreStore::remove(std::string_view token) {
@@ -407,7 +574,7 @@ Removal PgScoreStore::remove(std::string_view token) {
     // This process's next look sees the removal count change and reloads;
     // until then the index just goes without the row.
     std::lock_guard lock(indexMutex_);
-    const auto it = entries_.find(std::string(token));
+    const auto it = entries_.find(packToken(token));
     if (it != entries_.end()) {
         index_.erase(it->second.best, it->second.reached);
         entries_.erase(it);
@@ -419,6 +586,10 @@ std::optional<std::int64_t> PgScoreStore::boardSize() {
     if (!catchUp()) return std::nullopt;
     std::lock_guard lock(indexMutex_);
     return static_cast<std::int64_t>(entries_.size());
+}
+
+std::optional<CatchUpCounts> PgScoreStore::catchUpCounts() const {
+    return CatchUpCounts{looks_.load(), rowsRead_.load()};
 }
 
 bool PgScoreStore::submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {

@@ -19,6 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
+struct pg_result;
+using PGresult = pg_result;
+
 namespace hscore {
 
 class PgConnection;
@@ -38,8 +41,10 @@ public:
     [[nodiscard]] std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) override;
     [[nodiscard]] std::optional<std::vector<Standing>> top(int limit) override;
     [[nodiscard]] Lookup find(std::string_view token) override;
+    [[nodiscard]] Board board(std::optional<std::string_view> token, int limit) override;
     [[nodiscard]] Removal remove(std::string_view token) override;
     [[nodiscard]] std::optional<std::int64_t> boardSize() override;
+    [[nodiscard]] std::optional<CatchUpCounts> catchUpCounts() const override;
 
     // A thousand rows a transaction.
     [[nodiscard]] bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) override;
@@ -59,8 +64,17 @@ private:
     // index; rebuilds it whole after a removal anywhere. Calls that arrive
     // while a look is under way and began after theirs share the next one.
     [[nodiscard]] bool catchUp();
+    // The look's text from the current marks; empty when they are damaged.
+    [[nodiscard]] std::string lookSql();
+    // A look's rows into the index and its marks kept; false when the
+    // removal count moved, and the index must be loaded again.
+    [[nodiscard]] bool absorb(const PGresult* r);
     [[nodiscard]] bool load(PgConnection& c);
+    [[nodiscard]] bool reload(PgConnection& c);        // load, then memory given back
     void apply(const std::string& token, Entry entry); // under indexMutex_
+    // From the index, under indexMutex_.
+    [[nodiscard]] std::optional<Standing> standingOf(std::string_view token) const;
+    [[nodiscard]] std::vector<Standing> firstRows(int limit) const;
 
     std::string uri_;
     std::string key_;
@@ -73,7 +87,12 @@ private:
 
     std::mutex pollMutex_;
     std::unique_ptr<PgConnection> poller_;
-    std::string xmin_;          // snapshot xmin of the last look, as text
+    // The last look's snapshot, as PostgreSQL wrote it: its xmax and the
+    // transactions in progress then ("123,456", or empty).
+    std::string xmax_;
+    std::string xip_;
+    std::atomic<std::uint64_t> looks_{0};
+    std::atomic<std::uint64_t> rowsRead_{0};
     std::int64_t removals_ = 0; // removal count seen at the last look
     std::atomic<std::uint64_t> tickets_{0};
     std::uint64_t polledUpTo_ = 0;

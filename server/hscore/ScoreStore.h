@@ -20,6 +20,27 @@ struct Standing {
     std::int64_t rank = 0; // 1 is best
 };
 
+// What keeping up with other processes' commits has cost a store that
+// shares its database: the looks it made and the rows they read.
+struct CatchUpCounts {
+    std::uint64_t looks = 0;
+    std::uint64_t rows = 0;
+};
+
+// What the leaderboard page shows: the top rows and, when asked for, one
+// device's own standing.
+struct Board {
+    bool failed = false;         // the store could not answer
+    std::optional<Standing> own; // empty when not asked or no device has the token
+    std::vector<Standing> top;
+};
+
+// A submission tried by a caller that must not wait (the event loop).
+struct Attempt {
+    bool busy = true;                 // the store would have had to wait; nothing was written
+    std::optional<Standing> standing; // otherwise as submit() answers: nullopt when the store failed
+};
+
 // The outcome of removing a device's row.
 enum class Removal { removed, notFound, failed };
 
@@ -38,11 +59,36 @@ public:
     // nullopt when the store failed. Safe to call from several threads.
     [[nodiscard]] virtual std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) = 0;
 
+    // As submit(), when that needs no waiting for another writer or a
+    // rebuild of the index; otherwise busy, having written nothing. A store
+    // whose every write waits (a network round trip) is always busy.
+    [[nodiscard]] virtual Attempt trySubmit(std::string_view /*deviceId*/, std::int32_t /*score*/) {
+        return Attempt{};
+    }
+    // Whether trySubmit can answer at all, so that asking it is worth it.
+    [[nodiscard]] virtual bool submitsWithoutWaiting() const { return false; }
+
     // The best limit devices in rank order; nullopt when the store failed.
     [[nodiscard]] virtual std::optional<std::vector<Standing>> top(int limit) = 0;
 
     // The standing of the device with this token.
     [[nodiscard]] virtual Lookup find(std::string_view token) = 0;
+
+    // The best limit devices and, when token is given, that device's
+    // standing, as of one moment. A store that has to look for other
+    // processes' rows looks once for both.
+    [[nodiscard]] virtual Board board(std::optional<std::string_view> token, int limit) {
+        Board b;
+        if (token) {
+            Lookup found = find(*token);
+            if (found.failed) return Board{true, std::nullopt, {}};
+            b.own = std::move(found.standing);
+        }
+        auto rows = top(limit);
+        if (!rows) return Board{true, std::nullopt, {}};
+        b.top = std::move(*rows);
+        return b;
+    }
 
     // Takes the device with this token off the board (an operator's tool
     // against faked scores); the devices below it move up.
@@ -61,6 +107,10 @@ public:
     // The number of devices on the board; nullopt when the store failed.
     // Also what a health check asks: it needs the database to answer.
     [[nodiscard]] virtual std::optional<std::int64_t> boardSize() = 0;
+
+    // The store's catch-up so far; nullopt for a store that is the only
+    // writer of its board and needs none.
+    [[nodiscard]] virtual std::optional<CatchUpCounts> catchUpCounts() const { return std::nullopt; }
 };
 
 } // namespace hscore

@@ -31,6 +31,15 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+constexpr int kBusyTimeoutMs = 5000;
+// WAL frames that make a checkpoint due, SQLite's own default. A pass
+// beside steady writes never leaves the WAL all copied, and only then may
+// the next write start it over; so once it holds kResetFrames (64 MB), the
+// last pass, over the few frames left, holds writes off.
+constexpr int kCheckpointFrames = 1000;
+constexpr int kResetFrames = 16384;
+constexpr int kFinalPassFrames = 64;
+
 void logFailure(sqlite3* db, const char* what) {
     std::fprintf(stderr, "mirrapel-hscore: store: %s: %s\n", what, sqlite3_errmsg(db));
 }
@@ -138,7 +147,7 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::open(const std::string& path
     }
     // A second server process on the same file waits for the writer instead
     // of failing at once.
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // WAL: readers of the page never block a submission. NORMAL: a commit
     // survives a crash of this process; only a power cut may lose the last
     // few, which a highscore table can afford for the speed.
@@ -152,7 +161,7 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::open(const std::string& path
         return nullptr;
     }
     std::unique_ptr<SqliteScoreStore> store(new SqliteScoreStore(db, std::move(*key)));
-    if (!store->prepare()) return nullptr;
+    if (!store->prepare() || !store->startCheckpointer(path)) return nullptr;
     return store;
 }
 
@@ -160,9 +169,75 @@ SqliteScoreStore::SqliteScoreStore(sqlite3* db, std::string key)
     : db_(db), key_(std::move(key)), statements_(std::make_unique<Statements>()) {}
 
 SqliteScoreStore::~SqliteScoreStore() {
+    if (checkpointer_.joinable()) {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            checkpointStop_ = true;
+        }
+        checkpointWake_.notify_one();
+        checkpointer_.join();
+    }
+    sqlite3_close(checkpointDb_);
     // Statements first: a connection with live statements does not close.
     statements_.reset();
     sqlite3_close(db_);
+}
+
+bool SqliteScoreStore::startCheckpointer(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        logFailure(checkpointDb_, "checkpoint connection");
+        return false;
+    }
+    sqlite3_busy_timeout(checkpointDb_, kBusyTimeoutMs);
+    // synchronous is a connection's own: the checkpoint syncs as NORMAL says.
+    if (!exec(checkpointDb_, "PRAGMA synchronous=NORMAL", "synchronous")) return false;
+    // Our own hook replaces the checkpoint SQLite would run inside a commit.
+    sqlite3_wal_hook(db_, &SqliteScoreStore::walHook, this);
+    checkpointer_ = std::thread([this] { checkpointLoop(); });
+    return true;
+}
+
+int SqliteScoreStore::walHook(void* self, sqlite3* /*db*/, const char* /*name*/, int frames) {
+    auto* store = static_cast<SqliteScoreStore*>(self);
+    if (frames >= kCheckpointFrames && !store->checkpointWanted_.exchange(true)) {
+        std::lock_guard lock(store->checkpointMutex_);
+        store->checkpointWake_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void SqliteScoreStore::checkpointLoop() {
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointWake_.wait(lock, [this] { return checkpointStop_ || checkpointWanted_.load(); });
+        if (checkpointStop_) return;
+        lock.unlock();
+        checkpoint();
+        checkpointWanted_.store(false);
+        lock.lock();
+    }
+}
+
+void SqliteScoreStore::checkpoint() {
+    // The bulk, pages copied and the file synced, beside the writer. Busy
+    // only while the writer starts the WAL over: the next commit asks again.
+    int frames = 0;
+    int copied = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+        const int rc =
+            sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+        if (rc == SQLITE_BUSY) return;
+        if (rc != SQLITE_OK) {
+            logFailure(checkpointDb_, "checkpoint");
+            return;
+        }
+        if (frames - copied <= kFinalPassFrames) break;
+    }
+    if (frames < kResetFrames) return;
+    std::lock_guard writer(mutex_);
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) logFailure(checkpointDb_, "checkpoint");
 }
 
 bool SqliteScoreStore::prepare() {
@@ -272,24 +347,52 @@ void SqliteScoreStore::applyChange(const Change& change) {
 std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std::int32_t score) {
     const std::string token = deviceToken(key_, deviceId);
     std::lock_guard lock(mutex_);
+    return write(token, score, true).standing;
+}
+
+Attempt SqliteScoreStore::trySubmit(std::string_view deviceId, std::int32_t score) {
+    const std::string token = deviceToken(key_, deviceId);
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock) return Attempt{};
+    return write(token, score, false);
+}
+
+Attempt SqliteScoreStore::write(const std::string& token, std::int32_t score, bool mayWait) {
     Statements& s = *statements_;
-    if (!step(s.begin.get(), SQLITE_DONE)) {
+    const Attempt failed{false, std::nullopt};
+    if (!mayWait) sqlite3_busy_timeout(db_, 0);
+    int rc = SQLITE_OK;
+    {
+        ResetOnExit reset(s.begin.get());
+        rc = sqlite3_step(s.begin.get());
+    }
+    if (!mayWait) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (rc != SQLITE_DONE) {
+        if (!mayWait && (rc & 0xff) == SQLITE_BUSY) return Attempt{};
         logFailure(db_, "begin");
-        return std::nullopt;
+        return failed;
+    }
+    if (!mayWait) {
+        // Another writer's rows mean a rebuild of the index: not here.
+        const auto version = dataVersion();
+        if (version && *version != indexVersion_) {
+            if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
+            return Attempt{};
+        }
     }
     std::optional<Change> change;
     if (syncIndex()) change = writeBest(token, score);
     if (!change) {
         abandon("submit");
-        return std::nullopt;
+        return failed;
     }
     if (!step(s.commit.get(), SQLITE_DONE)) {
         abandon("commit");
-        return std::nullopt;
+        return failed;
     }
     // Only a committed change reaches the index.
     applyChange(*change);
-    return Standing{token, change->best, index_.rankOf(change->best, change->reached)};
+    return Attempt{false, Standing{token, change->best, index_.rankOf(change->best, change->reached)}};
 }
 
 bool SqliteScoreStore::submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {

@@ -1,14 +1,19 @@
 #pragma once
 // ScoreStore on one SQLite database file (WAL mode, prepared statements).
 // Ranks come from an in-memory RankIndex built from the file at open and
-// kept in step with every commit; the file stays the record.
+// kept in step with every commit; the file stays the record. Checkpoints
+// run on a thread and connection of their own, not inside a submission's
+// commit.
 
 #include "server/hscore/RankIndex.h"
 #include "server/hscore/ScoreStore.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,6 +31,11 @@ public:
     SqliteScoreStore& operator=(const SqliteScoreStore&) = delete;
 
     [[nodiscard]] std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) override;
+    // Busy when another call holds the connection or another process the
+    // write lock, or when another process wrote the file since (the index
+    // is then rebuilt by a call that may wait).
+    [[nodiscard]] Attempt trySubmit(std::string_view deviceId, std::int32_t score) override;
+    [[nodiscard]] bool submitsWithoutWaiting() const override { return true; }
     [[nodiscard]] std::optional<std::vector<Standing>> top(int limit) override;
     [[nodiscard]] Lookup find(std::string_view token) override;
     [[nodiscard]] Removal remove(std::string_view token) override;
@@ -48,6 +58,13 @@ private:
         bool raised = false;
     };
     [[nodiscard]] std::optional<Change> writeBest(const std::string& token, std::int32_t score);
+    // One submission's transaction, under mutex_; when it may not wait, a
+    // lock held elsewhere makes it busy.
+    [[nodiscard]] Attempt write(const std::string& token, std::int32_t score, bool mayWait);
+    [[nodiscard]] bool startCheckpointer(const std::string& path);
+    static int walHook(void* self, sqlite3* db, const char* name, int frames);
+    void checkpointLoop();
+    void checkpoint();
     void applyChange(const Change& change); // after the commit
     [[nodiscard]] bool rebuildIndex();
     [[nodiscard]] std::optional<std::int64_t> dataVersion();
@@ -63,6 +80,14 @@ private:
     std::unique_ptr<Statements> statements_;
     RankIndex index_;
     std::int64_t indexVersion_ = -1; // data_version the index was built or kept at
+
+    // The checkpointer: woken by a commit that leaves the WAL long.
+    sqlite3* checkpointDb_ = nullptr;
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    std::atomic<bool> checkpointWanted_{false};
+    bool checkpointStop_ = false;
 };
 
 } // namespace hscore

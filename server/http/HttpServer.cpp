@@ -137,6 +137,7 @@ struct Conn {
 struct Job {
     std::uint64_t id;
     Request request;
+    std::function<Response()> later; // the loop handler's rest, when it left one
 };
 // The head of a GET's answer, without the body.
 bool isHead(const Request& request) { return request.method == "HEAD"; }
@@ -153,6 +154,7 @@ enum class Io { progress, wait, eof, closed };
 struct HttpServer::Impl {
     Limits limits;
     Handler handler;
+    LoopHandler onLoop;
     RefusalObserver observer;
     std::unique_ptr<SSL_CTX, SslCtxFree> ssl;
     int listener = -1;
@@ -554,13 +556,41 @@ struct HttpServer::Impl {
     void dispatch(Conn& c) {
         c.state = State::busy;
         c.keepAlive = c.request.keepAlive;
+        LoopAnswer onTheLoop;
+        if (onLoop) onTheLoop = runOnLoop(c.request);
+        if (onTheLoop.now) {
+            const bool keepAlive = keepAliveAfter(c.request, *onTheLoop.now);
+            answer(c, serialize(*onTheLoop.now, keepAlive, !isHead(c.request)), keepAlive);
+            return;
+        }
         // Nothing more is read until this request is answered.
         watch(c, 0);
         {
             std::lock_guard lock(jobsMutex);
-            jobs.push_back(Job{c.id, std::move(c.request)});
+            jobs.push_back(Job{c.id, std::move(c.request), std::move(onTheLoop.later)});
         }
         jobsReady.notify_one();
+    }
+
+    LoopAnswer runOnLoop(const Request& request) const {
+        try {
+            return onLoop(request);
+        } catch (const std::exception&) {
+            LoopAnswer failed;
+            failed.now = internalError();
+            return failed;
+        }
+    }
+
+    static Response internalError() {
+        Response response;
+        response.status = 500;
+        response.setContent("Internal error.\n", "text/plain; charset=utf-8");
+        return response;
+    }
+
+    bool keepAliveAfter(const Request& request, const Response& response) const {
+        return request.keepAlive && !response.close && !stopRequested.load();
     }
 
     void flush(Conn& c) {
@@ -604,14 +634,17 @@ struct HttpServer::Impl {
         for (Done& d : batch) {
             const auto it = conns.find(d.id);
             if (it == conns.end()) continue;
-            Conn& c = *it->second;
-            c.out = std::move(d.bytes);
-            c.outOffset = 0;
-            c.keepAlive = d.keepAlive;
-            c.state = State::writing;
-            c.deadline = Clock::now() + std::chrono::milliseconds(limits.bodyTimeoutMs);
-            flush(c);
+            answer(*it->second, std::move(d.bytes), d.keepAlive);
         }
+    }
+
+    void answer(Conn& c, std::string bytes, bool keepAlive) {
+        c.out = std::move(bytes);
+        c.outOffset = 0;
+        c.keepAlive = keepAlive;
+        c.state = State::writing;
+        c.deadline = Clock::now() + std::chrono::milliseconds(limits.bodyTimeoutMs);
+        flush(c);
     }
 
     void onEvent(std::uint64_t id, std::uint32_t events) {
@@ -740,13 +773,11 @@ struct HttpServer::Impl {
             }
             Response response;
             try {
-                response = handler(job.request);
+                response = job.later ? job.later() : handler(job.request);
             } catch (const std::exception&) {
-                response = Response{};
-                response.status = 500;
-                response.setContent("Internal error.\n", "text/plain; charset=utf-8");
+                response = internalError();
             }
-            const bool keepAlive = job.request.keepAlive && !response.close && !stopRequested.load();
+            const bool keepAlive = keepAliveAfter(job.request, response);
             Done d{job.id, serialize(response, keepAlive, !isHead(job.request)), keepAlive};
             {
                 std::lock_guard lock(doneMutex);
@@ -767,10 +798,12 @@ std::int64_t HttpServer::openConnections() const { return impl_->open.load(); }
 
 std::unique_ptr<HttpServer> HttpServer::start(const std::string& host, int port, const Limits& limits,
                                               Handler handler, RefusalObserver observer,
-                                              const std::optional<TlsFiles>& tls, std::string& error) {
+                                              const std::optional<TlsFiles>& tls, std::string& error,
+                                              LoopHandler onLoop) {
     auto impl = std::make_unique<Impl>();
     impl->limits = limits;
     impl->handler = std::move(handler);
+    impl->onLoop = std::move(onLoop);
     impl->observer = std::move(observer);
 
     if (tls) {

@@ -67,13 +67,24 @@ struct TlsFiles {
 using Handler = std::function<Response(const Request&)>;
 using RefusalObserver = std::function<void(Refusal)>;
 
+// Optional, runs on the event loop thread for each request before a worker
+// gets it, and must never block: it may answer at once, sparing the request
+// two hand-offs between threads, or pass the rest of its work to a worker
+// (later), or neither, and the Handler runs on a worker as without it.
+struct LoopAnswer {
+    std::optional<Response> now;
+    std::function<Response()> later;
+};
+using LoopHandler = std::function<LoopAnswer(const Request&)>;
+
 class HttpServer {
 public:
     // Binds host:port (0: a free port) and starts serving; null with error
     // set when the address cannot be bound or the TLS files not loaded.
     [[nodiscard]] static std::unique_ptr<HttpServer> start(const std::string& host, int port, const Limits& limits,
                                                            Handler handler, RefusalObserver observer,
-                                                           const std::optional<TlsFiles>& tls, std::string& error);
+                                                           const std::optional<TlsFiles>& tls, std::string& error,
+                                                           LoopHandler onLoop = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

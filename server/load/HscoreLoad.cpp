@@ -10,6 +10,15 @@
 // --prefill N fills a board before a run, through the store's own code
 // (no server running): N other devices with bests below --score-base, so a
 // run on a large board still knows its devices' ranks.
+//
+// --workload raise|resubmit --board N: instead, random devices of a board of
+// N prefilled devices, spread over the whole board: raise makes every
+// submission a new best of its device, resubmit sends 0 and so only asks
+// for the rank. Each connection keeps to its own devices, so its raises
+// arrive in order. Every answer's rank is checked against the bounds the
+// known bests give (ties among the prefilled bests allow a range). With
+// --direct and --data or --store, the same submissions go to the store
+// itself on one thread, without HTTP: the store's own cost.
 
 #include "server/hscore/PgScoreStore.h"
 #include "server/hscore/SqliteScoreStore.h"
@@ -43,8 +52,11 @@ struct Options {
     std::string expectFile;
     int scoreBase = 0;
     int prefill = 0;
-    std::string data;  // prefill: SQLite folder
-    std::string store; // prefill: PostgreSQL URI
+    std::string data;     // prefill: SQLite folder
+    std::string store;    // prefill: PostgreSQL URI
+    std::string workload; // raise, resubmit, or empty for the fixed devices
+    int board = 0;
+    bool direct = false;
 };
 
 struct Job {
@@ -105,7 +117,14 @@ bool parseOptions(int argc, char** argv, Options& o) {
         else if (flag == "--devices") o.devices = std::stoi(value);
         else if (flag == "--connections") o.connections = std::stoi(value);
         else if (flag == "--expect") o.expectFile = value;
+        else if (flag == "--workload") o.workload = value;
+        else if (flag == "--board") o.board = std::stoi(value);
+        else if (flag == "--direct") o.direct = value == "1";
         else return false;
+    }
+    if (!o.workload.empty()) {
+        return argc % 2 == 1 && (o.workload == "raise" || o.workload == "resubmit") && o.board > 0 &&
+               o.connections > 0 && o.requests > 0 && (!o.direct || o.data.empty() != o.store.empty());
     }
     if (o.prefill > 0) return argc % 2 == 1 && (o.data.empty() != o.store.empty());
     return argc % 2 == 1 && o.requests >= o.devices && o.devices > 0 && o.connections > 0 && !o.ports.empty();
@@ -115,6 +134,20 @@ double percentile(const std::vector<double>& sorted, double p) {
     if (sorted.empty()) return 0;
     const auto index = static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
     return sorted[std::min(index, sorted.size() - 1)];
+}
+
+std::string prefillId(int i) {
+    char id[32];
+    std::snprintf(id, sizeof id, "prefill%010d", i);
+    return id;
+}
+
+// The bests --prefill gives, in its order.
+std::vector<std::int32_t> prefillBests(int n) {
+    std::mt19937 rng(777);
+    std::vector<std::int32_t> bests(static_cast<size_t>(n));
+    for (auto& b : bests) b = static_cast<std::int32_t>(rng() % 1000000000u);
+    return bests;
 }
 
 int prefill(const Options& o) {
@@ -128,15 +161,173 @@ int prefill(const Options& o) {
     for (int first = 0; first < o.prefill; first += kChunk) {
         std::vector<std::pair<std::string, std::int32_t>> entries;
         for (int i = first; i < std::min(o.prefill, first + kChunk); ++i) {
-            char id[32];
-            std::snprintf(id, sizeof id, "prefill%010d", i);
-            entries.emplace_back(id, static_cast<std::int32_t>(rng() % 1000000000u));
+            entries.emplace_back(prefillId(i), static_cast<std::int32_t>(rng() % 1000000000u));
         }
         if (!store->submitMany(entries)) return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("prefill:     %d devices in %.1f s\n", o.prefill, seconds);
     return 0;
+}
+
+// Board-wide runs: what a device's rank may be, given every best.
+class RankBounds {
+public:
+    explicit RankBounds(std::vector<std::int32_t> bests) : sorted_(std::move(bests)) {
+        std::sort(sorted_.begin(), sorted_.end(), std::greater<>());
+    }
+    // 1 + the bests above, up to the bests at or above: ties go either way.
+    [[nodiscard]] bool allows(std::int32_t best, long rank) const {
+        const auto above =
+            std::lower_bound(sorted_.begin(), sorted_.end(), best, std::greater<>()) - sorted_.begin();
+        const auto atOrAbove =
+            std::upper_bound(sorted_.begin(), sorted_.end(), best, std::greater<>()) - sorted_.begin();
+        return rank >= above + 1 && rank <= atOrAbove;
+    }
+
+private:
+    std::vector<std::int32_t> sorted_;
+};
+
+int wholeBoard(const Options& o) {
+    std::vector<std::int32_t> bests = prefillBests(o.board);
+    const bool raise = o.workload == "raise";
+    const int lanes = o.direct ? 1 : o.connections;
+    const int perLane = std::max(1, o.board / lanes);
+    // Planned up front, so that timing covers sending only: lane c takes
+    // devices c, c + lanes, ...; a raise goes 1 to 16 above the last.
+    struct Step {
+        int device;
+        std::int32_t score;
+    };
+    std::vector<std::vector<Step>> plans(static_cast<size_t>(lanes));
+    std::mt19937 rng(4242);
+    for (int i = 0; i < o.requests; ++i) {
+        const int lane = i % lanes;
+        const int device =
+            std::min(o.board - 1, lane + lanes * static_cast<int>(rng() % static_cast<unsigned>(perLane)));
+        std::int32_t score = 0;
+        if (raise) {
+            bests[static_cast<size_t>(device)] += static_cast<std::int32_t>(1 + rng() % 16);
+            score = bests[static_cast<size_t>(device)];
+        }
+        plans[static_cast<size_t>(lane)].push_back({device, score});
+    }
+    // Ranks are checked against the final bests: every resubmission's at
+    // once (the bests stay), a raise's afterwards (others rise meanwhile).
+    const RankBounds bounds(bests);
+    std::vector<int> lastStep(static_cast<size_t>(o.board), -1);
+    for (int lane = 0; lane < lanes; ++lane) {
+        for (size_t k = 0; k < plans[static_cast<size_t>(lane)].size(); ++k)
+            lastStep[static_cast<size_t>(plans[static_cast<size_t>(lane)][k].device)] = static_cast<int>(k);
+    }
+    std::unique_ptr<hscore::ScoreStore> store;
+    if (o.direct) {
+        if (!o.store.empty()) store = hscore::PgScoreStore::open(o.store, 1);
+        else store = hscore::SqliteScoreStore::open(o.data + "/hscore.db");
+        if (!store) return 1;
+    }
+    const auto ask = [&](httplib::Client* client, int device, std::int32_t score, long& rank, std::string& token) {
+        const std::string id = prefillId(device);
+        if (!client) {
+            const auto standing = store->submit(id, score);
+            if (!standing) return false;
+            rank = static_cast<long>(standing->rank);
+            token = standing->token;
+            return true;
+        }
+        const std::string text =
+            "Di=" + id + "&Gi=" + o.gameId + "&Gv=25&Gr=1&Dt=0&S=" + std::to_string(score) + "&P=";
+        auto res = client->Post("/hscore4", text, "application/x-www-form-urlencoded");
+        return res && res->status == 200 && readAnswer(res->body, rank, token);
+    };
+
+    std::atomic<int> failed{0};
+    std::atomic<int> wrong{0};
+    std::mutex merge;
+    std::vector<double> latencies;
+    latencies.reserve(static_cast<size_t>(o.requests));
+    std::vector<std::pair<int, std::string>> expected; // device, token: raised devices
+
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (int lane = 0; lane < lanes; ++lane) {
+        workers.emplace_back([&, lane] {
+            std::unique_ptr<httplib::Client> client;
+            if (!o.direct) {
+                client =
+                    std::make_unique<httplib::Client>(o.host, o.ports[static_cast<size_t>(lane) % o.ports.size()]);
+                client->set_keep_alive(true);
+                client->set_tcp_nodelay(true);
+            }
+            const auto& plan = plans[static_cast<size_t>(lane)];
+            std::vector<double> mine;
+            mine.reserve(plan.size());
+            std::vector<std::pair<int, std::string>> seen;
+            for (size_t k = 0; k < plan.size(); ++k) {
+                const Step& step = plan[k];
+                long rank = 0;
+                std::string token;
+                const auto t0 = std::chrono::steady_clock::now();
+                const bool ok = ask(client.get(), step.device, step.score, rank, token);
+                mine.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                if (!ok) {
+                    ++failed;
+                    continue;
+                }
+                if (rank < 1 || rank > o.board ||
+                    (!raise && !bounds.allows(bests[static_cast<size_t>(step.device)], rank))) {
+                    if (wrong++ < 5) std::fprintf(stderr, "device %d: rank %ld\n", step.device, rank);
+                }
+                if (raise && lastStep[static_cast<size_t>(step.device)] == static_cast<int>(k)) {
+                    seen.emplace_back(step.device, token);
+                }
+            }
+            std::lock_guard lock(merge);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
+            expected.insert(expected.end(), seen.begin(), seen.end());
+        });
+    }
+    for (auto& w : workers) w.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("submissions: %d (%s, board of %d) over %d %s in %.2f s\n", o.requests, o.workload.c_str(),
+                o.board, lanes, o.direct ? "thread, the store itself" : "connections", seconds);
+    std::printf("throughput:  %.0f submissions/s\n", static_cast<double>(o.requests) / seconds);
+    std::printf("latency:     p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(latencies, 0.50),
+                percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
+    std::printf("failed:      %d\n", failed.load());
+    if (raise) {
+        // Up to 2,000 of the raised devices asked again, now that no best
+        // moves: each rank must be the one its final best earns.
+        std::unique_ptr<httplib::Client> client;
+        if (!o.direct) {
+            client = std::make_unique<httplib::Client>(o.host, o.ports.front());
+            client->set_keep_alive(true);
+        }
+        int asked = 0;
+        for (size_t i = 0; i < expected.size(); i += std::max<size_t>(1, expected.size() / 2000)) {
+            const int device = expected[i].first;
+            long rank = 0;
+            std::string token;
+            ++asked;
+            if (!ask(client.get(), device, 0, rank, token) || token != expected[i].second ||
+                !bounds.allows(bests[static_cast<size_t>(device)], rank)) {
+                if (wrong++ < 5) std::fprintf(stderr, "device %d afterwards: rank %ld\n", device, rank);
+            }
+        }
+        std::printf("ranks:       %d of %d answers and %d asked afterwards wrong\n", wrong.load(), o.requests,
+                    asked);
+    } else {
+        std::printf("ranks:       %d of %d answers wrong\n", wrong.load(), o.requests);
+    }
+    if (!o.expectFile.empty()) {
+        std::ofstream out(o.expectFile);
+        for (const auto& [device, token] : expected)
+            out << token << '|' << bests[static_cast<size_t>(device)] << '\n';
+    }
+    return failed.load() == 0 && wrong.load() == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -147,10 +338,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mirrapel-hscore-load --port N[,N...] [--host H] [--game-id ID] [--requests N]"
                              " [--devices N] [--connections N] [--expect FILE] [--score-base B]\n"
                              "       mirrapel-hscore-load --prefill N (--data DIR | --store URI)\n"
+                             "       mirrapel-hscore-load --workload raise|resubmit --board N [--requests N]"
+                             " [--connections N] (--port N[,N...] | --direct 1 (--data DIR | --store URI))\n"
                              "  requests must be at least devices; a run's bests are B + 7, B + 14, ...\n");
         return 2;
     }
     if (o.prefill > 0) return prefill(o);
+    if (!o.workload.empty()) return wholeBoard(o);
 
     // Distinct bests: device d's best is 7 * (its place in a shuffle) + 7.
     std::mt19937 rng(12345);

@@ -5,6 +5,12 @@
   another through SQLite, through one server on PostgreSQL and through four
   servers sharing one PostgreSQL database (round robin): every answer's rank,
   every final rank and best, and every token are the same in all three.
+- restart: the PostgreSQL servers started again give the same final ranks
+  (equal bests re-sent keep their tie order).
+- stray transaction: a transaction held open in another database of the
+  cluster; two servers still give every rank right and their catch-up reads
+  each written row about once (counted in /metrics), not every row written
+  since the transaction began.
 - remove: --remove against PostgreSQL while four servers run; each of them
   moves the devices below up.
 - kill: writers keep submitting while servers are killed with SIGKILL (and
@@ -171,6 +177,34 @@ def differential(cluster):
         pages[name] = re.findall(r'data-rank="(\d+)".*?class="score">(\d+)<', html)
     if len(pages["sqlite"]) != 50 or pages["pg1"] != pages["sqlite"] or pages["pg4"] != pages["sqlite"]:
         fail("the pages' top rows differ: %s" % {k: v[:5] for k, v in pages.items()})
+    # Started again, the PostgreSQL servers load the order from the rows:
+    # a re-sent equal best must not have moved its device behind the others
+    # tied with it. An equal best that reaches a server before it has seen
+    # the first one (its look comes after) is written, so it goes the long
+    # way here: first tie through one server, second through another, the
+    # first's again through a third.
+    four = setups["pg4"]
+    first, second = "tie-first", "tie-second"
+    for device, server in ((first, four[0]), (second, four[1]), (first, four[2])):
+        if submit(server.port, device, 0)[0] != 200:
+            fail("pg4: a tie submission failed")
+    for name in ("pg1", "pg4"):
+        for s in setups[name]:
+            s.stop()
+            s.start()
+        again = {}
+        for device in finals[name]:
+            seen = {submit(s.port, device, 0)[1] for s in setups[name]}
+            if len(seen) != 1:
+                fail("%s after a restart: the servers disagree on a device: %s" % (name, seen))
+            again[device] = seen.pop()
+        if again != finals["sqlite"]:
+            moved = sum(1 for d in again if again[d] != finals["sqlite"][d])
+            fail("%s after a restart: %d devices changed rank" % (name, moved))
+    for s in four:
+        ranks = [submit(s.port, d, 0)[1] for d in (first, second)]
+        if ranks[0] != ranks[1] - 1:
+            fail("pg4 after a restart: the first of a tie is %s, the second %s" % tuple(ranks))
     ranks = sorted(finals["sqlite"].values())
     if ranks != list(range(1, len(ranks) + 1)):
         fail("final ranks are not 1..n")
@@ -234,6 +268,65 @@ def differential(cluster):
     for servers in setups.values():
         for s in servers:
             s.stop()
+
+
+def catchup_counts(port):
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    conn.request("GET", "/metrics")
+    text = conn.getresponse().read().decode()
+    conn.close()
+    looks = int(re.search(r"^mirrapel_hscore_catchup_looks_total (\d+)$", text, re.M).group(1))
+    rows = int(re.search(r"^mirrapel_hscore_catchup_rows_total (\d+)$", text, re.M).group(1))
+    return looks, rows
+
+
+def stray_transaction(cluster):
+    """A transaction with an id held open in another database: the catch-up
+    of two servers on this one must read about the rows written, not all of
+    them since the transaction began."""
+    cluster.create("stray")
+    cluster.create("elsewhere")
+    holder = subprocess.Popen(["psql", "-X", "-q", "-A", "-t", "-d", cluster.uri("elsewhere")],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        holder.stdin.write("BEGIN;\nSELECT pg_current_xact_id();\n")
+        holder.stdin.flush()
+        holder.stdout.readline()  # its id: the transaction holds one now
+        servers = [Server("pg-stray-%d" % i, ["--store", cluster.uri("stray")]) for i in range(2)]
+        devices = ["s%04d" % i for i in range(600)]
+        written = 0
+        for phase in range(2):
+            before = [catchup_counts(s.port) for s in servers]
+            part = devices[phase * 300:(phase + 1) * 300]
+            for k, device in enumerate(part):
+                if submit(servers[k % 2].port, device, 10 * (devices.index(device) + 1))[0] != 200:
+                    fail("stray transaction: a submission failed")
+            written += len(part)
+            for s, (looks0, rows0) in zip(servers, before):
+                looks, rows = catchup_counts(s.port)
+                # Each server reads the rows of both, each about once; with
+                # the look pinned to the open transaction it would read
+                # every row since, some 45,000 a phase.
+                if rows - rows0 > 2 * len(part) + 20 or looks - looks0 < len(part) // 2:
+                    fail("stray transaction: %s read %d rows in %d looks for %d rows written"
+                         % (s.name, rows - rows0, looks - looks0, len(part)))
+        for device in devices:
+            expected = len(devices) - devices.index(device)
+            for s in servers:
+                rank = submit(s.port, device, 0)[1]
+                if rank != expected:
+                    fail("stray transaction: %s gives rank %s, expected %d" % (s.name, rank, expected))
+        still = cluster.sql("postgres", "SELECT count(*) FROM pg_stat_activity"
+                                        " WHERE datname = 'elsewhere' AND backend_xid IS NOT NULL").strip()
+        if still != "1":
+            fail("stray transaction: the open transaction ended during the check")
+        for s in servers:
+            s.stop()
+        print("stray transaction: %d submissions over two servers beside a transaction held open elsewhere,"
+              " every rank right, catch-up rows about the rows written" % written, flush=True)
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=10)
 
 
 def kill_rounds(name, servers, bests, restart_store=None, rounds=5):
@@ -309,6 +402,7 @@ def main():
         fail(str(e))
     try:
         differential(cluster)
+        stray_transaction(cluster)
 
         folder = os.path.join(WORK, "sqlite-kill")
         kill_rounds("sqlite", [Server("sqlite-kill", ["--data", folder])], lambda: sqlite_bests(folder))

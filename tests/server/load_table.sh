@@ -8,12 +8,56 @@
 #
 #   tests/server/load_table.sh [BUILD_DIR]
 #   SIZES="2000 200000" SETUPS="sqlite:1 postgresql:4" tests/server/load_table.sh build
+#
+# BOARD_WIDE=1: the board-wide table instead: for each size and each
+# workload (raise, resubmit; random devices of the whole board), the
+# server on each setup, then in the same minutes the anchors: SQLite
+# itself (DIRECT=1), Redis and pgbench (tests/server/load_anchors.sh).
+# ANCHORS="" leaves the anchors out.
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 sizes=${SIZES:-2000 200000 1000000}
 setups=${SETUPS:-sqlite:1 postgresql:1 postgresql:4}
 export REQUESTS=${REQUESTS:-100000} CONNECTIONS=${CONNECTIONS:-8} DEVICES=2000
+
+field() { sed -n "$1" <<<"$2" | head -1; }
+
+if [[ ${BOARD_WIDE:-0} == 1 ]]; then
+  anchors=${ANCHORS-sqlite redis pgbench}
+  echo "| workload | devices | what | per second | p50 | p99 | resident, bytes a device |"
+  echo "| --- | --- | --- | --- | --- | --- | --- |"
+  row() { printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$@"; }
+  for size in $sizes; do
+    for workload in raise resubmit; do
+      for setup in $setups; do
+        out=$(WORKLOAD=$workload BOARD=$size STORE=${setup%:*} PROCESSES=${setup#*:} "$here/load.sh" "$build" 2>&1) || {
+          echo "load_table.sh: $setup, $workload at $size failed:" >&2
+          echo "$out" >&2
+          exit 1
+        }
+        row "$workload" "$size" "server, ${setup%:*} x${setup#*:}" "$(field 's/^throughput: *\([0-9]*\) .*/\1/p' "$out")" \
+          "$(field 's/^latency: *p50 \([0-9.]*\) ms.*/\1/p' "$out") ms" \
+          "$(field 's/^latency:.*p99 \([0-9.]*\) ms.*/\1/p' "$out") ms" \
+          "$(sed -n 's/^memory: .*, \([0-9]*\) bytes a device.*/\1/p' <<<"$out" | sort -n | tail -1)"
+      done
+      for anchor in $anchors; do
+        if [[ $anchor == sqlite ]]; then
+          out=$(WORKLOAD=$workload BOARD=$size DIRECT=1 "$here/load.sh" "$build" 2>&1) || { echo "$out" >&2; exit 1; }
+          row "$workload" "$size" "SQLite itself, one thread" "$(field 's/^throughput: *\([0-9]*\) .*/\1/p' "$out")" \
+            "$(field 's/^latency: *p50 \([0-9.]*\) ms.*/\1/p' "$out") ms" \
+            "$(field 's/^latency:.*p99 \([0-9.]*\) ms.*/\1/p' "$out") ms" ""
+        else
+          out=$(BOARD=$size "$here/load_anchors.sh" "$anchor" 2>&1) || { echo "$out" >&2; exit 1; }
+          line=$(grep "^$workload " <<<"$out")
+          row "$workload" "$size" "$anchor, $CONNECTIONS clients" "$(awk '{print $2}' <<<"$line" | tr -d /s)" \
+            "$(awk '{print $4}' <<<"$line") ms" "$(awk '{print $7}' <<<"$line") ms" ""
+        fi
+      done
+    done
+  done
+  exit 0
+fi
 
 echo "| store | processes | devices on the board | submissions/s | p50 | p99 | wrong |"
 echo "| --- | --- | --- | --- | --- | --- | --- |"

@@ -1,4 +1,5 @@
-// The SQLite store on its own: concurrent writers, reopening, a bad file.
+// The SQLite store on its own: concurrent writers, reopening, a bad file, a
+// commit that fails.
 
 #include "ServerFixture.h"
 
@@ -6,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -89,6 +94,48 @@ TEST(SqliteScoreStore, AFileThatIsNoDatabaseIsRefused) {
     std::ofstream(path) << std::string(8192, 'g');
     EXPECT_EQ(SqliteScoreStore::open(path), nullptr);
     EXPECT_EQ(SqliteScoreStore::open(dir.file("missing/hscore.db")), nullptr);
+}
+
+// A commit that cannot be written (the WAL may not grow: the file size
+// limit, as a full disk would) is answered as a server error, and the ranks
+// stay those of what was committed.
+TEST(SqliteScoreStore, AFailedCommitIsAServerErrorAndMovesNoRank) {
+    TempDir dir;
+    RunningServer server({}, dir.path());
+    ASSERT_TRUE(server.ok());
+    const auto rankOf = [&](const std::string& device, int score) -> std::string {
+        const auto res = server.post(gameBody(device, score));
+        if (!res) return "no answer";
+        if (res->status != 200) return std::to_string(res->status) + " " + res->body;
+        const auto at = res->body.find("\"R\":");
+        return at == std::string::npos ? res->body : res->body.substr(at + 4, res->body.find(',', at) - at - 4);
+    };
+    ASSERT_EQ(rankOf("alpha", 30), "1");
+    ASSERT_EQ(rankOf("bravo", 20), "2");
+    ASSERT_EQ(rankOf("charlie", 10), "3");
+
+    const std::string wal = dir.file("hscore.db-wal");
+    ASSERT_TRUE(std::filesystem::exists(wal));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(wal));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const std::string newcomer = rankOf("delta", 40);
+    const std::string raise = rankOf("charlie", 50);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(newcomer, "600 Server error, please try again later.");
+    EXPECT_EQ(raise, "600 Server error, please try again later.");
+
+    // Nothing of the two reached the board: delta is new again, charlie
+    // still third.
+    EXPECT_EQ(rankOf("alpha", 0), "1");
+    EXPECT_EQ(rankOf("bravo", 0), "2");
+    EXPECT_EQ(rankOf("charlie", 0), "3");
+    EXPECT_EQ(rankOf("delta", 5), "4");
 }
 
 } // namespace

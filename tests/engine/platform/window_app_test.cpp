@@ -52,7 +52,6 @@ public:
     void willEnterForeground() override { ++foregrounds; }
     void willTerminate() override { ++terminations; }
     void didLoseFocus() override { ++focusLosses; }
-    void didLoseController() override { ++controllersLost; }
 
     struct Entry {
         char kind;
@@ -61,7 +60,7 @@ public:
     std::vector<Entry> log;
     eng::Scene* scene = nullptr;
     std::vector<eng::KeyCode> pressed, released;
-    int launches = 0, backgrounds = 0, foregrounds = 0, terminations = 0, focusLosses = 0, controllersLost = 0;
+    int launches = 0, backgrounds = 0, foregrounds = 0, terminations = 0, focusLosses = 0;
 };
 
 class AppTest : public ::testing::Test {
@@ -159,7 +158,7 @@ TEST_F(AppTest, ScriptedRunIgnoresRealInputButNotClosing) {
     EXPECT_TRUE(eng::Director::shared().isEndRequested());
 }
 
-TEST_F(AppTest, AScriptsControllerIsHeardAndItsGoingIsItsOwnHook) {
+TEST_F(AppTest, AScriptsControllerIsHeardAndItsGoingIsAFocusLoss) {
     TestApp app;
     app.setOptions({.headless = true, .title = "Mirrapel", .scripted = true, .window = {}});
     ASSERT_TRUE(app.launch());
@@ -178,7 +177,7 @@ TEST_F(AppTest, AScriptsControllerIsHeardAndItsGoingIsItsOwnHook) {
     ASSERT_TRUE(eng::virtualpad::unplug());
     app.step(1.0f / 60);
     EXPECT_EQ(app.gamepads().connected(), 0);
-    EXPECT_EQ(app.controllersLost, 1);
+    EXPECT_EQ(app.focusLosses, 1) << "a controller gone is told as a focus loss";
     EXPECT_EQ(app.released.back(), eng::KeyCode::PadUp) << "what it held is let go";
 }
 
