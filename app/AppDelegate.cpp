@@ -7,7 +7,6 @@
 #include "frontend/SceneLoading.h"
 #include "play/ScenePlay.h"
 #include "services/AudioManager.h"
-#include "services/PadKeys.h"
 
 namespace {
 
@@ -43,8 +42,6 @@ bool AppDelegate::didFinishLaunching() {
     view->setLogicalSize({kDesignWidth, kDesignHeight});
     director.setDesignSize({kDesignWidth, kDesignHeight});
     director.setAnimationInterval(kFrameInterval);
-    // The scenes hear a controller's buttons as the keys that mean the same.
-    director.setKeyMeaning(ui::keyForPad);
     director.runWithScene(SceneLoading::createScene());
     return true;
 }
