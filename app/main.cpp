@@ -26,6 +26,7 @@
 #include "services/AssetCatalogue.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
+#include "services/HighscoreExchange.h"
 #include "services/TradeHelper.h"
 #include "state/DataHolder.h"
 #include "state/Random.h"
@@ -192,6 +193,14 @@ int main(int argc, char** argv) {
         recorder->load();
         offerBestReplayInMenu(app, *recorder);
     }
+    // A best score goes to the highscore server with the replay of the game
+    // that reached it, when the recorder holds that game.
+    highscore::setReplaySource([&recorder](int score) -> std::optional<std::vector<std::uint8_t>> {
+        if (!recorder || !recorder->best() || recorder->best()->claim.score != static_cast<std::uint32_t>(score)) {
+            return std::nullopt;
+        }
+        return replay::encode(*recorder->best());
+    });
 
     std::unique_ptr<ReplayWatcher> watcher;
     if (cl.replayPath) {
@@ -208,6 +217,7 @@ int main(int argc, char** argv) {
     eng::Settings::shared().endSandbox();
     app.input().setSource(nullptr);
     watcher.reset();
+    highscore::setReplaySource({});
     SceneMenu::setWatchBest({});
     recorder.reset();
     if (const eng::Window* window = app.window()) windowmemory::store(*window);

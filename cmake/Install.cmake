@@ -103,6 +103,10 @@ install(FILES ${dist_out}/changelog.Debian.gz ${dist_out}/copyright ${dist_out}/
 
 # The highscore server, as a service.
 if(TARGET mirrapel-hscore)
+  # It verifies replays with the game's own executable, where the game
+  # package installs it.
+  target_compile_definitions(mirrapel_hscore_lib PRIVATE
+    MIRRAPEL_HSCORE_VERIFIER="${CMAKE_INSTALL_PREFIX}/${MIRRAPEL_GAMES_BINDIR}/mirrapel")
   install(TARGETS mirrapel-hscore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT hscore)
   install(FILES ${dist_out}/mirrapel-hscore.service DESTINATION ${MIRRAPEL_UNIT_DESTINATION} COMPONENT hscore)
   install(FILES ${dist_out}/mirrapel-hscore.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT hscore)

@@ -39,6 +39,9 @@ set(CPACK_DEBIAN_HSCORE_PACKAGE_NAME mirrapel-hscore)
 set(CPACK_DEBIAN_HSCORE_PACKAGE_SECTION net)
 # deb-systemd-helper and deb-systemd-invoke in the maintainer scripts.
 set(CPACK_DEBIAN_HSCORE_PACKAGE_DEPENDS "init-system-helpers (>= 1.52)")
+# The game's executable verifies replays (--verify); without it the server
+# ranks as before and marks nothing.
+set(CPACK_DEBIAN_HSCORE_PACKAGE_RECOMMENDS mirrapel)
 set(CPACK_DEBIAN_HSCORE_PACKAGE_CONTROL_EXTRA
   ${CMAKE_SOURCE_DIR}/dist/debian-hscore/postinst
   ${CMAKE_SOURCE_DIR}/dist/debian-hscore/prerm

@@ -4,6 +4,8 @@
 #include "server/hscore/HscoreServer.h"
 #include "server/hscore/PgScoreStore.h"
 #include "server/hscore/SqliteScoreStore.h"
+#include "server/verify/PgReplayLedger.h"
+#include "server/verify/SqliteReplayLedger.h"
 
 #include <algorithm>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <variant>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace {
@@ -32,6 +35,18 @@ std::unique_ptr<hscore::ScoreStore> openStore(const hscore::Config& config) {
     return hscore::SqliteScoreStore::open((std::filesystem::path(config.dataDir) / "hscore.db").string());
 }
 
+// The replay ledger where the scores are: in the PostgreSQL database the
+// processes share, or beside the SQLite file; null, with a line on stderr,
+// when it cannot be opened.
+std::unique_ptr<verify::ReplayLedger> openLedger(const hscore::Config& config) {
+    // The feeder, every verifier's verdict and a few requests at once.
+    if (!config.store.empty())
+        return verify::PgReplayLedger::open(config.store, hscore::verifyWorkerCount(config) + 4);
+    std::error_code ec;
+    std::filesystem::create_directories(config.dataDir, ec);
+    return verify::SqliteReplayLedger::open((std::filesystem::path(config.dataDir) / "verify.db").string());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +62,15 @@ int main(int argc, char** argv) {
     if (const auto* remove = std::get_if<hscore::RemoveRequest>(&parsed)) {
         auto store = openStore(remove->config);
         if (!store) return 1;
+        // Off the day's and week's boards too, whether or not it is still
+        // on the all-time one.
+        if (remove->config.verifyMode != hscore::VerifyMode::off) {
+            auto ledger = openLedger(remove->config);
+            if (!ledger || !ledger->remove(remove->token)) {
+                std::fprintf(stderr, "mirrapel-hscore: the replay ledger failed; nothing removed\n");
+                return 1;
+            }
+        }
         switch (store->remove(remove->token)) {
         case hscore::Removal::removed:
             std::printf("mirrapel-hscore: removed %s from the board\n", remove->token.c_str());
@@ -79,6 +103,17 @@ int main(int argc, char** argv) {
 
     auto store = openStore(config);
     if (!store) return 1;
+    std::unique_ptr<verify::ReplayLedger> ledger;
+    if (config.verifyMode != hscore::VerifyMode::off) {
+        ledger = openLedger(config);
+        if (!ledger) return 1;
+        // Nothing could ever be ranked.
+        if (config.verifyMode == hscore::VerifyMode::require && access(config.verifier.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "mirrapel-hscore: --verify require needs a verifier; %s cannot be run\n",
+                         config.verifier.c_str());
+            return 1;
+        }
+    }
 
     // Block the stop signals before any thread starts, so that every thread
     // inherits the mask and only sigwait below receives them: a handler could
@@ -90,7 +125,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    auto server = hscore::HscoreServer::start(config, std::move(store));
+    auto server = hscore::HscoreServer::start(config, std::move(store), std::move(ledger));
     if (!server) return 1;
     // Scripts that start the server on port 0 read the port from here.
     std::printf("mirrapel-hscore listening on %s:%d, pages at %s\n", config.host.c_str(), server->port(),

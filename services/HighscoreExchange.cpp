@@ -24,6 +24,11 @@ constexpr int kGr = 1;
 constexpr const char* kNetworkError = "Network Error !";
 constexpr const char* kBadAnswer = "Fail with error message !";
 
+ReplaySource& replaySource() {
+    static ReplaySource source;
+    return source;
+}
+
 // FindMember gives the first member of the name, as the protocol wants.
 const rapidjson::Value* member(const rapidjson::Value& object, const char* name) {
     const auto it = object.FindMember(name);
@@ -89,6 +94,28 @@ std::string playerText(std::string_view body, std::size_t maxCharacters) {
     return out;
 }
 
+void setReplaySource(ReplaySource source) { replaySource() = std::move(source); }
+
+std::string replayBody(const std::string& deviceId, const std::string& gameId, int score,
+                       const std::vector<std::uint8_t>& replay) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string encoded;
+    encoded.reserve((replay.size() + 2) / 3 * 4);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const std::uint8_t byte : replay) {
+        bits = (bits << 8) | byte;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            encoded += alphabet[(bits >> count) & 63];
+        }
+    }
+    if (count > 0) encoded += alphabet[(bits << (6 - count)) & 63];
+    // The identifiers are of [A-Za-z0-9._-] and base64url needs no escape.
+    return "Di=" + deviceId + "&Gi=" + gameId + "&S=" + std::to_string(score) + "&Rp=" + encoded;
+}
+
 void submit(int bestScore, std::function<void(const eng::HttpResponse*)> onAnswer) {
     TradeHelper::showLoading(true);
     eng::HttpRequest request;
@@ -101,7 +128,26 @@ void submit(int bestScore, std::function<void(const eng::HttpResponse*)> onAnswe
     request.onDone = [done = std::move(onAnswer)](const eng::HttpResponse& response) {
         if (done) done(&response);
     };
-    eng::HttpClient::shared().send(std::move(request));
+    std::optional<std::vector<std::uint8_t>> replay;
+    if (replaySource()) replay = replaySource()(bestScore);
+    if (!replay) {
+        eng::HttpClient::shared().send(std::move(request));
+        return;
+    }
+    eng::HttpRequest proof;
+    proof.method = eng::HttpRequest::Method::Post;
+    proof.url = request.url + "/replay";
+    proof.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    proof.body = replayBody(deviceId, settings::HighscoreGameId, bestScore, *replay);
+    // Whatever the replay's answer (an older server's 404, a busy 503, a
+    // network error), the submission follows as it always went.
+    proof.onDone = [submission = std::move(request)](const eng::HttpResponse& response) mutable {
+        if (response.statusCode != kStatusOk) {
+            eng::log::verbose("highscore", "replay not taken: status " + std::to_string(response.statusCode));
+        }
+        eng::HttpClient::shared().send(std::move(submission));
+    };
+    eng::HttpClient::shared().send(std::move(proof));
 }
 
 std::optional<Answer> readAnswer(const eng::HttpResponse* response, const std::string& storedInform) {

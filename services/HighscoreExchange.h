@@ -6,10 +6,12 @@
 // menu's badge) and finally opens the page. Nothing here touches the
 // stored state.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 struct HttpResponse;
@@ -25,10 +27,24 @@ struct Answer {
     std::optional<std::string> page;   ///< "L" when present as a string
 };
 
+/// The replay file of the game that reached exactly `score`, when there is
+/// one; the application wires the game's recorder here.
+using ReplaySource = std::function<std::optional<std::vector<std::uint8_t>>(int score)>;
+/// Replaces the source (empty: none, the default).
+void setReplaySource(ReplaySource source);
+
 /// Shows the busy indicator and sends `bestScore`; `onAnswer` runs on the
 /// main thread with the answer, or null when no answer object came back.
-/// Capture a weak handle to the scene in `onAnswer`.
+/// Capture a weak handle to the scene in `onAnswer`. When the replay source
+/// has the game that reached `bestScore`, its replay goes first (POST to
+/// the submission address + "/replay"), whatever that request's outcome, so
+/// that a server can verify the score; the submission itself is unchanged.
 void submit(int bestScore, std::function<void(const eng::HttpResponse*)> onAnswer);
+
+/// The replay request's body: device, game, score and the replay in
+/// base64url (RFC 4648, section 5, no padding).
+[[nodiscard]] std::string replayBody(const std::string& deviceId, const std::string& gameId, int score,
+                                     const std::vector<std::uint8_t>& replay);
 
 /// The shared answer steps: hide the busy indicator; toasts for network
 /// errors, status 600 and bad JSON; the newer version notification, which

@@ -34,6 +34,7 @@ struct Line {
     std::optional<GameProgress> reached;
     std::optional<std::uint64_t> frames, hash;
     std::string verdict, reason;
+    std::optional<std::string> device; // the replay's, so that a server can tell whose game it is
     std::vector<std::string> differs;
     std::optional<replay::Claim> claimed;
 };
@@ -45,6 +46,7 @@ void write(std::ostream& out, const Line& l) {
         << ",\"matches\":" << (l.reached ? std::to_string(l.reached->matches) : "null")
         << ",\"frames\":" << number(l.frames) << ",\"hash\":" << (l.hash ? quoted(replay::hexOf(*l.hash)) : "null")
         << ",\"verdict\":" << quoted(l.verdict);
+    if (l.device) out << ",\"device\":" << quoted(*l.device);
     if (!l.reason.empty()) out << ",\"reason\":" << quoted(l.reason);
     if (!l.differs.empty()) {
         out << ",\"differs\":[";
@@ -137,6 +139,7 @@ int verifyBytes(const std::uint8_t* data, std::size_t size, std::ostream& out) {
         return kUnreadable;
     }
     line.claimed = read.replay->claim;
+    line.device = read.replay->deviceId;
     if (read.replay->gameVersion != replaystate::gameVersion()) {
         line.verdict = "other_version";
         line.reason = "played under " + read.replay->gameVersion + ", this game is " + replaystate::gameVersion();

@@ -15,7 +15,21 @@
 #include <string_view>
 #include <thread>
 
+#ifndef MIRRAPEL_HSCORE_VERIFIER
+#define MIRRAPEL_HSCORE_VERIFIER "/usr/games/mirrapel"
+#endif
+
 namespace hscore {
+
+std::string defaultVerifier() { return MIRRAPEL_HSCORE_VERIFIER; }
+
+int defaultVerifyMemoryMb() {
+#if defined(__SANITIZE_ADDRESS__)
+    return 0;
+#else
+    return 512;
+#endif
+}
 
 namespace {
 
@@ -146,6 +160,39 @@ const std::vector<Setting>& settings() {
         intSetting("rate-per-device", "N",
                    "submissions a minute of one device, the excess refused (default 30, 0: no limit)",
                    &Config::ratePerDevice, 0, 100000000),
+        {"verify", "off|mark|require",
+         "replays of the games: ignored, checked and marked on the boards, or needed to be ranked (default mark)",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (v == "off") c.verifyMode = VerifyMode::off;
+             else if (v == "mark") c.verifyMode = VerifyMode::mark;
+             else if (v == "require") c.verifyMode = VerifyMode::require;
+             else return "expects off, mark or require";
+             return std::nullopt;
+         }},
+        {"verifier", "FILE", "the game's executable, which verifies a replay (default " MIRRAPEL_HSCORE_VERIFIER ")",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (v.empty()) return "expects a file";
+             c.verifier = v;
+             return std::nullopt;
+         }},
+        {"verify-precheck", "on|off",
+         "read each replay with the game's replay reader before queueing it (default on; off only to test a"
+         " verifier of your own with files that are no replays)",
+         [](Config& c, const std::string& v) -> std::optional<std::string> {
+             if (v != "on" && v != "off") return "expects on or off";
+             c.verifyPrecheck = v == "on";
+             return std::nullopt;
+         }},
+        intSetting("verify-workers", "N", "verifier processes at once (default half the cores, at least 1)",
+                   &Config::verifyWorkers, 1, 1024),
+        intSetting("verify-queue", "N", "replays waiting for a verifier at most; beyond, refused (default 1000)",
+                   &Config::verifyQueue, 1, 1000000),
+        intSetting("verify-cpu", "SECONDS", "CPU time of one verification (default 2)", &Config::verifyCpuSeconds,
+                   1, 3600),
+        intSetting("verify-memory", "MB", "address space of one verification, 0 for no limit (default 512)",
+                   &Config::verifyMemoryMb, 0, 1048576),
+        intSetting("verify-timeout", "SECONDS", "wall time of one verification (default 5)",
+                   &Config::verifyTimeoutSeconds, 1, 3600),
         {"tls-cert", "FILE", "serve HTTPS with this PEM certificate chain (with --tls-key)",
          [](Config& c, const std::string& v) -> std::optional<std::string> {
              if (v.empty()) return "expects a file";
@@ -213,6 +260,11 @@ std::optional<std::string> readConfigFile(const std::string& path, Config& confi
 
 int workerCount(const Config& config) {
     return config.workers > 0 ? config.workers : std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int verifyWorkerCount(const Config& config) {
+    return config.verifyWorkers > 0 ? config.verifyWorkers
+                                    : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
 }
 
 std::string usageText() {

@@ -8,6 +8,16 @@
 
 namespace hscore {
 
+// How replays count: not at all; every best ranked and the verified ones
+// marked; only verified bests ranked.
+enum class VerifyMode { off, mark, require };
+
+// Where the game's executable is installed: the verifier by default.
+[[nodiscard]] std::string defaultVerifier();
+// 512, but 0 (no limit) in a sanitizer build, whose verifier reserves
+// terabytes of address space for its shadow memory at start.
+[[nodiscard]] int defaultVerifyMemoryMb();
+
 struct Config {
     std::string host = "127.0.0.1";                          // address to listen on
     int port = 8765;                                         // 0 picks a free port
@@ -31,7 +41,24 @@ struct Config {
     // HTTPS served directly, both or neither.
     std::string tlsCertificate;
     std::string tlsKey;
+    // Replays.
+    VerifyMode verifyMode = VerifyMode::mark;
+    std::string verifier = defaultVerifier();     // run as VERIFIER --verify FILE
+    int verifyWorkers = 0;                        // verifier processes at once; 0: half the cores, at least 1
+    int verifyQueue = 1000;                       // replays waiting at most; beyond, refused at once
+    int verifyCpuSeconds = 2;                     // CPU time of one verifier process
+    int verifyMemoryMb = defaultVerifyMemoryMb(); // its address space; 0: no limit
+    int verifyTimeoutSeconds = 5;                 // its wall time
+    // Read each replay with the game's replay reader before queueing it:
+    // one that is no replay, names another device or claims another score
+    // is refused at once, without a verifier process. Off only to test the
+    // verifier pool with a verifier of one's own and files that are no
+    // replays (the server's tests do).
+    bool verifyPrecheck = true;
 };
+
+// Verifier processes at once: config.verifyWorkers, or half the cores.
+[[nodiscard]] int verifyWorkerCount(const Config& config);
 
 // What the command line asked for.
 struct RunRequest {

@@ -6,12 +6,18 @@
 #include "server/hscore/Submission.h"
 #include "server/http/HttpServer.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <thread>
 #include <variant>
+
+#include <unistd.h>
 
 namespace hscore {
 
@@ -19,6 +25,16 @@ namespace {
 
 // The game shows the body of a 600 answer to the player as a toast.
 constexpr int kStatusRefused = 600;
+
+// The page's rows of the day's and the week's boards.
+constexpr int kPeriodRows = 10;
+// A neighbourhood further down than this is the player's own row alone:
+// the store gives rows from the top only.
+constexpr std::int64_t kMaxNeighbourRank = 10000;
+// Rows of a JSON board query at most.
+constexpr int kMaxQueryRows = 100;
+// Names an archive query lists at most: a year of days.
+constexpr int kMaxArchiveNames = 366;
 
 using Clock = std::chrono::steady_clock;
 
@@ -42,8 +58,8 @@ std::string defaultBase(const std::string& scheme, const std::string& host, int 
 // The methods a path takes, for Allow; empty for a path that is not ours.
 // "*" is OPTIONS * : what the server as a whole takes.
 std::string_view allowedMethods(std::string_view path) {
-    if (path == "/hscore4") return "POST, OPTIONS";
-    if (path == "/leaderboard" || path == "/healthz" || path == "/metrics" || path == "/")
+    if (path == "/hscore4" || path == "/hscore4/replay") return "POST, OPTIONS";
+    if (path == "/leaderboard" || path == "/board" || path == "/healthz" || path == "/metrics" || path == "/")
         return "GET, HEAD, OPTIONS";
     if (path == "*") return "GET, HEAD, POST, OPTIONS";
     return {};
@@ -73,15 +89,25 @@ HscoreServer::HscoreServer(Config config, std::unique_ptr<ScoreStore> store)
 
 HscoreServer::~HscoreServer() { stop(); }
 
-std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::unique_ptr<ScoreStore> store) {
+std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::unique_ptr<ScoreStore> store,
+                                                  std::unique_ptr<verify::ReplayLedger> ledger, Proofs::Clock clock) {
     std::unique_ptr<HscoreServer> server(new HscoreServer(config, std::move(store)));
+    if (ledger && config.verifyMode != VerifyMode::off) {
+        if (access(config.verifier.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "mirrapel-hscore: the verifier %s cannot be run; no replay is verified\n",
+                         config.verifier.c_str());
+        }
+        server->proofs_ = std::make_unique<Proofs>(config, *server->store_, std::move(ledger), server->metrics_,
+                                                   std::move(clock));
+    }
     http::Limits limits;
     limits.headTimeoutMs = config.headTimeoutSeconds * 1000;
     limits.bodyTimeoutMs = config.bodyTimeoutSeconds * 1000;
     limits.maxConnections = config.maxConnections;
     limits.maxPerAddress = config.maxConnectionsPerAddress;
     limits.workers = workerCount(config);
-    limits.maxBodyBytes = kMaxSubmissionBytes;
+    // A replay's request is the largest the server reads.
+    limits.maxBodyBytes = server->proofs_ ? kMaxReplayBodyBytes : kMaxSubmissionBytes;
     HscoreServer* raw = server.get();
     std::string error;
     std::optional<http::TlsFiles> tls;
@@ -105,6 +131,9 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
 
 void HscoreServer::stop() {
     if (http_) http_->stop();
+    // No request is left to hand it a replay; the verifications in progress
+    // finish, the queued ones wait in the ledger for the next start.
+    proofs_.reset();
 }
 
 http::Response HscoreServer::handle(const http::Request& req) {
@@ -115,8 +144,11 @@ http::Response HscoreServer::handle(const http::Request& req) {
     // HEAD is answered as GET; the HTTP layer leaves the body out.
     const bool get = req.method == "GET" || req.method == "HEAD";
     if (req.path == "/hscore4") route = "submit";
+    if (req.path == "/hscore4/replay") route = "replay";
     if (req.path == "/hscore4" && req.method == "POST") {
         res = submit(req); // it refuses a large body with the game's toast
+    } else if (req.path == "/hscore4/replay" && req.method == "POST") {
+        res = submitReplay(req); // the same for a replay
     } else if (req.bodyTooLarge) {
         text(res, 413, "Request refused.\n");
     } else if (allowed.empty()) {
@@ -124,9 +156,15 @@ http::Response HscoreServer::handle(const http::Request& req) {
     } else if (req.method == "OPTIONS") {
         res.status = 200;
         res.setHeader("Allow", std::string(allowed));
-    } else if (req.path == "/hscore4" || !get) {
-        text(res, 405, req.path == "/hscore4" ? "Submissions are POSTed.\n" : "Method not allowed.\n");
+    } else if (req.path == "/hscore4" || req.path == "/hscore4/replay" || !get) {
+        text(res, 405,
+             req.path == "/hscore4"          ? "Submissions are POSTed.\n"
+             : req.path == "/hscore4/replay" ? "Replays are POSTed.\n"
+                                             : "Method not allowed.\n");
         res.setHeader("Allow", std::string(allowed));
+    } else if (req.path == "/board") {
+        route = "board";
+        res = board(req);
     } else if (req.path == "/leaderboard") {
         route = "leaderboard";
         res = leaderboard(req);
@@ -155,8 +193,10 @@ http::Response HscoreServer::finish(const std::string& method, const std::string
 }
 
 http::LoopAnswer HscoreServer::onLoop(const http::Request& req) {
-    // Only submissions: the page and the checks stay with the workers.
-    if (req.path != "/hscore4" || req.method != "POST") return {};
+    // Only submissions: the page and the checks stay with the workers. With
+    // verification on, a submission reads the prior best and writes the
+    // ledger, both of which may wait: a worker takes it whole.
+    if (req.path != "/hscore4" || req.method != "POST" || proofs_) return {};
     const auto started = Clock::now();
     http::Response refused;
     const auto submission = admit(req, refused);
@@ -175,21 +215,35 @@ http::LoopAnswer HscoreServer::onLoop(const http::Request& req) {
 }
 
 http::Response HscoreServer::submit(const http::Request& req) {
-    http::Response refused;
-    const auto submission = admit(req, refused);
-    if (!submission) return refused;
-    return answerSubmission(store_->submit(submission->deviceId, submission->score));
+    http::Response res;
+    const auto submission = admit(req, res);
+    if (!submission) return res;
+    Lookup prior;
+    if (proofs_) {
+        prior = store_->find(store_->tokenOf(submission->deviceId));
+        if (prior.failed) {
+            metrics_.refusal("store_failed");
+            refuse(res, "Server error, please try again later.");
+            return res;
+        }
+        if (proofs_->mode() == VerifyMode::require) {
+            if (auto why = proofs_->unranked(*submission, prior)) {
+                metrics_.refusal("unverified");
+                refuse(res, *why);
+                return res;
+            }
+        }
+    }
+    const auto standing = store_->submit(submission->deviceId, submission->score);
+    if (standing && proofs_) proofs_->recorded(standing->token, submission->score, prior);
+    return answerSubmission(standing);
 }
 
 std::optional<Submission> HscoreServer::admit(const http::Request& req, http::Response& res) {
     // Every submission counts against its address, well-formed or not.
-    if (!perAddress_.allow(req.peer)) {
-        metrics_.refusal("rate_per_address");
-        refuse(res, "Too many submissions from your network, please wait a minute.");
-        return std::nullopt;
-    }
+    if (overRate(perAddress_, req.peer, res)) return std::nullopt;
     // A larger body is not read into memory.
-    if (req.bodyTooLarge) {
+    if (req.bodyTooLarge || req.body.size() > kMaxSubmissionBytes) {
         metrics_.refusal("too_large");
         refuse(res, "Submission too large.");
         return std::nullopt;
@@ -201,11 +255,7 @@ std::optional<Submission> HscoreServer::admit(const http::Request& req, http::Re
         return std::nullopt;
     }
     auto& submission = std::get<Submission>(parsed);
-    if (!perDevice_.allow(submission.deviceId)) {
-        metrics_.refusal("rate_per_device");
-        refuse(res, "Too many submissions from this device, please wait a minute.");
-        return std::nullopt;
-    }
+    if (overRate(perDevice_, submission.deviceId, res)) return std::nullopt;
     return std::move(submission);
 }
 
@@ -219,6 +269,47 @@ http::Response HscoreServer::answerSubmission(const std::optional<Standing>& sta
     const Answer answer{config_.info, config_.newestVersion, standing->rank, config_.giftUrl,
                         publicBase_ + "/leaderboard?me=" + standing->token};
     res.setContent(answerJson(answer), "application/json; charset=utf-8");
+    return res;
+}
+
+bool HscoreServer::overRate(RateLimiter& limiter, std::string_view key, http::Response& res) {
+    if (limiter.allow(key)) return false;
+    const bool address = &limiter == &perAddress_;
+    metrics_.refusal(address ? "rate_per_address" : "rate_per_device");
+    refuse(res, address ? "Too many submissions from your network, please wait a minute."
+                        : "Too many submissions from this device, please wait a minute.");
+    return true;
+}
+
+http::Response HscoreServer::submitReplay(const http::Request& req) {
+    http::Response res;
+    if (overRate(perAddress_, req.peer, res)) return res;
+    if (!proofs_) {
+        // An older game's server: the game sends its submission anyway.
+        text(res, 404, "Replays are not verified here.\n");
+        return res;
+    }
+    if (req.bodyTooLarge) {
+        metrics_.refusal("too_large");
+        refuse(res, "Replay too large.");
+        return res;
+    }
+    const auto parsed = parseReplaySubmission(req.body, config_.gameIds);
+    if (const auto* refusal = std::get_if<Refusal>(&parsed)) {
+        metrics_.refusal("invalid_replay");
+        refuse(res, refusal->message);
+        return res;
+    }
+    const auto& replay = std::get<ReplaySubmission>(parsed);
+    if (overRate(perDevice_, replay.deviceId, res)) return res;
+    const Proofs::Reply reply = proofs_->offer(replay);
+    res.status = reply.status;
+    if (reply.status == 200) {
+        res.setContent(reply.body, "application/json; charset=utf-8");
+    } else {
+        res.setContent(reply.body, "text/plain; charset=utf-8");
+        if (reply.status == 503) res.setHeader("Retry-After", "5");
+    }
     return res;
 }
 
@@ -240,10 +331,179 @@ http::Response HscoreServer::leaderboard(const http::Request& req) {
         if (board.own) input.me = *board.own;
     }
     input.top = std::move(board.top);
+    // The rows around the player's when below the top: ranks from the
+    // store's own order, read as far down as the neighbourhood reaches.
+    constexpr std::int64_t kAround = 2;
+    if (input.own == PageInput::Own::found && input.me.rank > kTopRows && input.me.rank <= kMaxNeighbourRank) {
+        if (auto down = store_->top(static_cast<int>(input.me.rank + kAround))) {
+            for (Standing& s : *down) {
+                if (s.rank >= input.me.rank - kAround) input.neighbours.push_back(std::move(s));
+            }
+        }
+    }
+    if (proofs_) {
+        input.marks = true;
+        std::vector<std::string> tokens;
+        for (const Standing& s : input.top) tokens.push_back(s.token);
+        for (const Standing& s : input.neighbours) tokens.push_back(s.token);
+        if (input.own == PageInput::Own::found) tokens.push_back(input.me.token);
+        input.verified = proofs_->verifiedBests(tokens);
+        for (const auto& [title, period] :
+             {std::pair<std::string, std::string>{"Today", proofs_->today()}, {"This week", proofs_->thisWeek()}}) {
+            PageInput::PeriodBoard periodBoard{title, period, {}, {}};
+            if (auto rows = proofs_->ledger().top(period, kPeriodRows)) periodBoard.top = std::move(*rows);
+            if (input.own == PageInput::Own::found) {
+                if (auto rows = proofs_->ledger().around(period, input.me.token, static_cast<int>(kAround))) {
+                    periodBoard.mine = std::move(*rows);
+                }
+            }
+            input.periods.push_back(std::move(periodBoard));
+        }
+    }
     // The page loads nothing from anywhere and runs no script.
     res.setHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     res.setHeader("Referrer-Policy", "no-referrer");
     res.setContent(renderLeaderboard(input), "text/html; charset=utf-8");
+    return res;
+}
+
+http::Response HscoreServer::board(const http::Request& req) {
+    http::Response res;
+    // The archive: the names of the days' or weeks' boards, newest first.
+    if (req.hasParam("archive")) {
+        const std::string kind = req.param("archive");
+        if (!proofs_ || (kind != "day" && kind != "week")) {
+            text(res, proofs_ ? 400 : 404, proofs_ ? "Expected archive=day|week.\n" : "No archive here.\n");
+            return res;
+        }
+        const auto names = proofs_->ledger().periods(kind, kMaxArchiveNames);
+        if (!names) {
+            text(res, 503, "The leaderboard is not available right now.\n");
+            return res;
+        }
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+        w.StartObject();
+        w.Key("archive");
+        w.StartArray();
+        for (const std::string& name : *names) w.String(name.c_str());
+        w.EndArray();
+        w.EndObject();
+        res.setContent(std::string(buffer.GetString(), buffer.GetSize()) + "\n", "application/json; charset=utf-8");
+        return res;
+    }
+    const std::string period = req.hasParam("period") ? req.param("period") : "all";
+    int limit = 10;
+    int around = 0;
+    const auto number = [&req](const char* name, int fallback, int high) -> std::optional<int> {
+        if (!req.hasParam(name)) return fallback;
+        const std::string text = req.param(name);
+        int value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc{} || end != text.data() + text.size() || value < 0 || value > high)
+            return std::nullopt;
+        return value;
+    };
+    const auto top = number("top", 10, kMaxQueryRows);
+    const auto aroundParam = number("around", 0, 25);
+    const std::string me = req.hasParam("me") ? req.param("me") : std::string();
+    if (!top || !aroundParam || (!me.empty() && !isWellFormedToken(me))) {
+        text(res, 400,
+             "Expected period=all|today|week|day:YYYY-MM-DD|week:YYYY-Www, top=0..100, around=0..25, "
+             "me=TOKEN.\n");
+        return res;
+    }
+    limit = *top;
+    around = *aroundParam;
+    struct Row {
+        std::string token;
+        std::int32_t best;
+        std::int64_t rank;
+        bool verified;
+    };
+    std::vector<Row> rows;
+    std::vector<Row> mine;
+    std::string name = period;
+    if (period == "all") {
+        auto best = store_->top(limit);
+        if (!best) {
+            text(res, 503, "The leaderboard is not available right now.\n");
+            return res;
+        }
+        std::vector<Standing> near;
+        if (!me.empty() && around > 0) {
+            const Lookup lookup = store_->find(me);
+            if (lookup.standing && lookup.standing->rank <= kMaxNeighbourRank) {
+                if (auto down = store_->top(static_cast<int>(lookup.standing->rank + around))) {
+                    for (Standing& s : *down) {
+                        if (s.rank >= lookup.standing->rank - around) near.push_back(std::move(s));
+                    }
+                }
+            } else if (lookup.standing) {
+                near.push_back(*lookup.standing);
+            }
+        }
+        std::vector<std::string> tokens;
+        for (const Standing& s : *best) tokens.push_back(s.token);
+        for (const Standing& s : near) tokens.push_back(s.token);
+        const auto verified = proofs_ ? proofs_->verifiedBests(tokens) : std::map<std::string, std::int32_t>{};
+        const auto isVerified = [&verified](const Standing& s) {
+            const auto it = verified.find(s.token);
+            return it != verified.end() && it->second == s.best;
+        };
+        for (const Standing& s : *best) rows.push_back({s.token, s.best, s.rank, isVerified(s)});
+        for (const Standing& s : near) mine.push_back({s.token, s.best, s.rank, isVerified(s)});
+    } else {
+        if (!proofs_) {
+            text(res, 404, "This server keeps no daily or weekly boards.\n");
+            return res;
+        }
+        if (period == "today") name = proofs_->today();
+        else if (period == "week") name = proofs_->thisWeek();
+        if (!verify::isPeriodName(name)) {
+            text(res, 400, "Expected period=all|today|week|day:YYYY-MM-DD|week:YYYY-Www.\n");
+            return res;
+        }
+        auto best = proofs_->ledger().top(name, limit);
+        auto near = !me.empty() && around > 0 ? proofs_->ledger().around(name, me, around)
+                                              : std::optional<std::vector<verify::PeriodEntry>>(std::in_place);
+        if (!best || !near) {
+            text(res, 503, "The leaderboard is not available right now.\n");
+            return res;
+        }
+        for (const auto& e : *best) rows.push_back({e.token, e.best, e.rank, e.verified});
+        for (const auto& e : *near) mine.push_back({e.token, e.best, e.rank, e.verified});
+    }
+    // Names only: a token is the key of a player's own page.
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    const auto write = [&w, &me](const std::vector<Row>& list) {
+        w.StartArray();
+        for (const Row& r : list) {
+            w.StartObject();
+            w.Key("rank");
+            w.Int64(r.rank);
+            w.Key("name");
+            w.String(friendlyName(r.token).c_str());
+            w.Key("best");
+            w.Int(r.best);
+            w.Key("verified");
+            w.Bool(r.verified);
+            w.Key("me");
+            w.Bool(!me.empty() && r.token == me);
+            w.EndObject();
+        }
+        w.EndArray();
+    };
+    w.StartObject();
+    w.Key("period");
+    w.String(name.c_str());
+    w.Key("top");
+    write(rows);
+    w.Key("around");
+    write(mine);
+    w.EndObject();
+    res.setContent(std::string(buffer.GetString(), buffer.GetSize()) + "\n", "application/json; charset=utf-8");
     return res;
 }
 
@@ -257,7 +517,8 @@ http::Response HscoreServer::health() {
 http::Response HscoreServer::metrics() {
     http::Response res;
     const auto size = store_->boardSize();
-    res.setContent(metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0, store_->catchUpCounts()),
+    res.setContent(metrics_.render(size ? *size : -1, http_ ? http_->openConnections() : 0,
+                                   proofs_ ? proofs_->waiting() : -1, store_->catchUpCounts()),
                    "text/plain; version=0.0.4; charset=utf-8");
     return res;
 }

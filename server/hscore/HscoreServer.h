@@ -4,6 +4,7 @@
 
 #include "server/hscore/Config.h"
 #include "server/hscore/Metrics.h"
+#include "server/hscore/Proofs.h"
 #include "server/hscore/RateLimiter.h"
 #include "server/hscore/ScoreStore.h"
 #include "server/hscore/Submission.h"
@@ -29,9 +30,11 @@ class HscoreServer {
 public:
     // Binds config.host:config.port (port 0: a free one) and starts serving
     // with store; null, with one line on stderr, when the address cannot be
-    // bound.
-    [[nodiscard]] static std::unique_ptr<HscoreServer> start(const Config& config,
-                                                             std::unique_ptr<ScoreStore> store);
+    // bound. Replays are verified when config.verifyMode is not off and a
+    // ledger is given (see Proofs.h); clock gives the boards' days.
+    [[nodiscard]] static std::unique_ptr<HscoreServer> start(const Config& config, std::unique_ptr<ScoreStore> store,
+                                                             std::unique_ptr<verify::ReplayLedger> ledger = nullptr,
+                                                             Proofs::Clock clock = {});
 
     // Stops serving if still running.
     ~HscoreServer();
@@ -62,6 +65,11 @@ private:
     // refusal in res.
     [[nodiscard]] std::optional<Submission> admit(const http::Request& req, http::Response& res);
     [[nodiscard]] http::Response answerSubmission(const std::optional<Standing>& standing);
+    [[nodiscard]] http::Response submitReplay(const http::Request& req);
+    // Counts a submission (or a replay) against limiter under key; true,
+    // with res the refusal, when it is over the limit.
+    [[nodiscard]] bool overRate(RateLimiter& limiter, std::string_view key, http::Response& res);
+    [[nodiscard]] http::Response board(const http::Request& req);
     [[nodiscard]] http::Response leaderboard(const http::Request& req);
     [[nodiscard]] http::Response health();
     [[nodiscard]] http::Response metrics();
@@ -69,6 +77,7 @@ private:
     Config config_;
     std::unique_ptr<ScoreStore> store_;
     Metrics metrics_;
+    std::unique_ptr<Proofs> proofs_; // null when replays are not verified
     RateLimiter perAddress_;
     RateLimiter perDevice_;
     std::unique_ptr<http::HttpServer> http_;

@@ -23,12 +23,36 @@ void Metrics::request(std::string_view route, int status, double seconds) {
     h.sum += seconds;
 }
 
+void Metrics::VerifyHistogram::add(double seconds) {
+    for (size_t i = 0; i < kVerifyBuckets.size(); ++i) {
+        if (seconds <= kVerifyBuckets[i]) ++counts[i];
+    }
+    ++count;
+    sum += seconds;
+}
+
+void Metrics::VerifyHistogram::render(std::string& out, const std::string& name) const {
+    for (size_t i = 0; i < kVerifyBuckets.size(); ++i) {
+        out += name + "_bucket{le=\"" + number(kVerifyBuckets[i]) + "\"} " + std::to_string(counts[i]) + "\n";
+    }
+    out += name + "_bucket{le=\"+Inf\"} " + std::to_string(count) + "\n";
+    out += name + "_sum " + number(sum) + "\n";
+    out += name + "_count " + std::to_string(count) + "\n";
+}
+
+void Metrics::verification(std::string_view verdict, double verifySeconds, double queueSeconds) {
+    std::lock_guard lock(mutex_);
+    ++verdicts_[std::string(verdict)];
+    verifyTime_.add(verifySeconds);
+    queueWait_.add(queueSeconds);
+}
+
 void Metrics::refusal(std::string_view reason) {
     std::lock_guard lock(mutex_);
     ++refusals_[std::string(reason)];
 }
 
-std::string Metrics::render(std::int64_t boardSize, std::int64_t openConnections,
+std::string Metrics::render(std::int64_t boardSize, std::int64_t openConnections, std::int64_t verifyQueued,
                             std::optional<CatchUpCounts> catchUp) const {
     std::lock_guard lock(mutex_);
     std::string out;
@@ -55,6 +79,23 @@ std::string Metrics::render(std::int64_t boardSize, std::int64_t openConnections
            "# TYPE mirrapel_hscore_refusals_total counter\n";
     for (const auto& [reason, n] : refusals_) {
         out += "mirrapel_hscore_refusals_total{reason=\"" + reason + "\"} " + std::to_string(n) + "\n";
+    }
+    out += "# HELP mirrapel_hscore_verifications_total Replays judged, by verdict.\n"
+           "# TYPE mirrapel_hscore_verifications_total counter\n";
+    for (const auto& [verdict, n] : verdicts_) {
+        out += "mirrapel_hscore_verifications_total{verdict=\"" + verdict + "\"} " + std::to_string(n) + "\n";
+    }
+    out += "# HELP mirrapel_hscore_verification_seconds Wall time of a verifier process.\n"
+           "# TYPE mirrapel_hscore_verification_seconds histogram\n";
+    verifyTime_.render(out, "mirrapel_hscore_verification_seconds");
+    out += "# HELP mirrapel_hscore_verification_queue_seconds Time a replay waited for a verifier.\n"
+           "# TYPE mirrapel_hscore_verification_queue_seconds histogram\n";
+    queueWait_.render(out, "mirrapel_hscore_verification_queue_seconds");
+    if (verifyQueued >= 0) {
+        out += "# HELP mirrapel_hscore_verification_queued Replays waiting for a verifier now.\n"
+               "# TYPE mirrapel_hscore_verification_queued gauge\n"
+               "mirrapel_hscore_verification_queued " +
+               std::to_string(verifyQueued) + "\n";
     }
     out += "# HELP mirrapel_hscore_board_devices Devices on the board.\n"
            "# TYPE mirrapel_hscore_board_devices gauge\n";

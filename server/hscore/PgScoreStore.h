@@ -8,6 +8,7 @@
 // and no writer ever waits on a shared counter row.
 
 #include "server/hscore/RankIndex.h"
+#include "server/hscore/PlayerToken.h"
 #include "server/hscore/ScoreStore.h"
 
 #include <atomic>
@@ -45,6 +46,9 @@ public:
     [[nodiscard]] Removal remove(std::string_view token) override;
     [[nodiscard]] std::optional<std::int64_t> boardSize() override;
     [[nodiscard]] std::optional<CatchUpCounts> catchUpCounts() const override;
+    [[nodiscard]] std::string tokenOf(std::string_view deviceId) const override {
+        return deviceToken(key_, deviceId);
+    }
 
     // A thousand rows a transaction.
     [[nodiscard]] bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) override;

@@ -104,6 +104,9 @@ public:
         return true;
     }
 
+    // The token a device has (or will have) on the board.
+    [[nodiscard]] virtual std::string tokenOf(std::string_view deviceId) const = 0;
+
     // The number of devices on the board; nullopt when the store failed.
     // Also what a health check asks: it needs the database to answer.
     [[nodiscard]] virtual std::optional<std::int64_t> boardSize() = 0;

@@ -6,6 +6,7 @@
 // commit.
 
 #include "server/hscore/RankIndex.h"
+#include "server/hscore/PlayerToken.h"
 #include "server/hscore/ScoreStore.h"
 
 #include <atomic>
@@ -42,6 +43,9 @@ public:
     // Ten thousand a transaction.
     [[nodiscard]] bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) override;
     [[nodiscard]] std::optional<std::int64_t> boardSize() override;
+    [[nodiscard]] std::string tokenOf(std::string_view deviceId) const override {
+        return deviceToken(key_, deviceId);
+    }
 
 private:
     struct Statements;

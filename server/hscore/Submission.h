@@ -21,6 +21,20 @@ struct Submission {
     std::int32_t score;   // the device's best score, 0 to INT32_MAX
 };
 
+// A replay file larger than this is refused unread: the replay format's
+// aim is about a kilobyte a level.
+inline constexpr std::size_t kMaxReplayBytes = 256 * 1024;
+// Its request: base64url of the replay plus the three other members.
+inline constexpr std::size_t kMaxReplayBodyBytes = (kMaxReplayBytes + 2) / 3 * 4 + 4096;
+
+// The replay of the game that reached a score, sent before the submission
+// of that score (POST /hscore4/replay).
+struct ReplaySubmission {
+    std::string deviceId;
+    std::int32_t score = 0;
+    std::string replay; // the replay file's bytes
+};
+
 // Why a submission was refused: a short text the game shows the player.
 struct Refusal {
     std::string message;
@@ -37,5 +51,14 @@ struct Refusal {
 // (Gr must be 1, Dt 0 and P empty: the protocol defines no other values).
 [[nodiscard]] std::variant<Submission, Refusal> parseSubmission(std::string_view body,
                                                                 const std::vector<std::string>& acceptedGames);
+
+// base64url without padding (RFC 4648, section 5), as Rp carries a replay.
+[[nodiscard]] std::string encodeBase64Url(std::string_view bytes);
+
+// Decodes and checks a body "Di=..&Gi=..&S=..&Rp=<base64url>": Di, Gi and
+// S as in a submission, Rp the replay file in base64url (RFC 4648 section
+// 5, padding optional), at most kMaxReplayBytes decoded.
+[[nodiscard]] std::variant<ReplaySubmission, Refusal>
+parseReplaySubmission(std::string_view body, const std::vector<std::string>& acceptedGames);
 
 } // namespace hscore

@@ -16,13 +16,19 @@
 - kill: writers keep submitting while servers are killed with SIGKILL (and
   PostgreSQL is stopped the hard way); afterwards every acknowledged best is
   in the store.
+- verified boards: shuffled submissions with replays (verified, refused,
+  none) through SQLite and through four servers sharing PostgreSQL give the
+  same all-time, day and week boards with the same verified marks; a server
+  killed while verifying loses no replay: another one verifies it.
 
 Usage: hscore_stores.py WORK_DIR (MIRRAPEL_HSCORE names the server program).
 A private PostgreSQL cluster is made in WORK_DIR, reached by a socket there,
 and stopped at the end.
 """
 
+import base64
 import http.client
+import json
 import os
 import random
 import re
@@ -33,6 +39,8 @@ import threading
 import time
 
 HSCORE = os.environ["MIRRAPEL_HSCORE"]
+# A verifier that answers what the replay's bytes say (tests/server/verifier).
+VERIFIER = os.environ.get("MIRRAPEL_HOSTILE_VERIFIER", "")
 GAME = "4719053826143970"
 WORK = os.path.abspath(sys.argv[1])
 
@@ -106,6 +114,123 @@ def submit(port, device, score, timeout=10):
     return 200, rank, token
 
 
+def get(port, path):
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    conn.request("GET", path)
+    res = conn.getresponse()
+    text = res.read().decode()
+    conn.close()
+    return res.status, text
+
+
+def send_replay(port, device, score, replay):
+    """The status and body of one replay request."""
+    encoded = base64.urlsafe_b64encode(replay.encode()).decode().rstrip("=")
+    body = "Di=%s&Gi=%s&S=%d&Rp=%s" % (device, GAME, score, encoded)
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    conn.request("POST", "/hscore4/replay", body, {"Content-Type": "application/x-www-form-urlencoded"})
+    res = conn.getresponse()
+    text = res.read().decode()
+    conn.close()
+    return res.status, text
+
+
+def waiting(port):
+    text = get(port, "/metrics")[1]
+    match = re.search(r"^mirrapel_hscore_verification_queued (\d+)$", text, re.M)
+    return int(match.group(1)) if match else None
+
+
+def wait_verified(servers, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if all(waiting(s.port) == 0 for s in servers):
+            return
+        time.sleep(0.1)
+    fail("replays still waiting after %d s: %s" % (seconds, [waiting(s.port) for s in servers]))
+
+
+def boards(port):
+    """Each board as (rank, best, verified) rows, and the names apart."""
+    out = {}
+    for period in ("all", "today", "week"):
+        status, text = get(port, "/board?period=%s&top=100" % period)
+        if status != 200:
+            fail("/board?period=%s answered %d" % (period, status))
+        doc = json.loads(text)
+        out[period] = [(r["rank"], r["best"], r["verified"]) for r in doc["top"]]
+        out[period + " names"] = [r["name"] for r in doc["top"]]
+    return out
+
+
+def verified_boards(cluster):
+    rng = random.Random(29)
+    devices = ["%032x" % rng.getrandbits(128) for _ in range(60)]
+    kinds = {d: rng.choice(["honest", "honest", "inflated", "none"]) for d in devices}
+    plan = [(rng.choice(devices), rng.randrange(0, 60)) for _ in range(400)]
+    rng.shuffle(plan)
+    extra = ["--verify", "mark", "--verifier", VERIFIER, "--verify-precheck", "off", "--verify-workers", "2",
+             "--verify-timeout", "2"]
+    cluster.create("verified")
+    setups = {
+        "sqlite": [Server("sqlite-verified", ["--data", os.path.join(WORK, "sqlite-verified")], extra)],
+        "pg4": [Server("pg-verified-%d" % i, ["--store", cluster.uri("verified")], extra) for i in range(4)],
+    }
+    result = {}
+    for name, servers in setups.items():
+        best = {}
+        for i, (device, score) in enumerate(plan):
+            port = servers[i % len(servers)].port
+            if score > best.get(device, -1) and kinds[device] != "none":
+                reached = score if kinds[device] == "honest" else score // 2
+                replay = 'answer {"score":%d,"device":"%s"} 0\n' % (reached, device)
+                status, text = send_replay(port, device, score, replay)
+                if status != 200:
+                    fail("%s: replay %d answered %d %s" % (name, i, status, text))
+            if submit(port, device, score)[0] != 200:
+                fail("%s: submission %d refused" % (name, i))
+            best[device] = max(best.get(device, -1), score)
+        wait_verified(servers, 60)
+        seen = [boards(s.port) for s in servers]
+        if any(b != seen[0] for b in seen):
+            fail("%s: the servers show different boards" % name)
+        result[name] = seen[0]
+    for period in ("all", "today", "week"):
+        if result["sqlite"][period] != result["pg4"][period]:
+            diff = [(a, b) for a, b in zip(result["sqlite"][period], result["pg4"][period]) if a != b]
+            fail("the %s boards differ (SQLite, PostgreSQL): %s" % (period, diff[:5] or
+                 (len(result["sqlite"][period]), len(result["pg4"][period]))))
+    marked = sum(1 for row in result["sqlite"]["all"] if row[2])
+    honest = sum(1 for d in set(d for d, _ in plan) if kinds[d] == "honest")
+    if marked != honest:
+        fail("%d verified marks on the all-time board, %d honest devices" % (marked, honest))
+    print("verified boards: %d submissions with replays; SQLite and four PostgreSQL servers show the same "
+          "all-time, day and week boards, %d verified" % (len(plan), marked), flush=True)
+
+    # A server killed mid-verification: its claimed replays go to the other
+    # once their claims run out (the verify timeout plus 10 s).
+    a, b = setups["pg4"][0], setups["pg4"][1]
+    for k in range(4):
+        device = "%032x" % (k + 1)
+        replay = 'slow 1500 {"score":%d,"device":"%s"} 0\n' % (100 + k, device)
+        if send_replay(a.port, device, 100 + k, replay)[0] != 200:
+            fail("kill while verifying: replay refused")
+        submit(a.port, device, 100 + k)
+    time.sleep(0.5)
+    a.kill()
+    wait_verified([b], 40)
+    status, text = get(b.port, "/board?period=all&top=100")
+    rows = json.loads(text)["top"]
+    slow = [r for r in rows if r["best"] in (100, 101, 102, 103)]
+    if len(slow) != 4 or not all(r["verified"] for r in slow):
+        fail("kill while verifying: %s" % slow)
+    print("kill while verifying: the four replays a killed server held were verified by another", flush=True)
+    for servers in setups.values():
+        for s in servers:
+            if s.proc.poll() is None:
+                s.stop()
+
+
 def sqlite_bests(folder):
     out = subprocess.run(["sqlite3", os.path.join(folder, "hscore.db"), "SELECT token, best FROM scores"],
                          stdout=subprocess.PIPE, text=True, check=True)
@@ -174,6 +299,8 @@ def differential(cluster):
         conn = http.client.HTTPConnection("127.0.0.1", servers[-1].port, timeout=10)
         conn.request("GET", "/leaderboard")
         html = conn.getresponse().read().decode()
+        # The all-time board: the table before the day's.
+        html = html.split('<h2 id="day"')[0]
         pages[name] = re.findall(r'data-rank="(\d+)".*?class="score">(\d+)<', html)
     if len(pages["sqlite"]) != 50 or pages["pg1"] != pages["sqlite"] or pages["pg4"] != pages["sqlite"]:
         fail("the pages' top rows differ: %s" % {k: v[:5] for k, v in pages.items()})
@@ -403,6 +530,10 @@ def main():
     try:
         differential(cluster)
         stray_transaction(cluster)
+        if VERIFIER:
+            verified_boards(cluster)
+        else:
+            print("verified boards: SKIPPED, no MIRRAPEL_HOSTILE_VERIFIER", flush=True)
 
         folder = os.path.join(WORK, "sqlite-kill")
         kill_rounds("sqlite", [Server("sqlite-kill", ["--data", folder])], lambda: sqlite_bests(folder))

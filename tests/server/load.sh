@@ -20,6 +20,9 @@
 # server, no HTTP. Prints each server's resident memory after the run.
 # STRAY=1 (PostgreSQL): a transaction holding an id stays open in another
 # database of the cluster for the whole run, as any client's might.
+# VERIFY: the servers' --verify mode, off by default so that the figures are
+# the plain submission path's (with verification on, a submission also reads
+# its prior best and enters the day and week boards, on a worker).
 set -euo pipefail
 
 build=${1:-build}
@@ -32,6 +35,7 @@ processes=${PROCESSES:-1}
 workload=${WORKLOAD:-}
 board=${BOARD:-0}
 direct=${DIRECT:-0}
+verify=${VERIFY:-off}
 [[ -n $workload && $board -le 0 ]] && { echo "load.sh: WORKLOAD needs BOARD" >&2; exit 2; }
 [[ -n $workload ]] && prefill=$board
 here=$(cd "$(dirname "$0")" && pwd)
@@ -92,7 +96,7 @@ fi
 
 ports=()
 for i in $(seq "$processes"); do
-  "$server" --listen 127.0.0.1:0 "${store_args[@]}" --quiet --rate-per-address 0 --rate-per-device 0 \
+  "$server" --listen 127.0.0.1:0 "${store_args[@]}" --quiet --rate-per-address 0 --rate-per-device 0 --verify "$verify" \
     >"$work/out$i" 2>"$work/err$i" &
   pids+=($!)
   port=""

@@ -102,7 +102,8 @@ TEST(LeaderboardPage, TextsAreEscapedAndNoIdentifierIsShown) {
     EXPECT_EQ(res->get_header_value("Content-Security-Policy"), "default-src 'none'; style-src 'unsafe-inline'");
 }
 
-TEST(LeaderboardPage, AnOwnRowBelowTheTopComesAfterIt) {
+// Below the top, the player's row comes with the two above and below it.
+TEST(LeaderboardPage, AnOwnRowBelowTheTopComesAfterItWithItsNeighbours) {
     RunningServer server;
     ASSERT_TRUE(server.ok());
     std::vector<std::string> tokens;
@@ -115,8 +116,9 @@ TEST(LeaderboardPage, AnOwnRowBelowTheTopComesAfterIt) {
         bool gap;
     };
     const std::vector<Case> cases = {
-        {kTopRows + 4, {kTopRows - 1, kTopRows, kTopRows + 5}, true},
-        {kTopRows, {kTopRows - 1, kTopRows, kTopRows + 1}, false},
+        {kTopRows + 4, {kTopRows + 3, kTopRows + 4, kTopRows + 5}, true},
+        {kTopRows + 2, {kTopRows + 3, kTopRows + 4, kTopRows + 5}, false},
+        {kTopRows, {kTopRows + 1, kTopRows + 2, kTopRows + 3}, false},
         {kTopRows - 1, {kTopRows - 2, kTopRows - 1, kTopRows}, false},
         {0, {kTopRows - 2, kTopRows - 1, kTopRows}, false},
     };

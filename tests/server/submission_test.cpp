@@ -2,6 +2,7 @@
 
 #include "server/hscore/FormBody.h"
 #include "server/hscore/Submission.h"
+#include "services/HighscoreExchange.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,50 @@ TEST(ParseSubmission, RefusesEveryBadMemberWithAShortMessage) {
         const auto* r = std::get_if<Refusal>(&parsed);
         ASSERT_NE(r, nullptr) << c.body.substr(0, 120);
         EXPECT_EQ(r->message, c.message) << c.body.substr(0, 120);
+    }
+}
+
+// The game's replay request, as the game builds it, and what the server
+// refuses of it.
+TEST(ReplaySubmission, ReadsTheGamesRequestAndRefusesTheRest) {
+    // Every byte value, and lengths that end on each of base64's remainders.
+    for (std::size_t length : {1u, 2u, 3u, 4u, 255u, 256u}) {
+        std::vector<std::uint8_t> replay(length);
+        for (std::size_t i = 0; i < length; ++i) replay[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        const auto parsed = parseReplaySubmission(highscore::replayBody("dev-1", kGames[0], 4321, replay), kGames);
+        ASSERT_TRUE(std::holds_alternative<ReplaySubmission>(parsed)) << std::get<Refusal>(parsed).message;
+        const auto& r = std::get<ReplaySubmission>(parsed);
+        EXPECT_EQ(r.deviceId, "dev-1");
+        EXPECT_EQ(r.score, 4321);
+        EXPECT_EQ(r.replay, std::string(replay.begin(), replay.end())) << length;
+    }
+    const std::string big(kMaxReplayBytes / 3 * 4 + 8, 'A');
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"Di=d&Gi=4719053826143970&S=1&Rp=QUJD%3D", ""}, // padding allowed
+        {"Di=d&Gi=4719053826143970&S=1&Rp=QUJD+", "Malformed replay."},
+        {"Di=d&Gi=4719053826143970&S=1&Rp=Q", "Malformed replay."},
+        {"Di=d&Gi=4719053826143970&S=1&Rp=", "Malformed replay."},
+        {"Di=d&Gi=4719053826143970&S=1&Rp=QU/D", "Malformed replay."},
+        {"Di=d&Gi=4719053826143970&S=1&Rp=" + big, "Replay too large."},
+        {"Di=d&Gi=4719053826143970&S=1", "Missing member Rp."},
+        {"Di=d&Gi=4719053826143970&S=1&Rp=QUJD&Rp=QUJD", "Repeated member Rp."},
+        {"Di=d&Gi=4719053826143970&S=1&Rp=QUJD&Gv=25", "Unknown member in submission."},
+        {"Di=d d&Gi=4719053826143970&S=1&Rp=QUJD", "Invalid device id."},
+        {"Di=d&Gi=9&S=1&Rp=QUJD", "Unknown game."},
+        {"Di=d&Gi=4719053826143970&S=-1&Rp=QUJD", "Score is out of range."},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseReplaySubmission(c.body, kGames);
+        if (c.message.empty()) {
+            EXPECT_TRUE(std::holds_alternative<ReplaySubmission>(parsed)) << c.body;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<Refusal>(parsed)) << c.body.substr(0, 80);
+            EXPECT_EQ(std::get<Refusal>(parsed).message, c.message) << c.body.substr(0, 80);
+        }
     }
 }
 

@@ -3,7 +3,10 @@
 // nothing wider than the screen, no device identifier anywhere.
 //
 //   node check_leaderboard.mjs CHROMIUM URL EXPECT_JSON [SHOT_DIR]
-// EXPECT_JSON: {"ranks": [1, 2, ...], "me": 5, "forbidden": ["id", ...]}
+// EXPECT_JSON: {"ranks": [1, 2, ...], "me": 5, "forbidden": ["id", ...],
+//               "boards": ["all", "day", "week"], "periodRanks": [1, ...], "verified": [1, 7]}
+// With "boards", each board (the table after the heading of that id) is
+// checked alike and must mark the ranks in "verified" as verified.
 
 import { chromium } from 'playwright-core';
 
@@ -28,34 +31,47 @@ try {
     const response = await page.goto(url, { waitUntil: 'load' });
     check(response && response.status() === 200, `${view.name}: status ${response && response.status()}`);
 
-    const rows = await page.$$eval('tbody tr[data-rank]', (trs) => trs.map((tr) => ({
-      rank: Number(tr.dataset.rank),
-      shownRank: tr.querySelector('.rank').innerText.trim(),
-      name: tr.querySelector('.name').innerText.trim(),
-      score: Number(tr.querySelector('.score').innerText.trim()),
-      me: tr.classList.contains('me'),
-      background: getComputedStyle(tr).backgroundColor,
-      weight: getComputedStyle(tr).fontWeight,
-      visible: tr.getBoundingClientRect().width > 0,
-    })));
-    const ranks = rows.map((r) => r.rank);
-    check(JSON.stringify(ranks) === JSON.stringify(expected.ranks),
-      `${view.name}: ranks ${JSON.stringify(ranks)}, expected ${JSON.stringify(expected.ranks)}`);
-    check(rows.every((r) => r.shownRank === String(r.rank) && r.visible), `${view.name}: a rank is not shown`);
-    check(rows.every((r, i) => i === 0 || rows[i - 1].score >= r.score), `${view.name}: scores out of order`);
-    check(rows.every((r) => /^[A-Z][a-z]+ [A-Z][a-z]+ [0-9A-F]{2}( \(you\))?$/.test(r.name)),
-      `${view.name}: unexpected names ${rows.map((r) => r.name).join(', ')}`);
+    for (const board of expected.boards || [null]) {
+      const where = board ? `${view.name} ${board}` : view.name;
+      const selector = board ? `h2#${board} + table tbody tr[data-rank]` : 'tbody tr[data-rank]';
+      const rows = await page.$$eval(selector, (trs) => trs.map((tr) => ({
+        rank: Number(tr.dataset.rank),
+        shownRank: tr.querySelector('.rank').innerText.trim(),
+        name: tr.querySelector('.name').innerText.trim(),
+        score: parseInt(tr.querySelector('.score').innerText.trim(), 10),
+        verified: tr.querySelector('.score .ok') !== null && tr.querySelector('.score .ok').getBoundingClientRect().width > 0,
+        me: tr.classList.contains('me'),
+        background: getComputedStyle(tr).backgroundColor,
+        weight: getComputedStyle(tr).fontWeight,
+        visible: tr.getBoundingClientRect().width > 0,
+      })));
+      const ranks = rows.map((r) => r.rank);
+      const wanted = board && board !== 'all' && expected.periodRanks ? expected.periodRanks : expected.ranks;
+      check(JSON.stringify(ranks) === JSON.stringify(wanted),
+        `${where}: ranks ${JSON.stringify(ranks)}, expected ${JSON.stringify(wanted)}`);
+      check(rows.every((r) => r.shownRank === String(r.rank) && r.visible), `${where}: a rank is not shown`);
+      check(rows.every((r, i) => i === 0 || rows[i - 1].score >= r.score), `${where}: scores out of order`);
+      check(rows.every((r) => /^[A-Z][a-z]+ [A-Z][a-z]+ [0-9A-F]{2}( \(you\))?$/.test(r.name)),
+        `${where}: unexpected names ${rows.map((r) => r.name).join(', ')}`);
 
-    const mine = rows.filter((r) => r.me);
-    check(mine.length === 1 && mine[0].rank === expected.me,
-      `${view.name}: own rows ${JSON.stringify(mine.map((r) => r.rank))}, expected [${expected.me}]`);
-    const others = rows.filter((r) => !r.me);
-    if (mine.length === 1) {
-      check(others.every((r) => r.background !== mine[0].background), `${view.name}: own row not highlighted`);
-      check(Number(mine[0].weight) > Math.max(...others.map((r) => Number(r.weight))),
-        `${view.name}: own row not bold`);
-      const summary = await page.locator('.you').innerText();
-      check(summary.includes(`rank ${expected.me}`), `${view.name}: summary says "${summary}"`);
+      const mine = rows.filter((r) => r.me);
+      check(mine.length === 1 && mine[0].rank === expected.me,
+        `${where}: own rows ${JSON.stringify(mine.map((r) => r.rank))}, expected [${expected.me}]`);
+      const others = rows.filter((r) => !r.me);
+      if (mine.length === 1) {
+        check(others.every((r) => r.background !== mine[0].background), `${where}: own row not highlighted`);
+        check(Number(mine[0].weight) > Math.max(...others.map((r) => Number(r.weight))),
+          `${where}: own row not bold`);
+        if (board === null || board === 'all') {
+          const summary = await page.locator('.you').innerText();
+          check(summary.includes(`rank ${expected.me}`), `${where}: summary says "${summary}"`);
+        }
+      }
+      if (expected.verified) {
+        const marked = rows.filter((r) => r.verified).map((r) => r.rank);
+        check(JSON.stringify(marked) === JSON.stringify(expected.verified),
+          `${where}: verified marks on ${JSON.stringify(marked)}, expected ${JSON.stringify(expected.verified)}`);
+      }
     }
 
     const layout = await page.evaluate(() => ({
