@@ -14,7 +14,8 @@ public:
     void willEnterForeground() override;
     /// A level in play is stored as the pause dialog's home button does.
     void willTerminate() override;
-    /// Play pauses, as if the player had pressed pause.
+    /// Play pauses, as if the player had pressed pause (also when a game
+    /// controller goes away: the platform reports it as a focus loss).
     void didLoseFocus() override;
 
     /// The native start entry: logs it and replaces the one application

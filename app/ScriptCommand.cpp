@@ -81,6 +81,15 @@ constexpr NamedKey kKeys[] = {
     {"?", eng::KeyCode::Question},
     {"question", eng::KeyCode::Question},
     {"r", eng::KeyCode::R},
+    {"tab", eng::KeyCode::Tab},
+    {"shift+tab", eng::KeyCode::BackTab},
+};
+
+constexpr NamedKey kPadButtons[] = {
+    {"a", eng::KeyCode::PadA},         {"b", eng::KeyCode::PadB},         {"x", eng::KeyCode::PadX},
+    {"y", eng::KeyCode::PadY},         {"start", eng::KeyCode::PadStart}, {"back", eng::KeyCode::PadBack},
+    {"up", eng::KeyCode::PadUp},       {"down", eng::KeyCode::PadDown},   {"left", eng::KeyCode::PadLeft},
+    {"right", eng::KeyCode::PadRight},
 };
 
 // Commands that take no argument.
@@ -99,6 +108,13 @@ constexpr BareWord kBareWords[] = {
 
 eng::KeyCode keyNamed(std::string_view name) {
     for (const NamedKey& k : kKeys) {
+        if (k.name == name) return k.code;
+    }
+    return eng::KeyCode::None;
+}
+
+eng::KeyCode padButtonNamed(std::string_view name) {
+    for (const NamedKey& k : kPadButtons) {
         if (k.name == name) return k.code;
     }
     return eng::KeyCode::None;
@@ -141,8 +157,22 @@ ParsedLine parseScriptLine(std::string_view line) {
         c.key = keyNamed(w[1]);
         if (c.key == eng::KeyCode::None)
             return error("key does not know '" + std::string(w[1]) +
-                         "' (back, escape, enter, space, left, right, up, down, p, h, f1, ?)");
+                         "' (back, escape, enter, space, left, right, up, down, p, h, f1, ?, r, tab, shift+tab)");
         c.kind = K::Key;
+        return c;
+    }
+    if (name == "pad") {
+        const auto w = splitWords(line, 3);
+        if (w.size() != 2) return error("pad needs one button name");
+        c.kind = K::Pad;
+        if (w[1] == "plug" || w[1] == "unplug") {
+            c.text = std::string(w[1]);
+            return c;
+        }
+        c.key = padButtonNamed(w[1]);
+        if (c.key == eng::KeyCode::None)
+            return error("pad does not know '" + std::string(w[1]) +
+                         "' (a, b, x, y, start, back, up, down, left, right, plug, unplug)");
         return c;
     }
     if (name == "focus") {

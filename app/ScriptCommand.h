@@ -18,6 +18,7 @@ struct ScriptCommand {
         Cell,
         Click,
         Key,
+        Pad,
         Wait,
         Frames,
         Until,
@@ -35,7 +36,7 @@ struct ScriptCommand {
     double seconds = 0;                    ///< wait, until
     long frames = 0;                       ///< frames
     std::string text;                      ///< click frame, shot/dump file
-    eng::KeyCode key = eng::KeyCode::None; ///< key
+    eng::KeyCode key = eng::KeyCode::None; ///< key; pad button (None: plug or unplug, in text)
     std::optional<Condition> condition;    ///< until, expect
 };
 
@@ -52,3 +53,5 @@ ParsedLine parseScriptLine(std::string_view line);
 
 /// The key a `key NAME` line names (None when it names none).
 eng::KeyCode keyNamed(std::string_view name);
+/// The controller button a `pad NAME` line names (None when it names none).
+eng::KeyCode padButtonNamed(std::string_view name);

@@ -8,6 +8,7 @@
 #include "engine/input/Menu.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/Gamepads.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/LinkOpener.h"
 #include "engine/platform/QuitSignals.h"
@@ -147,6 +148,34 @@ ScriptRunner::Outcome ScriptRunner::tap(float x, float y) {
     return frame() ? Outcome::Next : Outcome::GameEnded;
 }
 
+ScriptRunner::Outcome ScriptRunner::pad(const ScriptCommand& c) {
+    if (c.text == "unplug") {
+        if (!eng::virtualpad::unplug()) {
+            fail("pad unplug: no controller is attached");
+            return Outcome::Failed;
+        }
+        return frame() ? Outcome::Next : Outcome::GameEnded;
+    }
+    // A button on a controller not yet attached attaches it first, in a
+    // frame of its own, as a player plugs it in before pressing.
+    if (!eng::virtualpad::isPlugged()) {
+        if (!eng::virtualpad::plug()) {
+            fail("pad: the virtual controller cannot be attached");
+            return Outcome::Failed;
+        }
+        if (!frame()) return Outcome::GameEnded;
+    } else if (c.text == "plug") {
+        fail("pad plug: the controller is attached already");
+        return Outcome::Failed;
+    }
+    if (c.text == "plug") return Outcome::Next;
+    if (!eng::virtualpad::press(c.key)) {
+        fail("pad: the button cannot be pressed");
+        return Outcome::Failed;
+    }
+    return frame() ? Outcome::Next : Outcome::GameEnded;
+}
+
 void ScriptRunner::post(Kind kind, eng::Vec2 at, eng::KeyCode key) { app_.input().post({kind, at, key}); }
 
 ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
@@ -188,6 +217,7 @@ ScriptRunner::Outcome ScriptRunner::execute(const std::string& line) {
         post(Kind::KeyDown, {}, c.key);
         post(Kind::KeyUp, {}, c.key);
         return frame() ? Outcome::Next : Outcome::GameEnded;
+    case K::Pad: return pad(c);
     case K::Wait: return frames(framesFor(c.seconds));
     case K::Frames: return frames(c.frames);
     case K::Until: {

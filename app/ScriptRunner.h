@@ -15,6 +15,8 @@ class Application;
 class MenuItem;
 } // namespace eng
 
+struct ScriptCommand;
+
 class ScriptRunner {
 public:
     explicit ScriptRunner(eng::Application& app) : app_(app) {}
@@ -40,6 +42,7 @@ private:
     bool frame();
     Outcome frames(long count);
     Outcome tap(float x, float y);
+    Outcome pad(const ScriptCommand& c);
     using Kind = eng::InputSeam::Kind;
     /// Every input of a script enters the game through the seam.
     void post(Kind kind, eng::Vec2 at = {}, eng::KeyCode key = eng::KeyCode::None);

@@ -2,7 +2,9 @@
 
 #include "engine/director/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/Gamepads.h"
 #include "engine/platform/LinkOpener.h"
 #include "frontend/MenuDump.h"
 #include "frontend/SceneLoading.h"
@@ -159,6 +161,8 @@ rapidjson::Document buildStateDump(bool consume) {
     doc.AddMember("links", dumpLinks(a), a);
     doc.AddMember("help", host::help::isShown(), a);
     doc.AddMember("help_page", host::help::page(), a);
+    const eng::Application* app = eng::Application::current();
+    doc.AddMember("pad", app && app->gamepads().connected() > 0, a);
 
     const SceneMenu* menu = scene ? SceneMenu::fromScene(scene) : nullptr;
     doc.AddMember("menu", menu ? dumpMenu(*menu, a) : rapidjson::Value(), a);

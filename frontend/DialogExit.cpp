@@ -19,5 +19,6 @@ bool DialogExit::init() {
         ok->setPosition(size.width / 2, 30);
         menu->addItem(ok);
     }
+    ui::makeFocusable(menu, "bt-ok");
     return true;
 }

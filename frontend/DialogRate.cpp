@@ -31,5 +31,6 @@ bool DialogRate::init() {
             menu->addItem(item);
         }
     }
+    ui::makeFocusable(menu, "bt-exit");
     return true;
 }

@@ -56,5 +56,7 @@ bool DialogSetting::init() {
             *row.field = toggle;
         }
     }
+    // No button of its own for Enter: the first Enter shows the focus.
+    ui::makeFocusable(menu);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "frontend/DialogRate.h"
 #include "frontend/DialogSetting.h"
 #include "frontend/SceneMenu.h"
+#include "services/Buttons.h"
 
 #include <string>
 #include <string_view>
@@ -64,5 +65,9 @@ rapidjson::Value dumpMenu(const SceneMenu& menu, rapidjson::Document::AllocatorT
     rapidjson::Value enabled;
     if (menu.buttonMenu) enabled.SetBool(menu.buttonMenu->isEnabled());
     out.AddMember("buttons_enabled", enabled, allocator);
+
+    rapidjson::Value focus;
+    if (const std::string name = ui::focusedFrame(menu.keyMenu()); !name.empty()) focus = text(name, allocator);
+    out.AddMember("focus", focus, allocator);
     return out;
 }

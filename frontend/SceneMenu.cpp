@@ -223,6 +223,7 @@ void SceneMenu::createButtons() {
             })));
         }
     }
+    ui::makeFocusable(buttonMenu, "bt-play");
 }
 
 void SceneMenu::onEnter() {
@@ -231,6 +232,7 @@ void SceneMenu::onEnter() {
     listening_ = true;
     registerTouchListener();
     eng::KeyListener keys;
+    keys.onPressed = [this](eng::KeyCode key) { onKeyPressed(key); };
     keys.onReleased = [this](eng::KeyCode key) { onKeyReleased(key); };
     eng::Director::shared().eventDispatcher().addKeyListener(this, std::move(keys));
 }

@@ -50,10 +50,16 @@ public:
     void onTouchMoved(const eng::Touch& touch);
     /// The dismissal rule: a touch ending outside the open dialog closes it.
     void onTouchEnded(const eng::Touch& touch);
+    /// Arrows and Tab move the focus over the buttons, or the open dialog's.
+    void onKeyPressed(eng::KeyCode key);
     /// The back-key rule: in idle, the back key or Escape opens the
-    /// leave-the-game dialog and Enter presses Play; over a dialog, Escape
-    /// closes it as a touch outside does and Enter presses its first button.
+    /// leave-the-game dialog, Enter or Space presses the focused button
+    /// (Play until the focus shows); over a dialog, Escape closes it as a
+    /// touch outside does and Enter or Space presses its focused button
+    /// (its first one until the focus shows).
     void onKeyReleased(eng::KeyCode key);
+    /// The menu the keys act on now: the open dialog's, else the buttons'.
+    [[nodiscard]] eng::Menu* keyMenu() const;
 
     // --- set-up -----------------------------------------------------------------
     /// Loads the stored state, starts the music, seeds rand(), reads the window size.

@@ -33,20 +33,23 @@ void endApplication() { eng::Director::shared().end(); }
 
 } // namespace
 
+eng::Menu* SceneMenu::keyMenu() const { return dialog ? dialog->menu : buttonMenu; }
+
+void SceneMenu::onKeyPressed(eng::KeyCode key) {
+    if (dialog && closing_) return;
+    if (eng::Menu* menu = keyMenu()) menu->handleKeyPressed(key);
+}
+
 void SceneMenu::onKeyReleased(eng::KeyCode key) {
     if (dialog) {
         if (closing_) return;
-        // Escape is a touch outside the dialog; Enter its first button.
+        // Escape is a touch outside the dialog; Enter and Space its focused
+        // button, the first one until the focus shows.
         if (key == eng::KeyCode::Escape) {
             dismissDialog();
-        } else if (key == eng::KeyCode::Enter) {
-            if (dynamic_cast<DialogExit*>(dialog)) ui::pressButton(dialog->menu, "bt-ok");
-            else if (dynamic_cast<DialogRate*>(dialog)) ui::pressButton(dialog->menu, "bt-exit");
+        } else if (dialog->menu) {
+            dialog->menu->handleKeyReleased(key);
         }
-        return;
-    }
-    if (key == eng::KeyCode::Enter) {
-        ui::pressButton(buttonMenu, "bt-play");
         return;
     }
     if (key == eng::KeyCode::R) {
@@ -54,6 +57,7 @@ void SceneMenu::onKeyReleased(eng::KeyCode key) {
         if (!watchBest() || !watchBest()()) TradeHelper::showToast("No best game recorded yet", false);
         return;
     }
+    if (buttonMenu && buttonMenu->handleKeyReleased(key)) return;
     // Escape is the desktop's back key.
     if (key != eng::KeyCode::Back && key != eng::KeyCode::Escape) return;
     ui::playClick();

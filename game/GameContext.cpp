@@ -5,6 +5,7 @@
 #include "services/AudioManager.h"
 #include "services/BuildSettings.h"
 #include "services/DesktopHost.h"
+#include "services/PadKeys.h"
 #include "services/DeviceId.h"
 #include "services/ResourceManager.h"
 #include "state/DataHolder.h"
@@ -33,9 +34,13 @@ struct GameContext::Impl {
         // registers an exit handler that ends a context still standing.
         host::uninstallDesktopHost();
         host::installDesktopHost();
+        // The scenes hear a controller's buttons as the keys that mean the
+        // same, in a game played and in one played back alike.
+        eng::Director::shared().setKeyMeaning(ui::keyForPad);
     }
     ~Impl() {
         eng::Director::shared().reset();
+        eng::Director::shared().setKeyMeaning(nullptr);
         host::uninstallDesktopHost();
     }
 

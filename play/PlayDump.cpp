@@ -7,6 +7,7 @@
 #include "play/screen/ObjectTime.h"
 #include "play/ScenePlay.h"
 #include "play/screen/KeyboardCursor.h"
+#include "services/Buttons.h"
 
 #include <cmath>
 #include <limits>
@@ -132,5 +133,8 @@ rapidjson::Value dumpPlay(const ScenePlay& scene, Alloc& a) {
     p.AddMember("marker_visible", visibility(screen.chooseMarker), a);
     const KeyboardCursor* cursor = screen.keyCursor;
     p.AddMember("cursor", cursor && cursor->isVisible() ? point(cursor->cell(), a) : rapidjson::Value(), a);
+    // Only a dialog's buttons take the focus; over the board the cursor does.
+    const std::string focus = screen.dialog ? ui::focusedFrame(screen.dialog->menu) : std::string();
+    p.AddMember("focus", focus.empty() ? rapidjson::Value() : text(focus, a), a);
     return p;
 }

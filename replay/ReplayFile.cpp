@@ -319,14 +319,19 @@ void decodeRun(Reader& r, Run& run, std::uint64_t& frames) {
 
 } // namespace
 
+namespace {
+// The codes a byte keeps as they are: the back key, the desktop keys (Tab
+// and Shift+Tab last) and the game controller's buttons.
+bool keptAsItIs(int code) { return code == 6 || (code >= 100 && code <= 113) || (code >= 200 && code <= 209); }
+} // namespace
+
 std::uint8_t keyByte(int engineKeyCode) {
-    if (engineKeyCode == 6 || (engineKeyCode >= 100 && engineKeyCode <= 111))
-        return static_cast<std::uint8_t>(engineKeyCode);
+    if (keptAsItIs(engineKeyCode)) return static_cast<std::uint8_t>(engineKeyCode);
     return 255;
 }
 
 std::optional<int> engineKeyCode(std::uint8_t byte) {
-    if (byte == 6 || (byte >= 100 && byte <= 111)) return byte;
+    if (keptAsItIs(byte)) return byte;
     if (byte == 255) return 1000;
     return std::nullopt;
 }

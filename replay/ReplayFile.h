@@ -97,7 +97,8 @@ struct Replay {
 };
 
 /// The engine's key codes as one byte of the file: the device's back key 6,
-/// the desktop keys 100 to 111 as 100 to 111, any other key 255.
+/// the desktop keys 100 to 113 as 100 to 113, the game controller's buttons
+/// 200 to 209 as 200 to 209, any other key 255.
 [[nodiscard]] std::uint8_t keyByte(int engineKeyCode);
 /// The engine's key code for a byte of the file; nullopt for a byte that
 /// names no key.

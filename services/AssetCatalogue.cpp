@@ -4,7 +4,7 @@ namespace catalogue {
 
 // Grouped by where they are drawn; which atlas holds a frame is the asset
 // pipeline's business.
-const std::array<std::string_view, 100> kFrameNames = {
+const std::array<std::string_view, 109> kFrameNames = {
     // menu
     "logo",
     "black-area",
@@ -108,6 +108,16 @@ const std::array<std::string_view, 100> kFrameNames = {
     "bt-next",
     "text-win",
     "text-lose",
+    // keyboard focus and the controller's buttons
+    "focus-frame",
+    "pad-a",
+    "pad-b",
+    "pad-x",
+    "pad-y",
+    "pad-start",
+    "pad-back",
+    "pad-dpad",
+    "pad-stick",
 };
 
 std::vector<std::string> requiredFiles() {

@@ -43,7 +43,7 @@ inline constexpr std::array<std::string_view, 11> kEffects = {
     kSoundTouch,  kSoundLinkFalse, kSoundLinkTrue, kSoundTiming, kSoundWin};
 
 /// Every atlas frame name (looked up as name + ".png").
-extern const std::array<std::string_view, 100> kFrameNames;
+extern const std::array<std::string_view, 109> kFrameNames;
 
 /// Every file above, relative to the asset root: an asset folder that lacks
 /// one of them is not the game's.

@@ -1,5 +1,6 @@
 #include "services/Buttons.h"
 
+#include "engine/render/NineSlice.h"
 #include "engine/render/Sprite.h"
 #include "services/AssetCatalogue.h"
 #include "services/AudioManager.h"
@@ -10,6 +11,20 @@ namespace ui {
 namespace {
 constexpr eng::Color3B kPressedTint{193, 193, 193};
 constexpr float kPressedSwitchScale = 0.9f;
+// The focus frame stands this far outside the button on every side.
+constexpr float kFocusMargin = 12;
+
+// The item of `menu` whose shown image is the frame `key` ("name.png").
+eng::MenuItem* itemShowing(eng::Menu* menu, const std::string& key) {
+    for (eng::Node* child : menu->children()) {
+        auto* item = dynamic_cast<eng::MenuItem*>(child);
+        if (!item || !item->isVisible() || !item->isEnabled()) continue;
+        const eng::Sprite* image = item->displayedImage();
+        const eng::SpriteFrame* shown = image ? image->spriteFrame() : nullptr;
+        if (shown && shown->name() == key) return item;
+    }
+    return nullptr;
+}
 } // namespace
 
 eng::SpriteFrame* frame(const std::string& name) { return ResourceManager::getInstance()->getFrame(name, "png"); }
@@ -32,18 +47,32 @@ eng::MenuItemSprite* switchState(const std::string& name) {
 
 bool pressButton(eng::Menu* menu, const std::string& name) {
     if (!menu || !menu->isEnabled() || !menu->isVisibleOnScreen()) return false;
-    const std::string key = name + ".png";
-    for (eng::Node* child : menu->children()) {
-        auto* item = dynamic_cast<eng::MenuItem*>(child);
-        if (!item || !item->isVisible() || !item->isEnabled()) continue;
-        const eng::Sprite* image = item->displayedImage();
-        const eng::SpriteFrame* shown = image ? image->spriteFrame() : nullptr;
-        if (!shown || shown->name() != key) continue;
-        eng::RefPtr<eng::MenuItem> keep(item);
-        item->activate();
-        return true;
-    }
-    return false;
+    eng::MenuItem* item = itemShowing(menu, name + ".png");
+    if (!item) return false;
+    eng::RefPtr<eng::MenuItem> keep(item);
+    item->activate();
+    return true;
+}
+
+void makeFocusable(eng::Menu* menu, const std::string& defaultName) {
+    if (!menu) return;
+    menu->setFocusLook([](eng::Size item) -> eng::Node* {
+        return eng::NineSliceSprite::create(frame("focus-frame"),
+                                            {item.width + 2 * kFocusMargin, item.height + 2 * kFocusMargin});
+    });
+    if (!defaultName.empty()) menu->setDefaultItem(itemShowing(menu, defaultName + ".png"));
+}
+
+std::string focusedFrame(const eng::Menu* menu) {
+    // A disabled menu (under a dialog, or closing) draws no frame.
+    if (!menu || !menu->isEnabled() || !menu->isFocusShown()) return {};
+    const eng::MenuItem* item = menu->focusedItem();
+    const eng::Sprite* image = item ? item->displayedImage() : nullptr;
+    const eng::SpriteFrame* shown = image ? image->spriteFrame() : nullptr;
+    if (!shown) return {};
+    std::string name = shown->name();
+    if (name.ends_with(".png")) name.resize(name.size() - 4);
+    return name;
 }
 
 void playClick() { AudioManager::playSound(std::string(catalogue::kSoundButton), 1.0f, false); }

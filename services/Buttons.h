@@ -25,5 +25,12 @@ void playClick();
 /// `menu` that shows `name`; false (nothing runs) when the menu is disabled
 /// or holds no such item. The keyboard's way to the same buttons.
 bool pressButton(eng::Menu* menu, const std::string& name);
+/// Draws the shared focus frame around the focused item of `menu`, and makes
+/// the item showing `defaultName` (may be empty) the one Enter presses while
+/// the focus is hidden.
+void makeFocusable(eng::Menu* menu, const std::string& defaultName = {});
+/// The frame (without ".png") of the item holding `menu`'s focus while the
+/// focus shows (the menu enabled); empty otherwise.
+[[nodiscard]] std::string focusedFrame(const eng::Menu* menu);
 
 } // namespace ui

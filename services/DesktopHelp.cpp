@@ -5,6 +5,7 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 #include "services/AssetCatalogue.h"
+#include "services/DesktopHelpPad.h"
 #include "services/DesktopOverlay.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@ struct State {
     // The key or touch that closed the panel: its release is swallowed too.
     eng::KeyCode closingKey = eng::KeyCode::None;
     bool closingTouch = false;
+    // The last key came from a game controller: the help shows its buttons.
+    bool controllerLast = false;
+    bool showsController = false;
 };
 
 State& state() {
@@ -30,17 +34,23 @@ State& state() {
     return s;
 }
 
-bool opens(eng::KeyCode key) { return key == eng::KeyCode::F1 || key == eng::KeyCode::Question; }
+bool opens(eng::KeyCode key) {
+    return key == eng::KeyCode::F1 || key == eng::KeyCode::Question || key == eng::KeyCode::PadBack;
+}
 
 bool filter(const eng::Director::InputEvent& in) {
     using Kind = eng::Director::InputEvent::Kind;
     State& s = state();
+    if (in.kind == Kind::KeyDown) s.controllerLast = eng::isPadKey(in.key);
+    if (in.kind == Kind::Began) s.controllerLast = false;
     switch (in.kind) {
     case Kind::KeyDown:
         if (isShown()) {
-            // The arrows turn the page; any other key closes the help.
-            if (in.key == eng::KeyCode::Right || in.key == eng::KeyCode::Left) {
-                showPage(in.key == eng::KeyCode::Right ? 2 : 1);
+            // The arrows (and the d-pad's) turn the page; any other key closes the help.
+            const bool right = in.key == eng::KeyCode::Right || in.key == eng::KeyCode::PadRight;
+            const bool left = in.key == eng::KeyCode::Left || in.key == eng::KeyCode::PadLeft;
+            if (right || left) {
+                showPage(right ? 2 : 1);
             } else {
                 hide();
             }
@@ -78,8 +88,10 @@ const std::string& text() {
                                      "H: show a hint\n"
                                      "Arrow keys: move the keyboard cursor over the board\n"
                                      "Enter or Space: touch the tile under the cursor\n"
-                                     "In a dialog, Enter: its first button; Escape: close it\n"
-                                     "In the menu, Enter: play; R: watch your best game; Escape: leave\n"
+                                     "Arrows, Tab, Shift+Tab: move the focus over buttons\n"
+                                     "Enter or Space: press the button with the focus\n"
+                                     "In a dialog, Escape: close it\n"
+                                     "In the menu, R: watch your best game; Escape: leave\n"
                                      "F11 or Alt+Enter: full screen\n"
                                      "F1 or ?: this help\n"
                                      "\n"
@@ -194,9 +206,15 @@ void showPage(int page) {
     State& s = state();
     if (isShown() && s.page == page) return;
     if (eng::Node* old = s.panel.get()) old->removeFromParent();
-    eng::LayerColor* panel = page == 2 ? rulesPanel() : keysPanel();
+    // The first page for a controller's player lists its buttons.
+    const bool controller = page == 1 && s.controllerLast;
+    eng::Node* panel = page == 2    ? rulesPanel()
+                       : controller ? makeControllerPanel(eng::Director::shared().winSize())
+                                    : nullptr;
+    if (!panel && page == 1) panel = keysPanel();
     s.panel = panel;
     s.page = panel ? page : 0;
+    s.showsController = controller && panel;
     if (panel) eng::Director::shared().overlay()->addChild(panel, kZHelp);
 }
 
@@ -208,6 +226,8 @@ void hide() {
     s.panel = {};
     s.page = 0;
 }
+
+bool showsController() { return isShown() && state().showsController; }
 
 bool isShown() {
     const eng::Node* panel = state().panel.get();

@@ -1,10 +1,12 @@
 #pragma once
 // The desktop host's help: a panel in the director's overlay, opened by F1
-// or "?" anywhere on its first page, the keys; the right arrow turns to the
-// second, the rules of the game with a small picture each, and the left
-// arrow back. Any other key or a click closes it and does nothing else. The
-// opening key still reaches the game (play pauses, so the clock does not run
-// under the help).
+// or "?" (a controller's Back) anywhere on its first page, the keys; the
+// right arrow (or the d-pad's right) turns to the second, the rules of the
+// game with a small picture each, and the left arrow back. Any other key,
+// button or a click closes it and does nothing else. Opened from a
+// controller, its first page lists the controller's buttons, drawn as they
+// look, instead of the keys. The opening key still reaches the game (play
+// pauses, so the clock does not run under the help).
 
 #include <string>
 #include <vector>
@@ -23,6 +25,9 @@ void hide();
 [[nodiscard]] bool isShown();
 /// The page shown: 1 or 2, 0 while the help is hidden.
 [[nodiscard]] int page();
+/// The first page on screen shows a game controller's buttons: the help
+/// was opened while a controller was the last thing used.
+[[nodiscard]] bool showsController();
 /// The text of the keys page.
 [[nodiscard]] const std::string& text();
 

@@ -37,10 +37,16 @@ key f1
 key right
 wait 0.5
 shot $WORK/rules.png
+key escape
+key tab
+key tab
+shot $WORK/focus.png
+pad back
+shot $WORK/pad-help.png
 SCRIPT
 
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$GAME" --headless --seed 7 --script "$WORK/session.script"
-for shot in menu settings level-toast play pause rules; do
+for shot in menu settings level-toast play pause rules focus pad-help; do
   "$ROOT/build-assets/bin/image_tool" jpeg "$WORK/$shot.png" "$OUT/$shot.jpg" 85
 done
 

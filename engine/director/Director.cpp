@@ -173,8 +173,8 @@ void Director::dispatchInput() {
             break;
         case Input::Kind::Moved: events_.dispatchTouchMoved({0, in.location, touchStart_}); break;
         case Input::Kind::Ended: events_.dispatchTouchEnded({0, in.location, touchStart_}); break;
-        case Input::Kind::KeyDown: events_.dispatchKeyPressed(in.key); break;
-        case Input::Kind::KeyUp: events_.dispatchKeyReleased(in.key); break;
+        case Input::Kind::KeyDown: events_.dispatchKeyPressed(keyMeaning_ ? keyMeaning_(in.key) : in.key); break;
+        case Input::Kind::KeyUp: events_.dispatchKeyReleased(keyMeaning_ ? keyMeaning_(in.key) : in.key); break;
         }
     }
 }

@@ -108,6 +108,12 @@ public:
     /// too); returning true swallows it. Empty: none. Kept across reset().
     using InputFilter = std::function<bool(const InputEvent&)>;
     void setInputFilter(InputFilter filter) { inputFilter_ = std::move(filter); }
+    /// What a key means to the scenes: applied after the input filter (which
+    /// sees the key as it came), before the listeners hear it. The game folds
+    /// a controller's buttons into the keys of the same meaning here. Empty:
+    /// keys as they came. Kept across reset().
+    using KeyMeaning = std::function<KeyCode(KeyCode)>;
+    void setKeyMeaning(KeyMeaning meaning) { keyMeaning_ = std::move(meaning); }
 
     /// Runs one frame of `dt` seconds; `renderer` null skips drawing.
     void runFrame(float dt, Renderer* renderer);
@@ -152,6 +158,7 @@ private:
     using Input = InputEvent;
     std::deque<Input> input_;
     InputFilter inputFilter_;
+    KeyMeaning keyMeaning_;
     void dispatchHover();
     // The pointer as the platform last reported it.
     enum class PointerState { Unknown, Inside, Left } pointerState_ = PointerState::Unknown;

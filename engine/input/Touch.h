@@ -33,8 +33,28 @@ enum class KeyCode : int {
     F1,
     Question, ///< the "?" character, whatever keys type it
     R,        ///< the menu: watch the best game's replay
+    Tab,
+    BackTab, ///< Shift+Tab
+    /// A game controller's buttons; the d-pad and the left stick both give
+    /// the four directions, held ones repeating like held arrow keys.
+    PadA = 200,
+    PadB,
+    PadX,
+    PadY,
+    PadStart,
+    PadBack,
+    PadUp,
+    PadDown,
+    PadLeft,
+    PadRight,
     Other = 1000,
 };
+
+/// True for the game controller's buttons and directions.
+[[nodiscard]] constexpr bool isPadKey(KeyCode key) {
+    return static_cast<int>(key) >= static_cast<int>(KeyCode::PadA) &&
+           static_cast<int>(key) <= static_cast<int>(KeyCode::PadRight);
+}
 
 /// Where the pointer (the mouse without a button held) is; `inside` false
 /// once it has left the window. `moved` is true when it really moved since

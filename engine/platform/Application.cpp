@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/Gamepads.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -29,8 +30,15 @@ Application* gCurrent = nullptr;
 constexpr double kLongestStep = 0.25;
 } // namespace
 
-Application::Application() {
+Application::Application()
+    : gamepads_(std::make_unique<Gamepads>([this](KeyCode key, bool down) {
+          input_.post({down ? InputSeam::Kind::KeyDown : InputSeam::Kind::KeyUp, {}, key});
+      })) {
     gCurrent = this;
+    // A controller gone in the middle of a level is, to the game, the
+    // player looking away: it pauses as a focus loss does, and a replay
+    // keeps it as one.
+    gamepads_->onRemoved([this] { input_.post({InputSeam::Kind::FocusLost}); });
 #if defined(__GLIBC__)
     // Decoded images (up to 16 MB each) are freed once uploaded. glibc raises
     // its mmap threshold after the first such free and serves the next ones
@@ -41,6 +49,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+    gamepads_->shutdown();
     if (gCurrent == this) gCurrent = nullptr;
     if (window_ && currentRenderer() == &window_->renderer()) setCurrentRenderer(nullptr);
 }
@@ -67,6 +76,8 @@ bool Application::launch() {
     // Opened once there is a view, so that a run without a display ends with
     // the window's message alone. Opening again is harmless.
     Audio::shared().init(options_.headless);
+    // The game plays on without controllers when SDL has none to give.
+    (void)gamepads_->init(options_.scripted);
     return true;
 }
 
@@ -154,6 +165,9 @@ void Application::step(bool draw) {
 void Application::advance(long steps, bool draw) {
     Director& director = Director::shared();
     for (long i = 0; i < steps && !director.isEndRequested() && !background_; ++i) {
+        // A held direction repeats in game time, each repeat posted before
+        // the step it falls in.
+        gamepads_->advance(InputSeam::kStep);
         if (i + 1 < steps || !window_ || !draw) {
             input_.step(nullptr);
             continue;
@@ -241,6 +255,7 @@ KeyCode keyCodeOf(SDL_Keycode key) {
     case SDLK_h: return KeyCode::H;
     case SDLK_r: return KeyCode::R;
     case SDLK_F1: return KeyCode::F1;
+    case SDLK_TAB: return KeyCode::Tab;
     default: return KeyCode::Other;
     }
 }
@@ -264,7 +279,8 @@ bool isModifier(SDL_Keycode key) {
 }
 
 bool repeats(KeyCode key) {
-    return key == KeyCode::Left || key == KeyCode::Right || key == KeyCode::Up || key == KeyCode::Down;
+    return key == KeyCode::Left || key == KeyCode::Right || key == KeyCode::Up || key == KeyCode::Down ||
+           key == KeyCode::Tab || key == KeyCode::BackTab;
 }
 
 } // namespace
@@ -281,17 +297,20 @@ void Application::queueKeyEvent(const SDL_Event& event) {
     // The game acts on a release, so a release whose press it never heard
     // (Alt+Enter's Enter let go after Alt, a key held when the window got
     // the focus) must not reach it.
-    const auto held = std::find(keysDown_.begin(), keysDown_.end(), sym);
+    const auto held =
+        std::find_if(keysDown_.begin(), keysDown_.end(), [sym](const HeldKey& k) { return k.sym == sym; });
     if (!down) {
         if (held == keysDown_.end()) return;
+        const auto code = static_cast<KeyCode>(held->code);
         keysDown_.erase(held);
-        input_.post({K::KeyUp, {}, keyCodeOf(sym)});
+        input_.post({K::KeyUp, {}, code});
         return;
     }
     if (alt) return; // Alt+F4 and friends belong to the window manager
     // Keys without a meaning still reach the game as Other: "any key" is one.
     if (isModifier(sym)) return;
-    const KeyCode key = keyCodeOf(sym);
+    KeyCode key = keyCodeOf(sym);
+    if (key == KeyCode::Tab && (event.key.keysym.mod & KMOD_SHIFT) != 0) key = KeyCode::BackTab;
     if (event.key.repeat) {
         // Held arrows walk on; any other held key acts once.
         if (!repeats(key)) return;
@@ -299,7 +318,7 @@ void Application::queueKeyEvent(const SDL_Event& event) {
         input_.post({K::KeyUp, {}, key});
         return;
     }
-    if (held == keysDown_.end()) keysDown_.push_back(sym);
+    if (held == keysDown_.end()) keysDown_.push_back({sym, static_cast<int>(key)});
     input_.post({K::KeyDown, {}, key});
 }
 
@@ -341,6 +360,8 @@ void Application::handleEvent(const SDL_Event& event, bool input) {
         return;
     default: break;
     }
+    // Scripted runs open only the script's own controller.
+    if (gamepads_->handle(event)) return;
     if (!input) return;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:

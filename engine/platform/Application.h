@@ -21,6 +21,7 @@ union SDL_Event;
 
 namespace eng {
 
+class Gamepads;
 class Window;
 
 struct SurfaceAttributes {
@@ -30,9 +31,10 @@ struct SurfaceAttributes {
 struct RunOptions {
     bool headless = false; ///< off-screen 1280 x 768 target, silent audio
     std::string title;     ///< window title when a view must be made
-    /// A script drives the run: real mouse and key input (and minimising) is
-    /// ignored so that it cannot disturb the script; window closing still
-    /// ends and a focus loss is still reported.
+    /// A script drives the run: real mouse, key and controller input (and
+    /// minimising) is ignored so that it cannot disturb the script; window
+    /// closing still ends and a focus loss is still reported. The script's
+    /// own virtual controller is heard.
     bool scripted = false;
     WindowSetup window; ///< ignored when headless
 };
@@ -100,6 +102,9 @@ public:
     void requestClose();
     /// The focus went to another window.
     void loseFocus();
+    /// The game controllers (opened by launch()).
+    [[nodiscard]] Gamepads& gamepads() { return *gamepads_; }
+    [[nodiscard]] const Gamepads& gamepads() const { return *gamepads_; }
 
 private:
     /// Handles pending SDL events; input only when `input` is true.
@@ -116,10 +121,17 @@ private:
     std::string iconPath_;
     std::unique_ptr<Window> window_;
     InputSeam input_{*this};
+    // After the seam, which its keys enter by.
+    std::unique_ptr<Gamepads> gamepads_;
     void queueKeyEvent(const SDL_Event& event);
     /// Keys whose press reached the game and whose release has not yet:
-    /// a release only reaches it after its press did.
-    std::vector<std::int32_t> keysDown_;
+    /// a release only reaches it after its press did, as the code its press
+    /// had (Shift+Tab stays Shift+Tab when Shift is let go first).
+    struct HeldKey {
+        std::int32_t sym;
+        int code; ///< the KeyCode the press reached the game as
+    };
+    std::vector<HeldKey> keysDown_;
     bool background_ = false;
     bool mouseDown_ = false;
     bool terminating_ = false;

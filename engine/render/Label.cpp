@@ -113,6 +113,16 @@ void Label::enableShadow(Color4B color, Size offset) {
 
 float Label::rasterScale() const { return impl_->isTTF ? impl_->ttf.rasterScale : 0.0f; }
 
+float Label::capitalHeight() const {
+    if (impl_->isTTF) return impl_->ttf.capitalHeight();
+    if (!impl_->bm.font) return 0;
+    for (char32_t cp : {U'H', U'0'}) {
+        const auto it = impl_->bm.font->glyphs.find(cp);
+        if (it != impl_->bm.font->glyphs.end()) return static_cast<float>(it->second.height) / kLayoutScale;
+    }
+    return 0;
+}
+
 void Label::relayout() {
     Size box;
     if (impl_->isTTF) {

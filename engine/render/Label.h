@@ -40,6 +40,11 @@ public:
     /// TrueType: the pixels per logical unit its image was last made at (it
     /// is made again when the window's scale changes). Bitmap fonts: 0.
     [[nodiscard]] float rasterScale() const;
+    /// How tall its capitals are drawn ("H", or "0" in a face without
+    /// letters), in the label's own units: a bitmap font's with their
+    /// outline. 0 when the font has neither. What a check of the smallest
+    /// text on a screen measures.
+    [[nodiscard]] float capitalHeight() const;
 
     void visit(Renderer& renderer, const AffineTransform& parentToWorld) override;
     void draw(Renderer& renderer, const AffineTransform& toWorld) override;

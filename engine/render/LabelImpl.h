@@ -37,6 +37,8 @@ struct TTFText {
     bool rasterise(const std::string& text, TextAlign align, float scale);
     /// Uploads the pending image (needs a renderer).
     void upload();
+    /// The ink height of "H" (or "0") at one pixel a unit, in units.
+    [[nodiscard]] float capitalHeight() const;
 };
 
 /// Glyph quads laid out from a parsed .fnt and its page textures.

@@ -151,6 +151,18 @@ bool TTFText::rasterise(const std::string& text, TextAlign align, float scale) {
     return true;
 }
 
+float TTFText::capitalHeight() const {
+    const int pixels = std::max(1, static_cast<int>(std::lround(pointSize)));
+    TTF_Font* f = font(fontPath, pixels);
+    if (!f) return 0;
+    for (Uint32 cp : {Uint32{'H'}, Uint32{'0'}}) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphIsProvided32(f, cp) && TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &advance) == 0)
+            return static_cast<float>(maxy - miny);
+    }
+    return 0;
+}
+
 void TTFText::upload() {
     if (!pending || !currentRenderer()) return;
     texture = Texture::createFromSurface(pending.get(), "text:" + fontName, rasterScale);

@@ -53,6 +53,8 @@ bool DialogGame::init() {
     } else {
         createUIPause();
     }
+    // Enter keeps pressing the button it always pressed until the focus shows.
+    ui::makeFocusable(menu, type_ == Type::Won ? "bt-next" : type_ == Type::Lost ? "bt-replay" : "bt-conti");
 
     const eng::Size win = eng::Director::shared().winSize();
     setPosition(win.width / 2, win.height * 2);

@@ -9,6 +9,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/Menu.h"
 #include "services/Buttons.h"
 
 void PlayScreen::listenToDesktop() {
@@ -23,9 +24,14 @@ void PlayScreen::listenToDesktop() {
 }
 
 void PlayScreen::onKeyPressed(eng::KeyCode key) {
-    // Arrows act as they go down, so a held one walks on.
+    // Arrows act as they go down, so a held one walks on: over the dialog's
+    // buttons, else over the board.
+    if (dialog) {
+        if (dialog->menu) dialog->menu->handleKeyPressed(key);
+        return;
+    }
     KeyboardCursor* cursor = keyCursor;
-    if (dialog || !cursor) return;
+    if (!cursor) return;
     switch (key) {
     case eng::KeyCode::Left: cursor->step(-1, 0); break;
     case eng::KeyCode::Right: cursor->step(1, 0); break;
@@ -38,14 +44,12 @@ void PlayScreen::onKeyPressed(eng::KeyCode key) {
 void PlayScreen::onKeyReleased(eng::KeyCode key) {
     if (dialog) {
         // Escape is a touch outside the dialog: only the pause dialog goes
-        // away (continue). Enter is its first button.
-        const DialogGame::Type type = dialog->type();
-        if (type == DialogGame::Type::Pause && (key == eng::KeyCode::Escape || key == eng::KeyCode::Enter)) {
+        // away (continue). Enter and Space press the focused button, the
+        // first one (continue, next, replay) until the focus shows.
+        if (dialog->type() == DialogGame::Type::Pause && key == eng::KeyCode::Escape) {
             ui::pressButton(dialog->menu, "bt-conti");
-        } else if (type == DialogGame::Type::Won && key == eng::KeyCode::Enter) {
-            ui::pressButton(dialog->menu, "bt-next");
-        } else if (type == DialogGame::Type::Lost && key == eng::KeyCode::Enter) {
-            ui::pressButton(dialog->menu, "bt-replay");
+        } else if (dialog->menu) {
+            dialog->menu->handleKeyReleased(key);
         }
         return;
     }

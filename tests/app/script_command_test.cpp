@@ -26,6 +26,8 @@ TEST(ScriptCommand, ParsesEveryCommand) {
         {"key back", K::Key},
         {"key escape", K::Key},
         {"key ?", K::Key},
+        {"pad a", K::Pad},
+        {"pad unplug", K::Pad},
         {"focus out", K::FocusOut},
         {"close", K::Close},
         {"wait 0.5", K::Wait},
@@ -61,14 +63,36 @@ TEST(ScriptCommand, KeepsArguments) {
     EXPECT_EQ(command(frames).frames, 61);
 
     const std::pair<const char*, eng::KeyCode> keys[] = {
-        {"key back", eng::KeyCode::Back},   {"key escape", eng::KeyCode::Escape},
-        {"key enter", eng::KeyCode::Enter}, {"key space", eng::KeyCode::Space},
-        {"key left", eng::KeyCode::Left},   {"key right", eng::KeyCode::Right},
-        {"key up", eng::KeyCode::Up},       {"key down", eng::KeyCode::Down},
-        {"key p", eng::KeyCode::P},         {"key h", eng::KeyCode::H},
-        {"key f1", eng::KeyCode::F1},       {"key ?", eng::KeyCode::Question},
+        {"key back", eng::KeyCode::Back},
+        {"key escape", eng::KeyCode::Escape},
+        {"key enter", eng::KeyCode::Enter},
+        {"key space", eng::KeyCode::Space},
+        {"key left", eng::KeyCode::Left},
+        {"key right", eng::KeyCode::Right},
+        {"key up", eng::KeyCode::Up},
+        {"key down", eng::KeyCode::Down},
+        {"key p", eng::KeyCode::P},
+        {"key h", eng::KeyCode::H},
+        {"key f1", eng::KeyCode::F1},
+        {"key ?", eng::KeyCode::Question},
+        {"key tab", eng::KeyCode::Tab},
+        {"key shift+tab", eng::KeyCode::BackTab},
+        {"pad a", eng::KeyCode::PadA},
+        {"pad b", eng::KeyCode::PadB},
+        {"pad x", eng::KeyCode::PadX},
+        {"pad y", eng::KeyCode::PadY},
+        {"pad start", eng::KeyCode::PadStart},
+        {"pad back", eng::KeyCode::PadBack},
+        {"pad up", eng::KeyCode::PadUp},
+        {"pad down", eng::KeyCode::PadDown},
+        {"pad left", eng::KeyCode::PadLeft},
+        {"pad right", eng::KeyCode::PadRight},
+        // Plugging names no button.
+        {"pad plug", eng::KeyCode::None},
+        {"pad unplug", eng::KeyCode::None},
     };
     for (const auto& [line, code] : keys) EXPECT_EQ(command(parseScriptLine(line)).key, code) << line;
+    EXPECT_EQ(command(parseScriptLine("pad unplug")).text, "unplug");
 }
 
 TEST(ScriptCommand, SkipsBlankLinesAndComments) {
@@ -80,8 +104,9 @@ TEST(ScriptCommand, SkipsBlankLinesAndComments) {
 TEST(ScriptCommand, RefusesBadLines) {
     for (const char* line :
          {"jump 1 2", "tap 1", "tap x 2", "tap 1 2 3", "cell 1.5 2", "wait", "wait -1", "wait nan", "frames 1.5",
-          "key home", "key", "key enter now", "focus in", "close now", "click", "expect play.status",
-          "expect a =~ 1", "expect a == {bad", "until x scene == 1", "until 5", "shot", "background now",
+          "key home", "key", "key enter now", "pad", "pad home", "pad a b", "pad tab", "key shift+a", "focus in",
+          "close now", "click", "expect play.status", "expect a =~ 1", "expect a == {bad", "until x scene == 1",
+          "until 5", "shot", "background now",
           // beyond a float, or more frames than a count holds
           "tap 1e39 2", "move 5 -4e38", "wait 1e300", "until 1e18 scene == 1"}) {
         EXPECT_TRUE(std::holds_alternative<ScriptError>(parseScriptLine(line))) << line;

@@ -62,6 +62,12 @@ TEST(ScriptRunner, ExitStatusAndTheFailingLine) {
         {"wait 1\nexpect frame == 60\n", 0, ""},
         // In the background time passes without frames.
         {"background\nwait 2\nframes 5\nforeground\nexpect frame == 0\n", 0, ""},
+        // The controller: attached by the first button (a frame of its own),
+        // removed and attached again, one frame each.
+        {"expect pad == false\npad x\nexpect pad == true\nexpect frame == 2\n", 0, ""},
+        {"pad plug\npad unplug\nexpect pad == false\npad plug\nexpect pad == true\nexpect frame == 3\n", 0, ""},
+        {"pad unplug\n", 1, "s.script:1: pad unplug: no controller is attached"},
+        {"pad a\npad plug\n", 1, "s.script:2: pad plug: the controller is attached already"},
     };
     for (const Case& c : cases) {
         const RunResult r = runScript(c.script);

@@ -91,6 +91,15 @@ std::vector<std::string> catalogueFrames() {
         "bt-next",
         "text-win",
         "text-lose",
+        "focus-frame",
+        "pad-a",
+        "pad-b",
+        "pad-x",
+        "pad-y",
+        "pad-start",
+        "pad-back",
+        "pad-dpad",
+        "pad-stick",
     };
     for (int i = 1; i <= 48; ++i) names.push_back("item-" + std::to_string(i));
     return names;
@@ -233,7 +242,7 @@ protected:
 
 TEST_F(AssetsTest, EveryCatalogueFrameIsInsideItsPageAndNothingElseIsListed) {
     const auto names = catalogueFrames();
-    ASSERT_EQ(names.size(), 100u);
+    ASSERT_EQ(names.size(), 109u);
     for (const auto& name : names) {
         const auto it = frames().find(name + ".png");
         ASSERT_NE(it, frames().end()) << name << " is in no atlas";
@@ -281,6 +290,8 @@ TEST_F(AssetsTest, FrameSizesFitTheirPlaces) {
         {"rank-text", 200, 260, 60, 130},
         {"dg-final", 600, 700, 400, 480},
         {"dg-setting", 560, 680, 330, 420},
+        {"focus-frame", 36, 72, 36, 72}, // sliced in thirds around buttons from 80 units up
+        {"pad-a", 40, 64, 40, 64},       // one line of the key help
     };
     for (const auto& c : cases) {
         const auto [w, h] = units(c.name);
@@ -295,6 +306,8 @@ TEST_F(AssetsTest, FrameSizesFitTheirPlaces) {
     for (const char* name : {"rank-1", "rank-2", "rank-3"}) EXPECT_EQ(units(name), units("rank-text")) << name;
     EXPECT_EQ(units("bt-sound-o"), units("bt-sound-f"));
     EXPECT_EQ(units("bt-music-o"), units("bt-music-f"));
+    for (const char* name : {"pad-b", "pad-x", "pad-y", "pad-dpad", "pad-stick"})
+        EXPECT_EQ(units(name), units("pad-a")) << name;
 }
 
 // A placed frame: centre or anchor position in units on a 1280 x 768 screen.

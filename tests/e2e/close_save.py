@@ -25,7 +25,7 @@ import signal
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "soak"))
-from mirrapel_game import (CELLS, ROWS, Fault, Game, first_pair, read_store, reshuffle_problem,  # noqa: E402
+from mirrapel_game import (Fault, Game, first_pair, read_store, reshuffle_problem, saved_board,  # noqa: E402
                            save_problems, save_text, write_store)
 
 MOMENTS = ("menu", "intro", "play", "chosen", "shift", "pause", "won", "lost")
@@ -34,13 +34,8 @@ WAYS = ("close", "SIGTERM", "SIGINT")
 
 def fixture(data, seconds, tiles):
     """A stored save of level 6 holding only `tiles` ({(c, r): kind})."""
-    kinds = [47] * CELLS
-    flags = ["0"] * CELLS
-    for (c, r), kind in tiles.items():
-        kinds[c * ROWS + r] = kind
-        flags[c * ROWS + r] = "1"
     rows = {"conti": 1, "win": 0, "level": 6, "moveType": 6, "change": 3, "score": 770, "lastscore": 700,
-            "highscore": 900, "time": seconds, "save_str": save_text(kinds), "save_bool": "".join(flags)}
+            "highscore": 900, "time": seconds, **saved_board(tiles)}
     write_store(data, rows)
     return rows
 

@@ -17,8 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gamedriver import expect, fail  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "soak"))
-from mirrapel_game import (CELLS, ROWS, Game, closed_loopback_url, read_store,  # noqa: E402
-                           save_text, write_store)
+from mirrapel_game import Game, closed_loopback_url, read_store, saved_board, write_store  # noqa: E402
 
 MOVES = {(1, 0): "right", (-1, 0): "left", (0, 1): "up", (0, -1): "down"}
 
@@ -132,13 +131,8 @@ def menu_and_board(work):
 
 def fixture(data, level, seconds, tiles):
     """A save of `level` holding only `tiles` ({(c, r): kind})."""
-    kinds = [47] * CELLS
-    flags = ["0"] * CELLS
-    for (c, r), kind in tiles.items():
-        kinds[c * ROWS + r] = kind
-        flags[c * ROWS + r] = "1"
     write_store(data, {"conti": 1, "win": 0, "level": level, "moveType": 1, "change": 4, "score": 500,
-                       "time": seconds, "save_str": save_text(kinds), "save_bool": "".join(flags)})
+                       "time": seconds, **saved_board(tiles)})
 
 
 def finish_dialogs(work):

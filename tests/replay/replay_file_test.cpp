@@ -256,4 +256,26 @@ TEST(ReplayFile, TooLargeIsRefusedUnread) {
     EXPECT_EQ(replay::decode(bytes).error, replay::ReadError::TooLarge);
 }
 
+// Every key the game gives a meaning keeps its code in the file, the
+// keyboard's and the game controller's alike; any other is "any key".
+TEST(ReplayKeys, EachMeaningfulKeyKeepsItsCode) {
+    const struct {
+        int code;
+        int byte;
+        int back;
+    } keys[] = {
+        {6, 6, 6},        {100, 100, 100},   {111, 111, 111}, // back, Escape, R
+        {112, 112, 112},  {113, 113, 113},                    // Tab, Shift+Tab
+        {200, 200, 200},  {209, 209, 209},                    // the controller's A and right
+        {150, 255, 1000}, {1000, 255, 1000},                  // no meaning: "any key"
+    };
+    for (const auto& k : keys) {
+        EXPECT_EQ(replay::keyByte(k.code), k.byte) << k.code;
+        EXPECT_EQ(replay::engineKeyCode(static_cast<std::uint8_t>(k.byte)), k.back) << k.code;
+    }
+    for (int byte : {0, 99, 114, 199, 210, 254}) {
+        EXPECT_FALSE(replay::engineKeyCode(static_cast<std::uint8_t>(byte)).has_value()) << byte;
+    }
+}
+
 } // namespace

@@ -309,6 +309,16 @@ def save_text(tags):
     return "".join("%d," % t for t in tags)
 
 
+def saved_board(tiles):
+    """The stored keys of a saved board holding only `tiles` ({(c, r): kind})."""
+    kinds = [47] * CELLS
+    flags = ["0"] * CELLS
+    for (c, r), kind in tiles.items():
+        kinds[c * ROWS + r] = kind
+        flags[c * ROWS + r] = "1"
+    return {"save_str": save_text(kinds), "save_bool": "".join(flags)}
+
+
 # ---------------------------------------------------------------- the store
 
 def read_store(data_dir):

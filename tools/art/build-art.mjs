@@ -15,7 +15,9 @@ import { comboWords, hintBadge, timerFill, timerGround } from './play.mjs';
 import { bee, cloud, logo, menuAnimals, playButton, rankBadge } from './menu.mjs';
 import { rulePictures } from './rules.mjs';
 import { background, splash } from './textures.mjs';
-import { blackArea, darkPlate, inkText, panel, rectButton, roundButton, switchButton, wordArt } from './ui.mjs';
+import { focusFrame, padBack, padButton, padDirections, padStart, padStick } from './pad.mjs';
+import { blackArea, darkPlate, inkText, panel, PX, rectButton, roundButton, switchButton, wordArt } from './ui.mjs';
+import { takeSmallestLettering } from './text.mjs';
 
 const [animalList, outDir] = process.argv.slice(2);
 if (!animalList || !outDir) {
@@ -83,6 +85,17 @@ const frames = [
   ['bt-conti', 'objs2', () => rectButton(112, 92, 'green', { iconName: 'play' })],
   ['bt-submit', 'objs2', () => rectButton(112, 92, 'purple', { iconName: 'podium' })],
   ['bt-next', 'objs2', () => rectButton(112, 92, 'green', { iconName: 'next' })],
+
+  // The focus frame around a button, and the controller's buttons of the key help.
+  ['focus-frame', 'objs1', focusFrame],
+  ['pad-a', 'objs1', () => padButton('A', 'green')],
+  ['pad-b', 'objs1', () => padButton('B', 'red')],
+  ['pad-x', 'objs1', () => padButton('X', 'blue')],
+  ['pad-y', 'objs1', () => padButton('Y', 'gold')],
+  ['pad-start', 'objs1', padStart],
+  ['pad-back', 'objs1', padBack],
+  ['pad-dpad', 'objs1', padDirections],
+  ['pad-stick', 'objs1', padStick],
 ];
 
 const textures = [
@@ -92,12 +105,25 @@ const textures = [
   ...rulePictures,
 ];
 
+// A handheld shows the 1280 x 768 game area at one pixel a unit (1280 x 800
+// with bands): no lettering may have capitals shorter than 9 pixels there,
+// which is 18 pixels of these pictures.
+const MIN_CAP_UNITS = 9;
 mkdirSync(join(outDir, 'svg'), { recursive: true });
 const seen = new Set();
+let smallestLettering = null;
 for (const [name, , make] of [...frames, ...textures.map(([n, f, m]) => [n, f, m])]) {
   if (seen.has(name)) throw new Error(`picture ${name} is listed twice`);
   seen.add(name);
+  takeSmallestLettering();
   writeFileSync(join(outDir, 'svg', `${name}.svg`), make());
+  const lettering = takeSmallestLettering();
+  if (lettering && (!smallestLettering || lettering.cap < smallestLettering.cap)) smallestLettering = { ...lettering, name };
+}
+if (smallestLettering) {
+  const units = smallestLettering.cap / PX;
+  console.log(`smallest lettering: capitals ${units.toFixed(1)} units high ("${smallestLettering.text}" in ${smallestLettering.name})`);
+  if (units < MIN_CAP_UNITS) throw new Error(`lettering below ${MIN_CAP_UNITS} units: "${smallestLettering.text}" in ${smallestLettering.name}`);
 }
 writeFileSync(join(outDir, 'frames.tsv'), frames.map(([name, atlas]) => `${name}\t${atlas}\n`).join(''));
 writeFileSync(join(outDir, 'textures.tsv'), textures.map(([name, file]) => `${name}\t${file}\n`).join(''));

@@ -25,9 +25,21 @@ export function shape(text, size, font = 'display') {
 // Visible height of capitals and digits, a fraction of the em for each font.
 export const capHeight = { display: 0.7, text: 0.7 };
 
+// The smallest lettering drawn since the last call of takeSmallestLettering:
+// its capitals' height in pixels and its text. The build checks every
+// picture's against the smallest text a handheld's screen can show.
+let smallest = null;
+export function takeSmallestLettering() {
+  const s = smallest;
+  smallest = null;
+  return s;
+}
+
 // One path for the whole string, its left end at x and its baseline at y,
 // with `tracking` extra pixels between letters.
 export function textPath(text, size, x, y, font = 'display', tracking = 0) {
+  const cap = size * capHeight[font];
+  if (text.trim() !== '' && (!smallest || cap < smallest.cap)) smallest = { cap, text };
   const s = shape(text, size, font);
   const place = (g, i) => `translate(${fmt(x + g.x + i * tracking)} ${fmt(y)})`;
   return {

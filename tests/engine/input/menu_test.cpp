@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -273,3 +275,129 @@ TEST_F(MenuTest, AnItemUnderThePointerLooksPressedAndAsksForTheHand) {
 }
 
 } // namespace
+
+// --- focus -----------------------------------------------------------------------
+
+// The menu's layout, shaped like the menu scene: one wide button on top and a
+// row of three under it, plus a fourth one that hides or disables itself.
+class FocusTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        const struct {
+            const char* name;
+            Vec2 at;
+            Size size;
+        } layout[] = {
+            {"play", {980, 430}, {300, 120}},
+            {"left", {735, 275}, {110, 110}},
+            {"middle", {920, 275}, {110, 110}},
+            {"right", {1105, 275}, {110, 110}},
+        };
+        for (const auto& l : layout) {
+            const std::string name = l.name;
+            Button* b = Button::create(l.at, l.size, [this, name](MenuItem*) { pressed += name + " "; });
+            b->setName(name);
+            menu->addItem(b);
+            items[name] = b;
+        }
+        menu->setFocusLook([this](Size s) {
+            Node* frame = Node::create();
+            frame->setContentSize(s);
+            ++framesMade;
+            return frame;
+        });
+    }
+    [[nodiscard]] std::string focused() const {
+        return menu->isFocusShown() && menu->focusedItem() ? menu->focusedItem()->name() : "-";
+    }
+    // The frame is a child of the focused item, and of no other.
+    [[nodiscard]] int framesShown() const {
+        int n = 0;
+        for (auto& [name, item] : items) n += static_cast<int>(item->children().size());
+        return n;
+    }
+    std::map<std::string, Button*> items;
+    std::string pressed;
+    int framesMade = 0;
+};
+
+TEST_F(FocusTest, KeysWalkTheLayoutAsItLooks) {
+    using K = eng::KeyCode;
+    const struct {
+        K key;
+        const char* focused;
+    } walk[] = {
+        {K::Down, "play"},   // the first key shows the focus where it is
+        {K::Down, "middle"}, // straight below beats nearer ones to the side
+        {K::Down, "middle"}, // nothing below: it stays
+        {K::Left, "left"},     {K::Left, "left"},   {K::Up, "play"}, {K::Tab, "left"},    {K::Tab, "middle"},
+        {K::Tab, "right"},     {K::Tab, "play"}, // Tab wraps in reading order
+        {K::BackTab, "right"}, {K::Right, "right"}, {K::Up, "play"}, {K::Right, "right"}, // anything ahead counts, however far to the side
+    };
+    EXPECT_EQ(focused(), "-");
+    for (const auto& step : walk) {
+        EXPECT_TRUE(menu->handleKeyPressed(step.key));
+        EXPECT_EQ(focused(), step.focused) << "after key " << static_cast<int>(step.key);
+        EXPECT_EQ(framesShown(), 1);
+    }
+    EXPECT_FALSE(menu->handleKeyPressed(K::P)) << "not the menu's key";
+}
+
+TEST_F(FocusTest, EnterPressesTheFocusOrTheDefaultWhileItIsHidden) {
+    using K = eng::KeyCode;
+    // Without a default, the first Enter only shows the focus.
+    EXPECT_TRUE(menu->handleKeyReleased(K::Enter));
+    EXPECT_EQ(pressed, "");
+    EXPECT_EQ(focused(), "play");
+    menu->handleKeyReleased(K::Space);
+    EXPECT_EQ(pressed, "play ");
+
+    menu->hideFocus();
+    menu->setDefaultItem(items["right"]);
+    menu->handleKeyReleased(K::Enter);
+    EXPECT_EQ(pressed, "play right ") << "a hidden focus presses the default";
+    menu->handleKeyPressed(K::Left);
+    EXPECT_EQ(focused(), "right") << "and the focus starts there";
+    menu->handleKeyPressed(K::Left);
+    menu->handleKeyReleased(K::Enter);
+    EXPECT_EQ(pressed, "play right middle ");
+    EXPECT_FALSE(menu->handleKeyReleased(K::Escape));
+}
+
+TEST_F(FocusTest, AHiddenDisabledOrGoneItemGivesTheFocusUp) {
+    using K = eng::KeyCode;
+    menu->focus(items["middle"]);
+    items["left"]->setVisible(false);
+    menu->handleKeyPressed(K::Left);
+    EXPECT_EQ(focused(), "middle") << "a hidden item takes no focus";
+    items["middle"]->setEnabled(false);
+    EXPECT_EQ(focused(), "play") << "a disabled item loses it to the first in order";
+    RefPtr<MenuItem> keep(items["play"]);
+    items["play"]->removeFromParent();
+    EXPECT_EQ(focused(), "right");
+
+    // A disabled menu takes no keys and draws no frame; enabled, it shows
+    // its focus again.
+    menu->focus(items["right"]);
+    menu->setEnabled(false);
+    EXPECT_FALSE(menu->handleKeyPressed(K::Left));
+    EXPECT_FALSE(menu->handleKeyReleased(K::Enter));
+    EXPECT_EQ(framesShown(), 0);
+    menu->setEnabled(true);
+    EXPECT_EQ(framesShown(), 1);
+    EXPECT_EQ(pressed, "");
+}
+
+TEST_F(FocusTest, TheMouseMovingHidesTheFocusAndClicksStillWork) {
+    menu->focus(items["left"]);
+    director().queuePointer({100, 100});
+    frames(1);
+    EXPECT_EQ(focused(), "-");
+    EXPECT_EQ(framesShown(), 0);
+    touch({1105, 275}, {}, Vec2{1105, 275});
+    EXPECT_EQ(pressed, "right ");
+    // The focus comes back where it was.
+    menu->handleKeyPressed(eng::KeyCode::Up);
+    EXPECT_EQ(focused(), "left");
+}

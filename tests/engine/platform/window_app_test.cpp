@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Gamepads.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/LayerColor.h"
@@ -157,6 +158,29 @@ TEST_F(AppTest, ScriptedRunIgnoresRealInputButNotClosing) {
     EXPECT_TRUE(eng::Director::shared().isEndRequested());
 }
 
+TEST_F(AppTest, AScriptsControllerIsHeardAndItsGoingIsAFocusLoss) {
+    TestApp app;
+    app.setOptions({.headless = true, .title = "Mirrapel", .scripted = true, .window = {}});
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(eng::virtualpad::plug());
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.gamepads().connected(), 1);
+    ASSERT_TRUE(eng::virtualpad::press(eng::KeyCode::PadStart));
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.pressed, std::vector<eng::KeyCode>{eng::KeyCode::PadStart});
+    EXPECT_EQ(app.released, std::vector<eng::KeyCode>{eng::KeyCode::PadStart});
+    // A held d-pad walks on with the frames' time, as a held arrow does.
+    app.pressed.clear();
+    ASSERT_TRUE(eng::virtualpad::hold(eng::KeyCode::PadUp, true));
+    for (int i = 0; i < 27; ++i) app.step(1.0f / 60); // 0.45 s: the press and one repeat
+    EXPECT_EQ(app.pressed, (std::vector<eng::KeyCode>{eng::KeyCode::PadUp, eng::KeyCode::PadUp}));
+    ASSERT_TRUE(eng::virtualpad::unplug());
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.gamepads().connected(), 0);
+    EXPECT_EQ(app.focusLosses, 1) << "a controller gone is told as a focus loss";
+    EXPECT_EQ(app.released.back(), eng::KeyCode::PadUp) << "what it held is let go";
+}
+
 TEST_F(AppTest, BackgroundStopsTheLoopOnceAndForegroundRestartsIt) {
     TestApp app;
     app.setOptions({.headless = true, .title = "Mirrapel", .scripted = false, .window = {}});
@@ -248,6 +272,8 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
         {SDLK_h, KMOD_NONE, eng::KeyCode::H},
         {SDLK_F1, KMOD_NONE, eng::KeyCode::F1},
         {SDLK_BACKSPACE, KMOD_NONE, eng::KeyCode::Back},
+        {SDLK_TAB, KMOD_NONE, eng::KeyCode::Tab},
+        {SDLK_TAB, KMOD_LSHIFT, eng::KeyCode::BackTab},
         // Alt+Enter is full screen and Alt+F4 the window manager's; a
         // letter without a meaning is Other; Shift alone is nothing.
         {SDLK_RETURN, KMOD_LALT, eng::KeyCode::None},
@@ -304,6 +330,15 @@ TEST_F(AppTest, DesktopKeysReachTheGameAsTheirOwnCodes) {
         app.step(1.0f / 60);
         EXPECT_EQ(app.released, sequence.released) << sequence.what;
     }
+
+    // Shift let go before Tab: the release is of the key that was pressed.
+    app.pressed.clear();
+    app.released.clear();
+    key(SDL_KEYDOWN, SDLK_TAB, KMOD_LSHIFT);
+    key(SDL_KEYUP, SDLK_TAB, KMOD_NONE);
+    app.step(1.0f / 60);
+    EXPECT_EQ(app.pressed, std::vector<eng::KeyCode>{eng::KeyCode::BackTab});
+    EXPECT_EQ(app.released, std::vector<eng::KeyCode>{eng::KeyCode::BackTab});
 
     // "?" is whatever the layout types it with.
     app.pressed.clear();

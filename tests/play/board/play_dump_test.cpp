@@ -43,7 +43,7 @@ TEST_F(PlayDumpTest, EveryMemberIsThereWithTheScenesValues) {
         "hintPoint1",    "hintPoint2",     "hintShown",      "pointLink",   "comboCount",   "comboTime",
         "moveTime",      "displayedScore", "kindCount",      "boardY",      "timer",        "dialog",
         "dialogOpen",    "bannerShown",    "header_enabled", "level_label", "score_label",  "change_label",
-        "toast_visible", "toast_text",     "marker_visible", "cursor",
+        "toast_visible", "toast_text",     "marker_visible", "cursor",      "focus",
     };
     for (const char* m : members) EXPECT_TRUE(d.HasMember(m)) << m;
     EXPECT_EQ(d.MemberCount(), std::size(members)) << "no member more than the interface lists";
