@@ -304,31 +304,8 @@ private:
     bool prepared_ = false;
 };
 
-class PgScoreStore::Lease {
-public:
-    Lease(PgScoreStore* store, std::unique_ptr<PgConnection> c) : store_(store), c_(std::move(c)) {}
-    ~Lease() {
-        if (!store_) return;
-        std::lock_guard lock(store_->poolMutex_);
-        if (c_) store_->idle_.push_back(std::move(c_));
-        else --store_->made_;
-        store_->poolFree_.notify_one();
-    }
-    Lease(Lease&& other) noexcept : store_(other.store_), c_(std::move(other.c_)) { other.store_ = nullptr; }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    Lease& operator=(Lease&&) = delete;
-
-    explicit operator bool() const { return c_ != nullptr; }
-    PgConnection* operator->() const { return c_.get(); }
-
-private:
-    PgScoreStore* store_;
-    std::unique_ptr<PgConnection> c_;
-};
-
 PgScoreStore::PgScoreStore(std::string uri, std::string key, int connections)
-    : uri_(std::move(uri)), key_(std::move(key)), capacity_(std::max(1, connections)) {}
+    : key_(std::move(key)), pool_(std::move(uri), connections) {}
 
 PgScoreStore::~PgScoreStore() = default;
 
@@ -466,20 +443,6 @@ bool PgScoreStore::catchUp() {
     return true;
 }
 
-PgScoreStore::Lease PgScoreStore::lease() {
-    std::unique_lock lock(poolMutex_);
-    poolFree_.wait(lock, [this] { return !idle_.empty() || made_ < capacity_; });
-    if (!idle_.empty()) {
-        auto c = std::move(idle_.back());
-        idle_.pop_back();
-        return Lease(this, std::move(c));
-    }
-    ++made_;
-    lock.unlock();
-    // A failed connection gives an empty lease, which gives its place back.
-    return Lease(this, PgConnection::connect(uri_));
-}
-
 std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int32_t score) {
     const std::string token = deviceToken(key_, deviceId);
     const auto answer = [&](std::int32_t minimum) -> std::optional<Standing> {
@@ -488,7 +451,7 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
         if (it == entries_.end() || it->second.best < minimum) return std::nullopt;
         return Standing{token, it->second.best, index_.rankOf(it->second.best, it->second.reached)};
     };
-    Lease c = lease();
+    auto c = pool_.lease();
     if (!c) return std::nullopt;
     // Not above a best this process has seen committed: bests only rise, so
     // there is nothing to write, only the look for others' rows (which also
@@ -566,7 +529,7 @@ Board PgScoreStore::board(std::optional<std::string_view> token, int limit) {
 }
 
 Removal PgScoreStore::remove(std::string_view token) {
-    Lease c = lease();
+    auto c = pool_.lease();
     if (!c) return Removal::failed;
     const Result r = c->exec("remove", {std::string(token)}, "remove");
     if (!r || PQntuples(r.get()) != 1) return Removal::failed;
@@ -593,7 +556,7 @@ std::optional<CatchUpCounts> PgScoreStore::catchUpCounts() const {
 }
 
 bool PgScoreStore::submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {
-    Lease c = lease();
+    auto c = pool_.lease();
     if (!c) return false;
     constexpr size_t kBatch = 1000;
     for (size_t start = 0; start < entries.size(); start += kBatch) {

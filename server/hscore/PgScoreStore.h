@@ -8,6 +8,7 @@
 // and no writer ever waits on a shared counter row.
 
 #include "server/hscore/RankIndex.h"
+#include "server/hscore/PgPool.h"
 #include "server/hscore/PlayerToken.h"
 #include "server/hscore/ScoreStore.h"
 
@@ -60,10 +61,6 @@ private:
     };
     PgScoreStore(std::string uri, std::string key, int connections);
 
-    // A connection of the pool, made on first need; returned by the guard.
-    class Lease;
-    [[nodiscard]] Lease lease();
-
     // Reads the rows written since the last look (by any process) into the
     // index; rebuilds it whole after a removal anywhere. Calls that arrive
     // while a look is under way and began after theirs share the next one.
@@ -80,14 +77,8 @@ private:
     [[nodiscard]] std::optional<Standing> standingOf(std::string_view token) const;
     [[nodiscard]] std::vector<Standing> firstRows(int limit) const;
 
-    std::string uri_;
     std::string key_;
-    int capacity_;
-
-    std::mutex poolMutex_;
-    std::condition_variable poolFree_;
-    std::vector<std::unique_ptr<PgConnection>> idle_;
-    int made_ = 0;
+    PgPool<PgConnection> pool_;
 
     std::mutex pollMutex_;
     std::unique_ptr<PgConnection> poller_;

@@ -130,30 +130,7 @@ private:
     PGconn* conn_;
 };
 
-class PgReplayLedger::Lease {
-public:
-    Lease(PgReplayLedger* owner, std::unique_ptr<PgLedgerConnection> c) : owner_(owner), c_(std::move(c)) {}
-    ~Lease() {
-        if (!owner_) return;
-        std::lock_guard lock(owner_->mutex_);
-        if (c_) owner_->idle_.push_back(std::move(c_));
-        else --owner_->made_;
-        owner_->free_.notify_one();
-    }
-    Lease(Lease&& other) noexcept : owner_(other.owner_), c_(std::move(other.c_)) { other.owner_ = nullptr; }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    Lease& operator=(Lease&&) = delete;
-    explicit operator bool() const { return c_ != nullptr; }
-    PgLedgerConnection* operator->() const { return c_.get(); }
-
-private:
-    PgReplayLedger* owner_;
-    std::unique_ptr<PgLedgerConnection> c_;
-};
-
-PgReplayLedger::PgReplayLedger(std::string uri, int connections)
-    : uri_(std::move(uri)), capacity_(std::max(1, connections)) {}
+PgReplayLedger::PgReplayLedger(std::string uri, int connections) : pool_(std::move(uri), connections) {}
 
 PgReplayLedger::~PgReplayLedger() = default;
 
@@ -165,27 +142,12 @@ std::unique_ptr<PgReplayLedger> PgReplayLedger::open(const std::string& uri, int
         return nullptr;
     }
     std::unique_ptr<PgReplayLedger> ledger(new PgReplayLedger(uri, connections));
-    ledger->idle_.push_back(std::move(first));
-    ledger->made_ = 1;
+    ledger->pool_.adopt(std::move(first));
     return ledger;
 }
 
-PgReplayLedger::Lease PgReplayLedger::acquire() {
-    std::unique_lock lock(mutex_);
-    free_.wait(lock, [this] { return !idle_.empty() || made_ < capacity_; });
-    if (!idle_.empty()) {
-        auto c = std::move(idle_.back());
-        idle_.pop_back();
-        return Lease(this, std::move(c));
-    }
-    ++made_;
-    lock.unlock();
-    // A failed connect gives an empty lease, which gives its place back.
-    return Lease(this, PgLedgerConnection::connect(uri_));
-}
-
 ReplayLedger::Taken PgReplayLedger::take(const PendingReplay& replay, std::size_t maxQueued) {
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return Taken::failed;
     // The count, the insert and the look for a known hash in one statement;
     // two processes taking at once may pass the cap by one each.
@@ -204,7 +166,7 @@ ReplayLedger::Taken PgReplayLedger::take(const PendingReplay& replay, std::size_
 }
 
 std::optional<std::vector<PendingReplay>> PgReplayLedger::claim(int count, int leaseSeconds) {
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return std::nullopt;
     const std::int64_t now = nowMs();
     const Result r = c->exec(
@@ -227,7 +189,7 @@ std::optional<std::vector<PendingReplay>> PgReplayLedger::claim(int count, int l
 }
 
 std::optional<std::int64_t> PgReplayLedger::waiting() {
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return std::nullopt;
     const Result r = c->exec("SELECT count(*) FROM replays WHERE state = 1", {}, "waiting");
     if (!r || PQntuples(r.get()) != 1) return std::nullopt;
@@ -235,7 +197,7 @@ std::optional<std::int64_t> PgReplayLedger::waiting() {
 }
 
 bool PgReplayLedger::judge(const std::string& hash, bool verified, std::string_view verdict) {
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return false;
     const Result r = c->exec(
         "WITH r AS (UPDATE replays SET state = $2::smallint, verdict = $3, device = NULL, replay = NULL"
@@ -248,7 +210,7 @@ bool PgReplayLedger::judge(const std::string& hash, bool verified, std::string_v
 }
 
 ReplayState PgReplayLedger::stateOf(std::string_view token, std::int32_t score) {
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return ReplayState::unknown;
     const Result r = c->exec("SELECT state FROM replays WHERE token = $1 AND score = $2::integer"
                              " ORDER BY (state = 2) DESC, taken DESC LIMIT 1",
@@ -264,7 +226,7 @@ ReplayState PgReplayLedger::stateOf(std::string_view token, std::int32_t score) 
 std::map<std::string, std::int32_t> PgReplayLedger::verifiedBests(const std::vector<std::string>& tokens) {
     std::map<std::string, std::int32_t> out;
     if (tokens.empty()) return out;
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return out;
     const Result r =
         c->exec("SELECT token, best FROM verified WHERE token = ANY($1::text[])", {arrayLiteral(tokens)}, "marks");
@@ -276,7 +238,7 @@ std::map<std::string, std::int32_t> PgReplayLedger::verifiedBests(const std::vec
 }
 
 bool PgReplayLedger::enter(const std::vector<std::string>& periods, std::string_view token, std::int32_t score) {
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return false;
     const Result r =
         c->exec("INSERT INTO period_scores (period, token, best, reached)"
@@ -289,7 +251,7 @@ bool PgReplayLedger::enter(const std::vector<std::string>& periods, std::string_
 
 std::optional<std::vector<PeriodEntry>> PgReplayLedger::rows(std::string_view period, std::int64_t firstRank,
                                                              std::int64_t count) {
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return std::nullopt;
     const Result r = c->exec("SELECT token, best, EXISTS (SELECT 1 FROM replays r WHERE r.token = p.token"
                              "  AND r.score = p.best AND r.state = 2)"
@@ -313,7 +275,7 @@ std::optional<std::vector<PeriodEntry>> PgReplayLedger::around(std::string_view 
                                                                int around) {
     std::int64_t mine = 0;
     {
-        Lease c = acquire();
+        auto c = pool_.lease();
         if (!c) return std::nullopt;
         const Result r = c->exec("SELECT count(o.token) + 1 FROM period_scores me LEFT JOIN period_scores o"
                                  "  ON o.period = me.period AND (o.best > me.best OR"
@@ -329,7 +291,7 @@ std::optional<std::vector<PeriodEntry>> PgReplayLedger::around(std::string_view 
 }
 
 std::optional<std::vector<std::string>> PgReplayLedger::periods(std::string_view kind, int limit) {
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return std::nullopt;
     const Result r = c->exec("SELECT DISTINCT period FROM period_scores WHERE period LIKE $1 || ':%'"
                              " ORDER BY period DESC LIMIT $2::integer",
@@ -341,7 +303,7 @@ std::optional<std::vector<std::string>> PgReplayLedger::periods(std::string_view
 }
 
 bool PgReplayLedger::remove(std::string_view token) {
-    Lease c = acquire();
+    auto c = pool_.lease();
     if (!c) return false;
     const Result r = c->exec("WITH a AS (DELETE FROM period_scores WHERE token = $1 RETURNING 1),"
                              " b AS (DELETE FROM verified WHERE token = $1 RETURNING 1),"

@@ -7,11 +7,10 @@
 // process, or the same one restarted, takes those replays then. Each call
 // is one statement, so one transaction. Values travel as parameters.
 
+#include "server/hscore/PgPool.h"
 #include "server/verify/ReplayLedger.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace verify {
@@ -42,18 +41,11 @@ public:
     [[nodiscard]] bool remove(std::string_view token) override;
 
 private:
-    class Lease;
     PgReplayLedger(std::string uri, int connections);
-    [[nodiscard]] Lease acquire();
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> rows(std::string_view period, std::int64_t firstRank,
                                                                std::int64_t count);
 
-    std::string uri_;
-    int capacity_;
-    std::mutex mutex_;
-    std::condition_variable free_;
-    std::vector<std::unique_ptr<PgLedgerConnection>> idle_;
-    int made_ = 0;
+    hscore::PgPool<PgLedgerConnection> pool_;
 };
 
 } // namespace verify
