@@ -14,8 +14,7 @@
 
 namespace hscore {
 
-template <class Connection>
-class PgPool {
+template <class Connection> class PgPool {
 public:
     class Lease {
     public:
