@@ -38,23 +38,56 @@ constexpr const char* kSchema = "BEGIN;"
                                 "CREATE INDEX IF NOT EXISTS scores_by_writer ON scores (writer);"
                                 "COMMIT;";
 
+// The marks of the statement's snapshot (its xmax, the transactions it saw
+// in progress, the removal count) and the rows written by transactions the
+// last look could not see: those from its xmax on and those it saw in
+// progress. A transaction the last look could see had ended, so nothing is
+// missed; and a transaction held open elsewhere in the cluster (any
+// database) only adds one index probe that finds nothing, where the
+// snapshot's xmin would have pinned the look to every row written since it
+// began. Every row of the answer carries the marks, so that there is one
+// even when nothing was written since.
+#define HSCORE_MARKS                                                                                              \
+    "m AS (SELECT pg_snapshot_xmax(snap)::text AS xmax,"                                                          \
+    "  (SELECT string_agg(x::text, ',') FROM pg_snapshot_xip(snap) AS x) AS xip,"                                 \
+    "  (SELECT value FROM counters WHERE name = 'removals') AS removals FROM pg_current_snapshot() AS snap)"
+#define HSCORE_SINCE(xmax, xip)                                                                                   \
+    "SELECT 2 AS kind, c.token, c.best, c.reached FROM scores c"                                                  \
+    " WHERE c.writer >= " xmax "::xid8 OR c.writer = ANY(" xip "::xid8[])"
+#define HSCORE_ANSWER                                                                                             \
+    " SELECT m.xmax, m.xip, m.removals, r.kind, r.token, r.best, r.reached FROM m LEFT JOIN r ON true"
+
+// The columns of a look's answer; kind is null when nothing was written
+// since, kOwn for the submitted row, otherwise a row of the look.
+enum Column { cXmax, cXip, cRemovals, cKind, cToken, cBest, cReached };
+constexpr std::int64_t kOwn = 1;
+
 struct Statement {
     const char* name;
     const char* sql;
 };
 
-// A best is raised or the row left alone, in one statement, so one
-// transaction; the second branch reads the unchanged row.
 const Statement kStatements[] = {
+    // A best raised or the row left alone, and the look for others' rows,
+    // in one statement: one transaction, one round trip. Its one snapshot,
+    // taken as the statement starts, serves the look and the marks: it sees
+    // every commit that ended before the submission was sent, so the answer
+    // knows all of them (what a rank must know), and whatever commits while
+    // the statement runs is left to the next look by the marks. The second
+    // branch of r reads the unchanged row; the look cannot see this
+    // statement's own write, which comes back from up.
     {"submit",
      "WITH up AS ("
      "  INSERT INTO scores (token, best, reached, writer)"
      "  VALUES ($1, $2::integer, nextval('reached_seq'), pg_current_xact_id())"
      "  ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached, writer = excluded.writer"
      "  WHERE excluded.best > scores.best"
-     "  RETURNING best, reached)"
-     " SELECT best, reached FROM up"
-     " UNION ALL SELECT best, reached FROM scores WHERE token = $1 AND NOT EXISTS (SELECT 1 FROM up)"},
+     "  RETURNING best, reached), " HSCORE_MARKS ","
+     " r AS (SELECT 1 AS kind, NULL::text AS token, best, reached FROM up"
+     "  UNION ALL SELECT 1, NULL, best, reached FROM scores WHERE token = $1 AND NOT EXISTS (SELECT 1 FROM up)"
+     "  UNION ALL " HSCORE_SINCE("$3", "$4") ")" HSCORE_ANSWER},
+    // The look alone: a score that writes nothing, a page, a health check.
+    {"look", "WITH " HSCORE_MARKS ", r AS (" HSCORE_SINCE("$1", "$2") ")" HSCORE_ANSWER},
     {"remove",
      "WITH d AS (DELETE FROM scores WHERE token = $1 RETURNING 1),"
      " u AS (UPDATE counters SET value = value + 1 WHERE name = 'removals' AND EXISTS (SELECT 1 FROM d) RETURNING 1)"
@@ -66,34 +99,14 @@ const Statement kStatements[] = {
      " WHERE excluded.best > scores.best"},
 };
 
-// One snapshot: its xmax and the transactions it saw in progress, the
-// removal count, and the rows written by transactions the last look could
-// not see (those from its xmax on and those it saw in progress). A
-// transaction the last look could see had ended, so nothing is missed; and
-// a transaction held open elsewhere in the cluster (any database) only adds
-// one index probe that finds nothing, where the snapshot's xmin would have
-// pinned the look to every row written since it began. Not prepared: a
-// generic plan would not know that the marks select a few recent rows, so
-// the marks (digits PostgreSQL gave us) are part of the text.
-std::string pollSql(const std::string& xmax, const std::string& xip) {
-    std::string sql = "WITH n AS (SELECT pg_current_snapshot() AS snap),"
-                      " s AS (SELECT pg_snapshot_xmax(snap)::text AS xmax,"
-                      "              (SELECT string_agg(x::text, ',') FROM pg_snapshot_xip(snap) AS x) AS xip,"
-                      "              (SELECT value FROM counters WHERE name = 'removals') AS removals FROM n)"
-                      " SELECT s.xmax, s.xip, s.removals, c.token, c.best, c.reached FROM s"
-                      " LEFT JOIN scores c ON (c.writer >= '" +
-                      xmax + "'::xid8";
-    if (!xip.empty()) sql += " OR c.writer = ANY('{" + xip + "}'::xid8[])";
-    return sql + ")";
-}
-
-// Digits, or digits separated by single commas (a snapshot's in-progress
-// list as string_agg gives it); empty is allowed.
-bool isDigitList(const std::string& text) {
-    if (text.empty()) return true;
-    if (text.front() == ',' || text.back() == ',' || text.find(",,") != std::string::npos) return false;
-    return text.find_first_not_of("0123456789,") == std::string::npos;
-}
+// Each session plans a statement once (its generic plan), not at every
+// call, which costs more than running it (some 0.13 ms). A generic plan
+// does not know that the marks pick a few recent rows, and planned the look
+// as a scan of the whole table when the statistics said that few
+// transactions wrote it (a board loaded in one): a session without
+// sequential scans keeps the look on its index. Every other statement reads
+// by key; the load turns scans back on for itself.
+constexpr const char* kSessionSettings = "SET plan_cache_mode = force_generic_plan; SET enable_seqscan = off";
 
 // The index keeps a token as its 12 bytes, short enough to live inside the
 // string itself, not as 24 hex digits on the heap: some 50 bytes a device.
@@ -123,10 +136,6 @@ std::string unpackToken(const std::string& raw) {
         hex += digits[byte & 15];
     }
     return hex;
-}
-
-bool isDigits(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 std::int64_t toInt(const char* text) {
@@ -190,51 +199,6 @@ public:
         return nullptr;
     }
 
-    // A text without parameters, reconnecting once like exec.
-    Result query(const std::string& sql, const char* what) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            Result r(PQexec(conn_, sql.c_str()));
-            const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-            if (status == PGRES_TUPLES_OK) return r;
-            if (PQstatus(conn_) == CONNECTION_OK || !reconnect()) break;
-        }
-        fail(what);
-        return nullptr;
-    }
-
-    // The prepared statement name, committed on its own, then the text
-    // look, in one round trip (libpq's pipeline mode): the look starts after
-    // the commit. Reconnects once like exec; write is empty when it failed,
-    // look when only the look failed.
-    bool pipeline(const char* name, const std::vector<std::string>& params, const std::string& lookSql,
-                  Result& write, Result& look, const char* what) {
-        std::vector<const char*> values;
-        for (const std::string& p : params) values.push_back(p.c_str());
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!prepared_ && !prepare()) {
-                if (!reconnect()) break;
-                continue;
-            }
-            std::vector<Result> results;
-            if (sendBoth(name, values, lookSql) && readUpTo(2, results) && PQexitPipelineMode(conn_) == 1) {
-                const auto ok = [](const Result& r) { return r && PQresultStatus(r.get()) == PGRES_TUPLES_OK; };
-                if (results.size() == 2 && ok(results[0])) {
-                    write = std::move(results[0]);
-                    if (ok(results[1])) look = std::move(results[1]);
-                    else fail("catch up");
-                    return true;
-                }
-                if (PQstatus(conn_) == CONNECTION_OK) {
-                    fail(what);
-                    return false;
-                }
-            }
-            if (!reconnect()) break;
-        }
-        fail(what);
-        return false;
-    }
-
     Result execParams(const char* sql, const std::vector<std::string>& params, const char* what) {
         std::vector<const char*> values;
         for (const std::string& p : params) values.push_back(p.c_str());
@@ -249,36 +213,8 @@ public:
 private:
     explicit PgConnection(PGconn* conn) : conn_(conn) {}
 
-    bool sendBoth(const char* name, const std::vector<const char*>& values, const std::string& lookSql) {
-        return PQenterPipelineMode(conn_) == 1 &&
-               PQsendQueryPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr,
-                                   0) == 1 &&
-               PQpipelineSync(conn_) == 1 &&
-               PQsendQueryParams(conn_, lookSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-               PQpipelineSync(conn_) == 1;
-    }
-
-    // The results of a pipeline up to its syncs-th sync point; false when
-    // the connection broke before.
-    bool readUpTo(int syncs, std::vector<Result>& results) {
-        while (syncs > 0) {
-            PGresult* raw = PQgetResult(conn_);
-            if (raw == nullptr) {
-                // Between the results of two statements; or a broken link.
-                if (PQstatus(conn_) != CONNECTION_OK) return false;
-                continue;
-            }
-            if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
-                PQclear(raw);
-                --syncs;
-                continue;
-            }
-            results.emplace_back(raw);
-        }
-        return true;
-    }
-
     bool prepare() {
+        if (!run(kSessionSettings, "settings")) return false;
         for (const Statement& s : kStatements) {
             Result r(PQprepare(conn_, s.name, s.sql, 0, nullptr));
             if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
@@ -353,8 +289,10 @@ std::unique_ptr<PgScoreStore> PgScoreStore::open(const std::string& uri, int con
 }
 
 bool PgScoreStore::load(PgConnection& c) {
-    // One snapshot for the mark and the rows.
-    if (!c.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "load")) return false;
+    // One snapshot for the mark and the rows; the whole table is read, so a
+    // scan is its plan.
+    if (!c.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL enable_seqscan = on", "load"))
+        return false;
     const Result mark = c.execParams("SELECT pg_snapshot_xmax(pg_current_snapshot())::text,"
                                      " (SELECT coalesce(string_agg(x::text, ','), '')"
                                      "  FROM pg_snapshot_xip(pg_current_snapshot()) AS x),"
@@ -402,29 +340,37 @@ void PgScoreStore::apply(const std::string& token, Entry entry) {
     index_.insert(entry.best, entry.reached, &it->first);
 }
 
-std::string PgScoreStore::lookSql() {
+std::pair<std::string, std::string> PgScoreStore::marks() {
     std::lock_guard lock(indexMutex_);
-    if (!isDigits(xmax_) || !isDigitList(xip_)) return {};
-    return pollSql(xmax_, xip_);
+    return {xmax_, "{" + xip_ + "}"};
 }
 
-bool PgScoreStore::absorb(const PGresult* r) {
+PgScoreStore::Absorbed PgScoreStore::absorb(const PGresult* r, const std::string& token) {
+    Absorbed out;
+    if (PQntuples(r) < 1) return out;
     ++looks_;
     std::lock_guard lock(indexMutex_);
-    // A row was deleted somewhere: rows written since say nothing of it.
-    if (toInt(PQgetvalue(r, 0, 2)) != removals_) return false;
     const int n = PQntuples(r);
     for (int i = 0; i < n; ++i) {
-        if (PQgetisnull(r, i, 3)) continue;
-        ++rowsRead_;
-        apply(PQgetvalue(r, i, 3),
-              Entry{static_cast<std::int32_t>(toInt(PQgetvalue(r, i, 4))), toInt(PQgetvalue(r, i, 5))});
+        if (PQgetisnull(r, i, cKind)) continue;
+        const Entry e{static_cast<std::int32_t>(toInt(PQgetvalue(r, i, cBest))), toInt(PQgetvalue(r, i, cReached))};
+        if (toInt(PQgetvalue(r, i, cKind)) == kOwn) {
+            out.own = e;
+            apply(token, e);
+        } else {
+            ++rowsRead_;
+            apply(PQgetvalue(r, i, cToken), e);
+        }
     }
-    // Looks of several requests may end in any order; the marks of any of
-    // them are safe, since each one's rows are in.
-    xmax_ = PQgetvalue(r, 0, 0);
-    xip_ = PQgetvalue(r, 0, 1); // NULL, read as "", when none was in progress
-    return true;
+    // A row was deleted somewhere: rows written since say nothing of it.
+    out.current = toInt(PQgetvalue(r, 0, cRemovals)) == removals_;
+    if (out.current) {
+        // Looks of several requests may end in any order; the marks of any
+        // of them are safe, since each one's rows are in.
+        xmax_ = PQgetvalue(r, 0, cXmax);
+        xip_ = PQgetvalue(r, 0, cXip); // NULL, read as "", when none was in progress
+    }
+    return out;
 }
 
 bool PgScoreStore::catchUp() {
@@ -434,11 +380,10 @@ bool PgScoreStore::catchUp() {
     // this call would.
     if (polledUpTo_ >= ticket) return true;
     const std::uint64_t upTo = tickets_.load();
-    const std::string sql = lookSql();
-    if (sql.empty()) return false;
-    const Result r = poller_->query(sql, "catch up");
+    const auto [xmax, xip] = marks();
+    const Result r = poller_->exec("look", {xmax, xip}, "catch up");
     if (!r || PQntuples(r.get()) < 1) return false;
-    if (!absorb(r.get()) && !reload(*poller_)) return false;
+    if (!absorb(r.get(), {}).current && !reload(*poller_)) return false;
     polledUpTo_ = upTo;
     return true;
 }
@@ -457,41 +402,31 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
     // there is nothing to write, only the look for others' rows (which also
     // says whether the row was removed meanwhile).
     if (answer(score)) {
-        const std::string sql = lookSql();
-        const Result r = sql.empty() ? nullptr : c->query(sql, "catch up");
+        const auto [xmax, xip] = marks();
+        const Result r = c->exec("look", {xmax, xip}, "catch up");
         if (!r || PQntuples(r.get()) < 1) return std::nullopt;
-        if (!absorb(r.get()) && !catchUp()) return std::nullopt;
+        if (!absorb(r.get(), {}).current && !catchUp()) return std::nullopt;
         if (auto standing = answer(score)) return standing;
     }
-    std::optional<Entry> entry;
-    Result look;
-    // No row back only when another process's first submission of the same
-    // device committed during ours; the second run sees it.
-    for (int attempt = 0; attempt < 2 && !entry; ++attempt) {
-        Result write;
-        look.reset();
-        if (!c->pipeline("submit", {token, std::to_string(score)}, lookSql(), write, look, "submit")) {
-            return std::nullopt;
+    // No row of its own back only when another process's first submission
+    // of the same device committed during ours; the second run sees it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto [xmax, xip] = marks();
+        const Result r = c->exec("submit", {token, std::to_string(score), xmax, xip}, "submit");
+        if (!r || PQntuples(r.get()) < 1) return std::nullopt;
+        const Absorbed got = absorb(r.get(), token);
+        if (!got.own) continue;
+        // The committed row is the answer whatever; a removal elsewhere
+        // only means the index is loaded again first.
+        if (!got.current) {
+            [[maybe_unused]] const bool reloaded = catchUp();
         }
-        if (PQntuples(write.get()) == 1) {
-            entry = Entry{static_cast<std::int32_t>(toInt(PQgetvalue(write.get(), 0, 0))),
-                          toInt(PQgetvalue(write.get(), 0, 1))};
-        }
-    }
-    if (!entry) return std::nullopt;
-    {
         std::lock_guard lock(indexMutex_);
-        apply(token, *entry);
+        const auto it = entries_.find(packToken(token));
+        const Entry now = it != entries_.end() ? it->second : *got.own;
+        return Standing{token, now.best, index_.rankOf(now.best, now.reached)};
     }
-    // The committed row is the answer whatever; a failed look only leaves
-    // the rank without the latest rows of other processes.
-    if (look && PQntuples(look.get()) >= 1 && !absorb(look.get())) {
-        [[maybe_unused]] const bool reloaded = catchUp();
-    }
-    std::lock_guard lock(indexMutex_);
-    const auto it = entries_.find(packToken(token));
-    const Entry now = it != entries_.end() ? it->second : *entry;
-    return Standing{token, now.best, index_.rankOf(now.best, now.reached)};
+    return std::nullopt;
 }
 
 std::optional<Standing> PgScoreStore::standingOf(std::string_view token) const {

@@ -65,11 +65,17 @@ private:
     // index; rebuilds it whole after a removal anywhere. Calls that arrive
     // while a look is under way and began after theirs share the next one.
     [[nodiscard]] bool catchUp();
-    // The look's text from the current marks; empty when they are damaged.
-    [[nodiscard]] std::string lookSql();
-    // A look's rows into the index and its marks kept; false when the
-    // removal count moved, and the index must be loaded again.
-    [[nodiscard]] bool absorb(const PGresult* r);
+    // The last look's marks as the look's parameters: xmax, and the
+    // transactions in progress as an array.
+    [[nodiscard]] std::pair<std::string, std::string> marks();
+    struct Absorbed {
+        std::optional<Entry> own; // the submitted device's row, when asked and back
+        bool current = false;     // the removal count had not moved: the marks were kept
+    };
+    // A look's rows into the index (the submitted row as token's), and its
+    // marks kept unless the removal count moved, when the index must be
+    // loaded again.
+    [[nodiscard]] Absorbed absorb(const PGresult* r, const std::string& token);
     [[nodiscard]] bool load(PgConnection& c);
     [[nodiscard]] bool reload(PgConnection& c);        // load, then memory given back
     void apply(const std::string& token, Entry entry); // under indexMutex_
