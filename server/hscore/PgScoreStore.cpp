@@ -105,33 +105,36 @@ const Statement kStatements[] = {
 // as a scan of the whole table when the statistics said that few
 // transactions wrote it (a board loaded in one): a session without
 // sequential scans keeps the look on its index. Every other statement reads
-// by key; the load turns scans back on for itself.
-constexpr const char* kSessionSettings = "SET plan_cache_mode = force_generic_plan; SET enable_seqscan = off";
+// by key; the load turns scans back on for itself. And the generic plan's
+// cost, estimated for a third of a large table, passes the threshold at
+// which PostgreSQL compiles a statement to machine code: some 6 ms a call
+// at a million devices, for a look that reads a few rows.
+constexpr const char* kSessionSettings =
+    "SET plan_cache_mode = force_generic_plan; SET enable_seqscan = off; SET jit = off";
 
-// The index keeps a token as its 12 bytes, short enough to live inside the
-// string itself, not as 24 hex digits on the heap: some 50 bytes a device.
-std::string packToken(std::string_view hex) {
-    std::string raw;
-    if (hex.size() != kTokenLength) return raw;
+// The board keeps a token as its 12 bytes, not as 24 hex digits; nullopt
+// for a text that is not a token.
+std::optional<DeviceBoard::Token> packToken(std::string_view hex) {
+    DeviceBoard::Token raw{};
+    if (hex.size() != 2 * raw.size()) return std::nullopt;
     const auto nibble = [](char c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         return -1;
     };
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = nibble(hex[i]);
-        const int lo = nibble(hex[i + 1]);
-        if (hi < 0 || lo < 0) return {};
-        raw += static_cast<char>(hi * 16 + lo);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const int hi = nibble(hex[2 * i]);
+        const int lo = nibble(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        raw[i] = static_cast<unsigned char>(hi * 16 + lo);
     }
     return raw;
 }
 
-std::string unpackToken(const std::string& raw) {
+std::string unpackToken(const DeviceBoard::Token& raw) {
     static const char* digits = "0123456789abcdef";
     std::string hex;
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (const unsigned char byte : raw) {
         hex += digits[byte >> 4];
         hex += digits[byte & 15];
     }
@@ -304,15 +307,14 @@ bool PgScoreStore::load(PgConnection& c) {
         return false;
     }
     std::lock_guard lock(indexMutex_);
-    entries_.clear();
-    index_.clear();
+    board_.clear();
     const int n = PQntuples(rows.get());
-    entries_.reserve(static_cast<size_t>(n));
+    // A quarter more, for the devices still to come: address space only
+    // until they do.
+    board_.reserve(static_cast<size_t>(n) + static_cast<size_t>(n) / 4);
     for (int i = 0; i < n; ++i) {
-        const Entry e{static_cast<std::int32_t>(toInt(PQgetvalue(rows.get(), i, 1))),
-                      toInt(PQgetvalue(rows.get(), i, 2))};
-        const auto it = entries_.emplace(packToken(PQgetvalue(rows.get(), i, 0)), e).first;
-        index_.insert(e.best, e.reached, &it->first);
+        apply(PQgetvalue(rows.get(), i, 0), Entry{static_cast<std::int32_t>(toInt(PQgetvalue(rows.get(), i, 1))),
+                                                  toInt(PQgetvalue(rows.get(), i, 2))});
     }
     xmax_ = PQgetvalue(mark.get(), 0, 0);
     xip_ = PQgetvalue(mark.get(), 0, 1);
@@ -328,16 +330,14 @@ bool PgScoreStore::reload(PgConnection& c) {
     return loaded;
 }
 
-void PgScoreStore::apply(const std::string& token, Entry entry) {
-    auto [it, inserted] = entries_.try_emplace(packToken(token), entry);
-    if (!inserted) {
-        // Bests only rise; an older view of the row changes nothing.
-        if (entry.best <= it->second.best) return;
-        index_.erase(it->second.best, it->second.reached);
-        it->second = entry;
-    }
-    // Keys of an unordered_map stay put, so the index may point at them.
-    index_.insert(entry.best, entry.reached, &it->first);
+void PgScoreStore::apply(std::string_view token, Entry entry) {
+    // Bests only rise; an older view of the row changes nothing.
+    if (const auto raw = packToken(token)) board_.raise(*raw, entry.best, entry.reached);
+}
+
+std::optional<PgScoreStore::Entry> PgScoreStore::entryOf(std::string_view token) const {
+    const auto raw = packToken(token);
+    return raw ? board_.find(*raw) : std::nullopt;
 }
 
 std::pair<std::string, std::string> PgScoreStore::marks() {
@@ -392,9 +392,9 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
     const std::string token = deviceToken(key_, deviceId);
     const auto answer = [&](std::int32_t minimum) -> std::optional<Standing> {
         std::lock_guard lock(indexMutex_);
-        const auto it = entries_.find(packToken(token));
-        if (it == entries_.end() || it->second.best < minimum) return std::nullopt;
-        return Standing{token, it->second.best, index_.rankOf(it->second.best, it->second.reached)};
+        const auto e = entryOf(token);
+        if (!e || e->best < minimum) return std::nullopt;
+        return Standing{token, e->best, board_.rankOf(e->best, e->reached)};
     };
     auto c = pool_.lease();
     if (!c) return std::nullopt;
@@ -422,25 +422,24 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
             [[maybe_unused]] const bool reloaded = catchUp();
         }
         std::lock_guard lock(indexMutex_);
-        const auto it = entries_.find(packToken(token));
-        const Entry now = it != entries_.end() ? it->second : *got.own;
-        return Standing{token, now.best, index_.rankOf(now.best, now.reached)};
+        const Entry now = entryOf(token).value_or(*got.own);
+        return Standing{token, now.best, board_.rankOf(now.best, now.reached)};
     }
     return std::nullopt;
 }
 
 std::optional<Standing> PgScoreStore::standingOf(std::string_view token) const {
-    const auto it = entries_.find(packToken(token));
-    if (it == entries_.end()) return std::nullopt;
-    return Standing{std::string(token), it->second.best, index_.rankOf(it->second.best, it->second.reached)};
+    const auto e = entryOf(token);
+    if (!e) return std::nullopt;
+    return Standing{std::string(token), e->best, board_.rankOf(e->best, e->reached)};
 }
 
 std::vector<Standing> PgScoreStore::firstRows(int limit) const {
     // From the index rather than an index in PostgreSQL, which every
     // submission would have to write.
     std::vector<Standing> rows;
-    for (const auto& [owner, best] : index_.first(static_cast<std::size_t>(std::max(0, limit)))) {
-        rows.push_back(Standing{unpackToken(*owner), best, static_cast<std::int64_t>(rows.size()) + 1});
+    for (const auto& [token, best] : board_.first(static_cast<std::size_t>(std::max(0, limit)))) {
+        rows.push_back(Standing{unpackToken(token), best, static_cast<std::int64_t>(rows.size()) + 1});
     }
     return rows;
 }
@@ -472,18 +471,14 @@ Removal PgScoreStore::remove(std::string_view token) {
     // This process's next look sees the removal count change and reloads;
     // until then the index just goes without the row.
     std::lock_guard lock(indexMutex_);
-    const auto it = entries_.find(packToken(token));
-    if (it != entries_.end()) {
-        index_.erase(it->second.best, it->second.reached);
-        entries_.erase(it);
-    }
+    if (const auto raw = packToken(token)) board_.erase(*raw);
     return Removal::removed;
 }
 
 std::optional<std::int64_t> PgScoreStore::boardSize() {
     if (!catchUp()) return std::nullopt;
     std::lock_guard lock(indexMutex_);
-    return static_cast<std::int64_t>(entries_.size());
+    return static_cast<std::int64_t>(board_.size());
 }
 
 std::optional<CatchUpCounts> PgScoreStore::catchUpCounts() const {

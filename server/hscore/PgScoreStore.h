@@ -2,12 +2,12 @@
 // ScoreStore on PostgreSQL, which several server processes (on one machine
 // or many) share. PostgreSQL is the record: each submission is one
 // transaction on one row, the arrival order a sequence, the token key a row
-// of its own. Ranks come from a RankIndex in each process's memory, loaded
+// of its own. Ranks come from a DeviceBoard in each process's memory, loaded
 // at open and kept in step with every process's commits by reading the rows
 // written since the last look (see catchUp()), so a rank costs a tree walk
 // and no writer ever waits on a shared counter row.
 
-#include "server/hscore/RankIndex.h"
+#include "server/hscore/DeviceBoard.h"
 #include "server/hscore/PgPool.h"
 #include "server/hscore/PlayerToken.h"
 #include "server/hscore/ScoreStore.h"
@@ -18,7 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 struct pg_result;
@@ -55,10 +54,7 @@ public:
     [[nodiscard]] bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) override;
 
 private:
-    struct Entry {
-        std::int32_t best;
-        std::int64_t reached;
-    };
+    using Entry = DeviceBoard::Best;
     PgScoreStore(std::string uri, std::string key, int connections);
 
     // Reads the rows written since the last look (by any process) into the
@@ -77,8 +73,9 @@ private:
     // loaded again.
     [[nodiscard]] Absorbed absorb(const PGresult* r, const std::string& token);
     [[nodiscard]] bool load(PgConnection& c);
-    [[nodiscard]] bool reload(PgConnection& c);        // load, then memory given back
-    void apply(const std::string& token, Entry entry); // under indexMutex_
+    [[nodiscard]] bool reload(PgConnection& c);                               // load, then memory given back
+    void apply(std::string_view token, Entry entry);                          // under indexMutex_
+    [[nodiscard]] std::optional<Entry> entryOf(std::string_view token) const; // the same
     // From the index, under indexMutex_.
     [[nodiscard]] std::optional<Standing> standingOf(std::string_view token) const;
     [[nodiscard]] std::vector<Standing> firstRows(int limit) const;
@@ -99,8 +96,7 @@ private:
     std::uint64_t polledUpTo_ = 0;
 
     std::mutex indexMutex_;
-    std::unordered_map<std::string, Entry> entries_;
-    RankIndex index_;
+    DeviceBoard board_;
 };
 
 } // namespace hscore

@@ -71,8 +71,10 @@ pgbench)
   PG_OPTIONS=${PG_OPTIONS:--c shared_buffers=1GB -c max_wal_size=8GB -c wal_compression=lz4} \
     python3 "$here/pg_cluster.py" start "$cluster" >/dev/null
   uri=$(python3 "$here/pg_cluster.py" create "$cluster" anchor)
-  # The store's table and index; tokens of 24 hex digits like the store's.
+  # The store's tables and index; tokens of 24 hex digits like the store's.
   psql -X -q -d "$uri" <<SQL
+CREATE TABLE counters (name text PRIMARY KEY, value bigint NOT NULL);
+INSERT INTO counters (name, value) VALUES ('removals', 0);
 CREATE SEQUENCE reached_seq;
 CREATE SEQUENCE raise_seq;
 CREATE TABLE scores (token text PRIMARY KEY, best integer NOT NULL, reached bigint NOT NULL, writer xid8 NOT NULL);
@@ -82,22 +84,47 @@ INSERT INTO scores SELECT lpad(to_hex(i), 24, '0'), (random() * 999999999)::inte
 VACUUM ANALYZE scores;
 CHECKPOINT;
 SQL
+  xmax=$(psql -X -A -t -q -d "$uri" -c "SELECT pg_snapshot_xmax(pg_current_snapshot())")
   echo "pgbench: board of $board, $seconds s a workload, $connections clients"
+  # The statements the PostgreSQL store runs for one submission
+  # (server/hscore/PgScoreStore.cpp), kept the same here: a raise is the
+  # write and the look for others' rows in one statement, a resubmission
+  # (a score at or below the best already known) the look alone. Each
+  # client carries the last look's marks to its next statement (\aset), as
+  # each server process does, and its session has the store's settings.
+  # The first in-progress list, xid 0, names no transaction.
+  marks="m AS (SELECT pg_snapshot_xmax(snap)::text AS xmax,
+  (SELECT string_agg(x::text, ',') FROM pg_snapshot_xip(snap) AS x) AS xip,
+  (SELECT value FROM counters WHERE name = 'removals') AS removals FROM pg_current_snapshot() AS snap)"
+  since="SELECT 2 AS kind, c.token, c.best, c.reached FROM scores c
+  WHERE c.writer >= (:xmax)::xid8 OR c.writer = ANY(('{' || :xip || '}')::xid8[])"
+  answer="SELECT m.xmax, m.xip, m.removals, r.kind, r.token, r.best, r.reached FROM m LEFT JOIN r ON true"
   for w in raise resubmit; do
-    if [[ $w == raise ]]; then score="1000000000 + nextval('raise_seq')"; else score="0"; fi
-    cat >"$work/$w.sql" <<SQL
+    if [[ $w == raise ]]; then
+      cat >"$work/$w.sql" <<SQL
 \\set d random(0, $board - 1)
 WITH up AS (
   INSERT INTO scores (token, best, reached, writer)
-  VALUES (lpad(to_hex((:d)::integer), 24, '0'), ($score)::integer, nextval('reached_seq'), pg_current_xact_id())
+  VALUES (lpad(to_hex((:d)::integer), 24, '0'), (1000000000 + nextval('raise_seq'))::integer, nextval('reached_seq'), pg_current_xact_id())
   ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached, writer = excluded.writer
   WHERE excluded.best > scores.best
-  RETURNING best, reached)
-SELECT best, reached FROM up
-UNION ALL SELECT best, reached FROM scores WHERE token = lpad(to_hex((:d)::integer), 24, '0') AND NOT EXISTS (SELECT 1 FROM up);
+  RETURNING best, reached), $marks,
+r AS (SELECT 1 AS kind, NULL::text AS token, best, reached FROM up
+  UNION ALL SELECT 1, NULL, best, reached FROM scores WHERE token = lpad(to_hex((:d)::integer), 24, '0') AND NOT EXISTS (SELECT 1 FROM up)
+  UNION ALL $since)
+$answer
+\\aset
 SQL
-    out=$(pgbench -n -M prepared -c "$connections" -j "$connections" -T "$seconds" -r -f "$work/$w.sql" -P 100 \
-      --log --log-prefix "$work/$w" "$uri" 2>&1)
+    else
+      cat >"$work/$w.sql" <<SQL
+WITH $marks, r AS ($since)
+$answer
+\\aset
+SQL
+    fi
+    out=$(PGOPTIONS="-c plan_cache_mode=force_generic_plan -c enable_seqscan=off -c jit=off" \
+      pgbench -n -M prepared -c "$connections" -j "$connections" -T "$seconds" -r -f "$work/$w.sql" -P 100 \
+      -D xmax="$xmax" -D xip=0 --log --log-prefix "$work/$w" "$uri" 2>&1)
     tps=$(sed -n 's/^tps = \([0-9.]*\).*/\1/p' <<<"$out")
     # Per-transaction latencies (microseconds, third field) from the logs.
     cat "$work/$w".* | awk '{print $3}' | sort -n >"$work/$w.lat"
