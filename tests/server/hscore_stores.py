@@ -11,6 +11,10 @@
   cluster; two servers still give every rank right and their catch-up reads
   each written row about once (counted in /metrics), not every row written
   since the transaction began.
+- concurrent raises: many writers to one PostgreSQL server at once: every
+  answer's rank within the bounds the other commits before and after it
+  allow, every rank right afterwards; a statement that fails answers the
+  server error and moves no rank.
 - remove: --remove against PostgreSQL while four servers run; each of them
   moves the devices below up.
 - kill: writers keep submitting while servers are killed with SIGKILL (and
@@ -27,6 +31,7 @@ and stopped at the end.
 """
 
 import base64
+import bisect
 import http.client
 import json
 import os
@@ -397,6 +402,104 @@ def differential(cluster):
             s.stop()
 
 
+def concurrent_raises(cluster):
+    """Raises of one server from many writers at once, each one's look in
+    the statement that writes it: each answer's rank lies within what the
+    commits acknowledged before it was sent and the submissions sent before
+    it was answered allow, and afterwards every rank is right. Then
+    statements that fail (a check given to the table here refuses some
+    scores) answer the server error and move no rank: the server's ranks
+    afterwards are those of the rows in the store."""
+    cluster.create("raises")
+    # Without verification a submission writes only its score.
+    server = Server("pg-raises", ["--store", cluster.uri("raises"), "--verify", "off"])
+    rng = random.Random(31)
+    writers, per_writer, raises = 24, 4, 20
+    devices = ["b%02d-%d" % (n, i) for n in range(writers) for i in range(per_writer)]
+    # Distinct scores, rising for each device: no ties, each one a raise.
+    scores = rng.sample(range(1, 1000000), len(devices) * raises)
+    plan = {d: sorted(scores[k * raises:(k + 1) * raises]) for k, d in enumerate(devices)}
+    tokens = {}
+    log = {d: [] for d in devices}  # per device, in order: (sent, answered, score, status, rank)
+
+    def run(make_jobs):
+        def writer(n):
+            for device, score in make_jobs(n):
+                sent = time.monotonic()
+                status, rank, token = submit(server.port, device, score)
+                log[device].append((sent, time.monotonic(), score, status, rank))
+                if token:
+                    tokens[device] = token
+
+        threads = [threading.Thread(target=writer, args=(n,)) for n in range(writers)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+
+    def mine(n):
+        return [(d, s) for step in range(raises) for d in devices[n * per_writer:(n + 1) * per_writer]
+                for s in plan[d][step:step + 1]]
+
+    run(mine)
+    total = len(devices) * raises
+    # Each device's scores rise in the order sent, one at a time: the first
+    # of its entries above a score is the first acknowledged and sent.
+    by_score = {d: [e[2] for e in entries] for d, entries in log.items()}
+    for device, entries in log.items():
+        for sent, answered, score, status, rank in entries:
+            if status != 200:
+                fail("concurrent raises: a submission answered %s" % status)
+            # Devices surely above: a higher score of theirs acknowledged
+            # before this was sent; possibly above: one sent before this
+            # was answered.
+            low = high = 0
+            for d, e in log.items():
+                j = bisect.bisect_right(by_score[d], score)
+                if d != device and j < len(e):
+                    low += e[j][1] < sent
+                    high += e[j][0] < answered
+            if not 1 + low <= rank <= 1 + high:
+                fail("concurrent raises: score %d ranked %d, outside %d..%d" % (score, rank, 1 + low, 1 + high))
+    final = {d: plan[d][-1] for d in devices}
+    for device, best in final.items():
+        expected = 1 + sum(1 for b in final.values() if b > best)
+        rank = submit(server.port, device, 0)[1]
+        if rank != expected:
+            fail("concurrent raises: %s has rank %s after the writers, expected %d" % (device, rank, expected))
+    print("concurrent raises: %d from %d writers to one server, every answer's rank within its bounds"
+          % (total, writers), flush=True)
+
+    # One score in four above what the table now accepts.
+    cluster.sql("raises", "ALTER TABLE scores ADD CONSTRAINT below_limit CHECK (best < 2000000)")
+    more = {d: [1000000 + 10 * (k * raises + i) + (1000000 if rng.random() < 0.25 else 0) for i in range(3)]
+            for k, d in enumerate(devices)}
+    for entries in log.values():
+        entries.clear()
+    run(lambda n: [(d, more[d][i]) for i in range(3) for d in devices[n * per_writer:(n + 1) * per_writer]])
+    refused = 0
+    for device, entries in log.items():
+        for _, _, score, status, _ in entries:
+            if status is None or (score >= 2000000 and status == 200):
+                fail("concurrent raises: score %d over the check answered %s" % (score, status))
+            refused += status != 200
+    held = pg_bests(cluster, "raises")
+    for device, entries in log.items():
+        acked = [score for _, _, score, status, _ in entries if status == 200]
+        if held[tokens[device]] != max(acked + [final[device]]):
+            fail("concurrent raises: %s holds %d, acknowledged %s" % (device, held[tokens[device]], acked))
+    order = cluster.sql("raises", "SELECT token, row_number() OVER (ORDER BY best DESC, reached) FROM scores")
+    stored = dict(line.split("|") for line in order.split())
+    for device in devices:
+        rank = submit(server.port, device, 0)[1]
+        if str(rank) != stored[tokens[device]]:
+            fail("concurrent raises: after failed commits %s has rank %s, the store says %s"
+                 % (device, rank, stored[tokens[device]]))
+    server.stop()
+    print("concurrent raises: %d of %d refused by the table's check, every rank the store's"
+          % (refused, len(devices) * 3), flush=True)
+
+
 def catchup_counts(port):
     conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
     conn.request("GET", "/metrics")
@@ -529,6 +632,7 @@ def main():
         fail(str(e))
     try:
         differential(cluster)
+        concurrent_raises(cluster)
         stray_transaction(cluster)
         if VERIFIER:
             verified_boards(cluster)
