@@ -340,6 +340,15 @@ void Renderer::endFrame() {
     m.frame.clear();
 }
 
+void Renderer::skipFrame() {
+    Impl& m = *impl_;
+    flush();
+    m.frameOpen = false;
+    m.frame.clear();
+    m.lastDrawn = false;
+    m.callsLastFrame = m.quadsLastFrame = 0;
+}
+
 bool Renderer::lastFrameDrawn() const { return impl_->lastDrawn; }
 
 std::size_t Renderer::pixelsDrawnLastFrame() const { return impl_->lastDrawn ? impl_->drawnLastFrame : 0; }
