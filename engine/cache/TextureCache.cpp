@@ -194,6 +194,10 @@ struct TextureCache::Impl {
     // switch swaps each as it is uploaded, so that the other set's image is
     // freed at once instead of all of them staying until the last is in.
     bool mixed = false;
+    // Of the switch under way, the textures not yet swapped. Once the first
+    // is swapped no frame is drawn until the last, so their images of the
+    // other set are freed then rather than one by one with their swaps.
+    std::vector<std::string> pending;
 
     // Shared with the decoder.
     std::mutex mutex;
@@ -343,8 +347,12 @@ struct TextureCache::Impl {
     /// switch in progress or as a new one (with none, a new switch has
     /// nothing to wait for).
     void reload(const std::vector<std::string>& paths) {
-        if (reloadsLeft == 0) ++generation;
+        if (reloadsLeft == 0) {
+            ++generation;
+            pending.clear();
+        }
         reloadsLeft += paths.size();
+        pending.insert(pending.end(), paths.begin(), paths.end());
         const bool premultiplied = premultipliedUploads();
         for (const std::string& path : paths) push(Job{path, {}, 0, wanted, premultiplied, generation});
     }
@@ -354,13 +362,18 @@ struct TextureCache::Impl {
     /// is in, the cache holds both sets (`mixed`), and no frame is drawn.
     void finishReload(std::uint64_t of, const std::string& path, const RefPtr<Texture>& image) {
         if (of != generation) return; // a switch given up for a newer one
+        std::erase(pending, path);
         if (image) {
             auto it = textures.find(path);
             if (it == textures.end()) {
                 // removed meanwhile
             } else if (it->second->swapImage(*image)) {
                 image->freeImage(); // the other set's, now swapped out
-                mixed = true;
+                if (!mixed) {
+                    mixed = true;
+                    for (const std::string& waiting : pending)
+                        if (auto w = textures.find(waiting); w != textures.end()) w->second->freeImage();
+                }
             } else {
                 log::error(kTag, "the other set's " + path + " has another size; kept the one in use");
             }
@@ -387,6 +400,7 @@ struct TextureCache::Impl {
         }
         lifetime = Lifetime::make();
         reloadsLeft = 0;
+        pending.clear();
         // A switch cut short before its first swap leaves the set in use as
         // it was; one cut short later stays mixed until setContentScale
         // asks again and makes it whole.
@@ -516,8 +530,9 @@ void TextureCache::setContentScale(float scale) {
     if (want == m.wanted && !cutShort) return;
     m.wanted = want;
     std::vector<std::pair<std::size_t, std::string>> paths; // pixels, key
+    // Of the other set, or freed by a switch given up before their turn.
     for (const auto& [key, texture] : m.textures)
-        if (setOf(texture->pixelsPerUnit()) != want)
+        if (setOf(texture->pixelsPerUnit()) != want || (!texture->handle() && !texture->isLayoutOnly()))
             paths.emplace_back(static_cast<std::size_t>(texture->pixelWidth()) *
                                    static_cast<std::size_t>(texture->pixelHeight()),
                                key);

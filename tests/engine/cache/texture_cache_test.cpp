@@ -184,19 +184,27 @@ TEST_F(PictureSetTest, ASwitchReloadsEveryTextureAndSwapsEachAsItComes) {
     EXPECT_EQ(cache.contentScale(), 2.0f) << "the set in use changes with the last swap";
     // The largest first (the font page, the bar, the fixture's own), each
     // swapped in as it is uploaded, freeing the 2x image on the spot; from
-    // the first swap to the last the cache says it holds both sets.
+    // the first swap to the last the cache says it holds both sets, and
+    // draws nothing, so the images still waiting are freed at the first.
     bool sawMixed = false;
     ASSERT_TRUE(pumpMainQueueUntil([&] {
         const bool pageIn = textures[1]->pixelsPerUnit() == 1.0f, barIn = textures[0]->pixelsPerUnit() == 1.0f;
         const bool done = cache.contentScale() == 1.0f;
+        const auto without = static_cast<std::size_t>(
+            std::count_if(std::begin(textures), std::end(textures), [](eng::Texture* t) { return !t->handle(); }));
         EXPECT_TRUE(pageIn || !barIn) << "the bar before the larger page";
         EXPECT_EQ(cache.holdsMixedSets(), pageIn && !done);
         EXPECT_TRUE(!done || (pageIn && barIn));
-        EXPECT_EQ(eng::Texture::imagesHeld(), images) << "an image swapped out stays alive";
+        EXPECT_EQ(eng::Texture::imagesHeld(), images - without) << "an image swapped out stays alive";
+        EXPECT_EQ(without > 0, cache.holdsMixedSets()) << "what waits for its swap keeps no image meanwhile";
+        if (pageIn && !barIn) {
+            EXPECT_EQ(textures[0]->handle(), nullptr) << "the bar's 2x image outlived the first swap";
+        }
         sawMixed = sawMixed || cache.holdsMixedSets();
         return done;
     }));
     EXPECT_TRUE(sawMixed) << "each drain uploads one image at most: the page's swap shows alone";
+    for (eng::Texture* t : textures) EXPECT_NE(t->handle(), nullptr) << t->key();
     for (std::size_t i = 0; i < 3; ++i) {
         const Seen now = seen(textures[i]);
         SCOPED_TRACE(textures[i]->key());
@@ -240,6 +248,23 @@ TEST_F(PictureSetTest, ASwitchGivenUpForANewerWishEndsAtTheNewest) {
     EXPECT_EQ(cache.contentScale(), 1.0f);
     EXPECT_EQ(bar->pixelsPerUnit(), 1.0f);
     EXPECT_EQ(bar->pixelWidth(), 448);
+
+    // Given up after its first swap, with the rest of the old set freed:
+    // the newer switch reloads those too, and ends whole.
+    eng::Texture* page = cache.addImage("fonts/font-3_0.png");
+    ASSERT_NE(page, nullptr);
+    cache.setContentScale(2);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return cache.holdsMixedSets() || cache.contentScale() == 2.0f; }));
+    ASSERT_TRUE(cache.holdsMixedSets()) << "the page swapped alone";
+    EXPECT_EQ(bar->handle(), nullptr) << "freed at the first swap";
+    cache.setContentScale(1);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return settled() && cache.contentScale() == 1.0f; }));
+    EXPECT_FALSE(cache.holdsMixedSets());
+    for (eng::Texture* t : {bar, page}) {
+        SCOPED_TRACE(t->key());
+        EXPECT_NE(t->handle(), nullptr);
+        EXPECT_EQ(t->pixelsPerUnit(), 1.0f);
+    }
 }
 
 TEST_F(PictureSetTest, ASwitchGivenUpBeforeItsTurnIsNeitherDecodedNorUploaded) {
