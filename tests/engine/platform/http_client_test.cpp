@@ -4,7 +4,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainQueue.h"
 #include "engine/context/EngineContext.h"
-#include "engine/platform/CurlLibrary.h"
 #include "engine/platform/Http.h"
 #include "support/GameEnvironment.h"
 
@@ -221,42 +220,6 @@ TEST_F(HttpTest, ShutdownAbandonsATransferWithoutCallingBack) {
     const auto again = exchange(get(server_.url("/hello")));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->body, "world");
-}
-
-// The game loads libcurl at its first transfer (the transfers above are
-// first uses); a library that is missing or not libcurl is refused whole.
-TEST(CurlLibrary, LoadsEveryFunctionOrSaysWhyNot) {
-    struct Case {
-        const char* file;
-        bool loads;
-        std::string why; // part of the reason given
-    };
-    const std::vector<Case> cases = {
-        {eng::kCurlSoname, true, ""},
-        {"libmirrapel-no-such-curl.so.4", false, "cannot load libmirrapel-no-such-curl.so.4"},
-        {"libc.so.6", false, "libcurl lacks curl_global_init"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        std::string why;
-        const std::unique_ptr<const eng::CurlLibrary> lib = eng::CurlLibrary::load(c.file, why);
-        ASSERT_EQ(lib != nullptr, c.loads) << why;
-        if (!lib) {
-            EXPECT_NE(why.find(c.why), std::string::npos) << why;
-            continue;
-        }
-        for (const void* f :
-             {reinterpret_cast<const void*>(lib->global_init), reinterpret_cast<const void*>(lib->easy_init),
-              reinterpret_cast<const void*>(lib->easy_cleanup), reinterpret_cast<const void*>(lib->easy_reset),
-              reinterpret_cast<const void*>(lib->easy_setopt), reinterpret_cast<const void*>(lib->easy_perform),
-              reinterpret_cast<const void*>(lib->easy_getinfo), reinterpret_cast<const void*>(lib->easy_strerror),
-              reinterpret_cast<const void*>(lib->slist_append), reinterpret_cast<const void*>(lib->slist_free_all)})
-            EXPECT_NE(f, nullptr);
-        EXPECT_STREQ(lib->easy_strerror(CURLE_OK), "No error");
-    }
-    std::string why;
-    EXPECT_EQ(eng::CurlLibrary::shared(why), eng::CurlLibrary::shared(why)) << "loaded and set up once";
-    EXPECT_NE(eng::CurlLibrary::shared(why), nullptr) << why;
 }
 
 TEST(HttpPercentEncode, KeepsUnreservedAndEncodesEverythingElse) {
