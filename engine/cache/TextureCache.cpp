@@ -198,6 +198,9 @@ struct TextureCache::Impl {
     // is swapped no frame is drawn until the last, so their images of the
     // other set are freed then rather than one by one with their swaps.
     std::vector<std::string> pending;
+    std::chrono::steady_clock::time_point switchStarted; // for --verbose
+    std::chrono::steady_clock::time_point firstSwap;
+    std::size_t switchSize = 0;
 
     // Shared with the decoder.
     std::mutex mutex;
@@ -350,7 +353,11 @@ struct TextureCache::Impl {
         if (reloadsLeft == 0) {
             ++generation;
             pending.clear();
+            switchStarted = std::chrono::steady_clock::now();
+            firstSwap = {};
+            switchSize = 0;
         }
+        switchSize += paths.size();
         reloadsLeft += paths.size();
         pending.insert(pending.end(), paths.begin(), paths.end());
         const bool premultiplied = premultipliedUploads();
@@ -371,6 +378,7 @@ struct TextureCache::Impl {
                 image->freeImage(); // the other set's, now swapped out
                 if (!mixed) {
                     mixed = true;
+                    firstSwap = std::chrono::steady_clock::now();
                     for (const std::string& waiting : pending)
                         if (auto w = textures.find(waiting); w != textures.end()) w->second->freeImage();
                 }
@@ -381,6 +389,17 @@ struct TextureCache::Impl {
         if (--reloadsLeft > 0) return;
         mixed = false;
         scale = wanted;
+        if (log::isVerbose()) {
+            using ms = std::chrono::milliseconds;
+            const auto now = std::chrono::steady_clock::now();
+            const auto still = firstSwap == std::chrono::steady_clock::time_point{}
+                                   ? ms{0}
+                                   : std::chrono::duration_cast<ms>(now - firstSwap);
+            log::verbose(kTag, "the " + std::string(scale == 1.0f ? "1x" : "2x") +
+                                   " set swapped in: " + std::to_string(switchSize) + " pictures in " +
+                                   std::to_string(std::chrono::duration_cast<ms>(now - switchStarted).count()) +
+                                   " ms, no frame drawn for the last " + std::to_string(still.count()) + " ms");
+        }
     }
 
     void stop() {
