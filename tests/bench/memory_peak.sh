@@ -447,7 +447,7 @@ other = [p.replace("/1x/", "/") if one_x else p.replace(assets + "/", assets + "
 width, height = (int(v) for v in window.split("x"))
 decode = max(w * h * (7 if p.endswith(".jpg") else 4) for p, (w, h) in ((p, size_of(p)) for p in images))
 print("regions by their sizes: textures of the %s set %.1f MB (the %s set's %.1f MB are held beside them"
-      " only while a switch uploads); the frame target %.1f MB; the largest decode %.1f MB, one at a time;"
+      " only until a switch's first swap); the frame target %.1f MB; the largest decode %.1f MB, one at a time;"
       " the TrueType font file %.1f MB"
       % ("1x" if one_x else "2x", textures(images) / MB, "2x" if one_x else "1x",
          textures([p for p in other if os.path.exists(p)]) / MB, width * height * 4 / MB, decode / MB,
