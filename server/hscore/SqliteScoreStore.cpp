@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace hscore {
 
@@ -345,74 +346,67 @@ void SqliteScoreStore::applyChange(const Change& change) {
 }
 
 std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std::int32_t score) {
-    const std::string token = deviceToken(key_, deviceId);
+    auto out = submitGroup({Pending{std::string(deviceId), score}});
+    return std::move(out.front().standing);
+}
+
+std::vector<Submitted> SqliteScoreStore::submitGroup(const std::vector<Pending>& group) {
+    std::vector<std::pair<std::string, std::int32_t>> bests;
+    bests.reserve(group.size());
+    for (const Pending& p : group) bests.emplace_back(deviceToken(key_, p.deviceId), p.score);
+    std::vector<Submitted> out(group.size());
     std::lock_guard lock(mutex_);
-    return write(token, score, true).standing;
+    const auto changes = write(bests);
+    if (!changes) return out;
+    // The ranks of the board as committed, the whole group on it: a device
+    // sent twice stands where its last change left it.
+    std::unordered_map<std::string_view, std::size_t> last;
+    for (std::size_t i = 0; i < bests.size(); ++i) last[bests[i].first] = i;
+    for (std::size_t i = 0; i < bests.size(); ++i) {
+        const Change& now = (*changes)[last[bests[i].first]];
+        if ((*changes)[i].old) out[i].prior = (*changes)[i].old->first;
+        out[i].standing = Standing{bests[i].first, now.best, index_.rankOf(now.best, now.reached)};
+    }
+    return out;
 }
 
-Attempt SqliteScoreStore::trySubmit(std::string_view deviceId, std::int32_t score) {
-    const std::string token = deviceToken(key_, deviceId);
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock) return Attempt{};
-    return write(token, score, false);
-}
-
-Attempt SqliteScoreStore::write(const std::string& token, std::int32_t score, bool mayWait) {
+std::optional<std::vector<SqliteScoreStore::Change>>
+SqliteScoreStore::write(const std::vector<std::pair<std::string, std::int32_t>>& bests) {
     Statements& s = *statements_;
-    const Attempt failed{false, std::nullopt};
-    if (!mayWait) sqlite3_busy_timeout(db_, 0);
-    int rc = SQLITE_OK;
-    {
-        ResetOnExit reset(s.begin.get());
-        rc = sqlite3_step(s.begin.get());
-    }
-    if (!mayWait) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    if (rc != SQLITE_DONE) {
-        if (!mayWait && (rc & 0xff) == SQLITE_BUSY) return Attempt{};
+    if (!step(s.begin.get(), SQLITE_DONE)) {
         logFailure(db_, "begin");
-        return failed;
+        return std::nullopt;
     }
-    if (!mayWait) {
-        // Another writer's rows mean a rebuild of the index: not here.
-        const auto version = dataVersion();
-        if (version && *version != indexVersion_) {
-            if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
-            return Attempt{};
-        }
+    std::vector<Change> changes;
+    changes.reserve(bests.size());
+    bool ok = syncIndex();
+    for (std::size_t i = 0; ok && i < bests.size(); ++i) {
+        auto change = writeBest(bests[i].first, bests[i].second);
+        if (change) changes.push_back(*change);
+        ok = change.has_value();
     }
-    std::optional<Change> change;
-    if (syncIndex()) change = writeBest(token, score);
-    if (!change) {
+    if (!ok) {
         abandon("submit");
-        return failed;
+        return std::nullopt;
     }
     if (!step(s.commit.get(), SQLITE_DONE)) {
         abandon("commit");
-        return failed;
+        return std::nullopt;
     }
-    // Only a committed change reaches the index.
-    applyChange(*change);
-    return Attempt{false, Standing{token, change->best, index_.rankOf(change->best, change->reached)}};
+    // Only committed changes reach the index, in their order (a device
+    // raised twice: the second change takes out the first's pair).
+    for (const Change& change : changes) applyChange(change);
+    return changes;
 }
 
 bool SqliteScoreStore::submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {
     constexpr size_t kBatch = 10000;
     std::lock_guard lock(mutex_);
-    Statements& s = *statements_;
     for (size_t start = 0; start < entries.size(); start += kBatch) {
-        if (!step(s.begin.get(), SQLITE_DONE)) return false;
-        std::vector<Change> changes;
-        bool ok = syncIndex();
-        for (size_t i = start; ok && i < std::min(entries.size(), start + kBatch); ++i) {
-            auto change = writeBest(deviceToken(key_, entries[i].first), entries[i].second);
-            if (change) changes.push_back(*change);
-            ok = change.has_value();
-        }
-        if (!ok || !step(s.commit.get(), SQLITE_DONE)) {
-            abandon("submit many");
-            return false;
-        }
-        for (const Change& change : changes) applyChange(change);
+        std::vector<std::pair<std::string, std::int32_t>> bests;
+        for (size_t i = start; i < std::min(entries.size(), start + kBatch); ++i)
+            bests.emplace_back(deviceToken(key_, entries[i].first), entries[i].second);
+        if (!write(bests)) return false;
     }
     return true;
 }

@@ -32,11 +32,9 @@ public:
     SqliteScoreStore& operator=(const SqliteScoreStore&) = delete;
 
     [[nodiscard]] std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) override;
-    // Busy when another call holds the connection or another process the
-    // write lock, or when another process wrote the file since (the index
-    // is then rebuilt by a call that may wait).
-    [[nodiscard]] Attempt trySubmit(std::string_view deviceId, std::int32_t score) override;
-    [[nodiscard]] bool submitsWithoutWaiting() const override { return true; }
+    // One transaction, however many: the commit and its locks are paid once.
+    [[nodiscard]] std::vector<Submitted> submitGroup(const std::vector<Pending>& group) override;
+    [[nodiscard]] bool groupsSubmissions() const override { return true; }
     [[nodiscard]] std::optional<std::vector<Standing>> top(int limit) override;
     [[nodiscard]] Lookup find(std::string_view token) override;
     [[nodiscard]] Removal remove(std::string_view token) override;
@@ -62,9 +60,10 @@ private:
         bool raised = false;
     };
     [[nodiscard]] std::optional<Change> writeBest(const std::string& token, std::int32_t score);
-    // One submission's transaction, under mutex_; when it may not wait, a
-    // lock held elsewhere makes it busy.
-    [[nodiscard]] Attempt write(const std::string& token, std::int32_t score, bool mayWait);
+    // One transaction of these bests, under mutex_: each one's change, or
+    // nullopt, rolled back, when any of it failed.
+    [[nodiscard]] std::optional<std::vector<Change>>
+    write(const std::vector<std::pair<std::string, std::int32_t>>& bests);
     [[nodiscard]] bool startCheckpointer(const std::string& path);
     static int walHook(void* self, sqlite3* db, const char* name, int frames);
     void checkpointLoop();

@@ -32,6 +32,9 @@ public:
     [[nodiscard]] std::map<std::string, std::int32_t> verifiedBests(const std::vector<std::string>& tokens) override;
     [[nodiscard]] bool enter(const std::vector<std::string>& periods, std::string_view token,
                              std::int32_t score) override;
+    // One transaction.
+    [[nodiscard]] bool enterMany(const std::vector<std::string>& periods,
+                                 const std::vector<std::pair<std::string, std::int32_t>>& entries) override;
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> top(std::string_view period, int limit) override;
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> around(std::string_view period, std::string_view token,
                                                                  int around) override;
@@ -47,6 +50,8 @@ private:
     // One statement of the cache, run to its end.
     [[nodiscard]] bool run(const char* sql);
     [[nodiscard]] bool loadReached();
+    // Inside a transaction: raises token's rows on these boards.
+    [[nodiscard]] bool raise(const std::vector<std::string>& periods, std::string_view token, std::int32_t score);
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> rows(std::string_view period, std::int64_t firstRank,
                                                                std::int64_t count);
 
