@@ -33,14 +33,6 @@ private:
 };
 
 constexpr int kBusyTimeoutMs = 5000;
-// WAL frames that make a checkpoint due, SQLite's own default. A pass
-// beside steady writes never leaves the WAL all copied, and only then may
-// the next write start it over; so once it holds kResetFrames (64 MB), the
-// last pass, over the few frames left, holds writes off.
-constexpr int kCheckpointFrames = 1000;
-constexpr int kResetFrames = 16384;
-constexpr int kFinalPassFrames = 64;
-
 void logFailure(sqlite3* db, const char* what) {
     std::fprintf(stderr, "mirrapel-hscore: store: %s: %s\n", what, sqlite3_errmsg(db));
 }
@@ -170,75 +162,15 @@ SqliteScoreStore::SqliteScoreStore(sqlite3* db, std::string key)
     : db_(db), key_(std::move(key)), statements_(std::make_unique<Statements>()) {}
 
 SqliteScoreStore::~SqliteScoreStore() {
-    if (checkpointer_.joinable()) {
-        {
-            std::lock_guard lock(checkpointMutex_);
-            checkpointStop_ = true;
-        }
-        checkpointWake_.notify_one();
-        checkpointer_.join();
-    }
-    sqlite3_close(checkpointDb_);
+    checkpointer_.reset();
     // Statements first: a connection with live statements does not close.
     statements_.reset();
     sqlite3_close(db_);
 }
 
 bool SqliteScoreStore::startCheckpointer(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        logFailure(checkpointDb_, "checkpoint connection");
-        return false;
-    }
-    sqlite3_busy_timeout(checkpointDb_, kBusyTimeoutMs);
-    // synchronous is a connection's own: the checkpoint syncs as NORMAL says.
-    if (!exec(checkpointDb_, "PRAGMA synchronous=NORMAL", "synchronous")) return false;
-    // Our own hook replaces the checkpoint SQLite would run inside a commit.
-    sqlite3_wal_hook(db_, &SqliteScoreStore::walHook, this);
-    checkpointer_ = std::thread([this] { checkpointLoop(); });
-    return true;
-}
-
-int SqliteScoreStore::walHook(void* self, sqlite3* /*db*/, const char* /*name*/, int frames) {
-    auto* store = static_cast<SqliteScoreStore*>(self);
-    if (frames >= kCheckpointFrames && !store->checkpointWanted_.exchange(true)) {
-        std::lock_guard lock(store->checkpointMutex_);
-        store->checkpointWake_.notify_one();
-    }
-    return SQLITE_OK;
-}
-
-void SqliteScoreStore::checkpointLoop() {
-    std::unique_lock lock(checkpointMutex_);
-    for (;;) {
-        checkpointWake_.wait(lock, [this] { return checkpointStop_ || checkpointWanted_.load(); });
-        if (checkpointStop_) return;
-        lock.unlock();
-        checkpoint();
-        checkpointWanted_.store(false);
-        lock.lock();
-    }
-}
-
-void SqliteScoreStore::checkpoint() {
-    // The bulk, pages copied and the file synced, beside the writer. Busy
-    // only while the writer starts the WAL over: the next commit asks again.
-    int frames = 0;
-    int copied = 0;
-    for (int pass = 0; pass < 4; ++pass) {
-        const int rc =
-            sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-        if (rc == SQLITE_BUSY) return;
-        if (rc != SQLITE_OK) {
-            logFailure(checkpointDb_, "checkpoint");
-            return;
-        }
-        if (frames - copied <= kFinalPassFrames) break;
-    }
-    if (frames < kResetFrames) return;
-    std::lock_guard writer(mutex_);
-    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY) logFailure(checkpointDb_, "checkpoint");
+    checkpointer_ = verify::WalCheckpointer::start(path, db_, mutex_, "store");
+    return checkpointer_ != nullptr;
 }
 
 bool SqliteScoreStore::prepare() {

@@ -8,13 +8,11 @@
 #include "server/hscore/RankIndex.h"
 #include "server/hscore/PlayerToken.h"
 #include "server/hscore/ScoreStore.h"
+#include "server/verify/WalCheckpointer.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -65,9 +63,6 @@ private:
     [[nodiscard]] std::optional<std::vector<Change>>
     write(const std::vector<std::pair<std::string, std::int32_t>>& bests);
     [[nodiscard]] bool startCheckpointer(const std::string& path);
-    static int walHook(void* self, sqlite3* db, const char* name, int frames);
-    void checkpointLoop();
-    void checkpoint();
     void applyChange(const Change& change); // after the commit
     [[nodiscard]] bool rebuildIndex();
     [[nodiscard]] std::optional<std::int64_t> dataVersion();
@@ -84,13 +79,7 @@ private:
     RankIndex index_;
     std::int64_t indexVersion_ = -1; // data_version the index was built or kept at
 
-    // The checkpointer: woken by a commit that leaves the WAL long.
-    sqlite3* checkpointDb_ = nullptr;
-    std::thread checkpointer_;
-    std::mutex checkpointMutex_;
-    std::condition_variable checkpointWake_;
-    std::atomic<bool> checkpointWanted_{false};
-    bool checkpointStop_ = false;
+    std::unique_ptr<verify::WalCheckpointer> checkpointer_;
 };
 
 } // namespace hscore

@@ -89,12 +89,15 @@ std::unique_ptr<SqliteReplayLedger> SqliteReplayLedger::open(const std::string& 
         std::fprintf(stderr, "mirrapel-hscore: cannot set up %s: %s\n", path.c_str(), sqlite3_errmsg(db));
         return nullptr;
     }
+    ledger->checkpointer_ = WalCheckpointer::start(path, db, ledger->mutex_, "replay ledger");
+    if (!ledger->checkpointer_) return nullptr;
     return ledger;
 }
 
 SqliteReplayLedger::SqliteReplayLedger(sqlite3* db) : db_(db) {}
 
 SqliteReplayLedger::~SqliteReplayLedger() {
+    checkpointer_.reset();
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
 }

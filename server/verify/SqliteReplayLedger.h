@@ -4,9 +4,10 @@
 // rebuild its rank index at every write). One process: the claims of a
 // previous run are dropped at open, since that run has ended. Every value
 // reaches SQLite as a bound parameter; one connection, one lock, every call
-// short.
+// short. Checkpoints run beside it (WalCheckpointer.h).
 
 #include "server/verify/ReplayLedger.h"
+#include "server/verify/WalCheckpointer.h"
 
 #include <memory>
 #include <mutex>
@@ -59,6 +60,7 @@ private:
     sqlite3* db_;
     std::map<const char*, sqlite3_stmt*> cache_;
     std::int64_t reached_ = 0; // the order of arrival on the period boards, the last one given
+    std::unique_ptr<WalCheckpointer> checkpointer_; // last: it uses db_ and mutex_
 };
 
 } // namespace verify
