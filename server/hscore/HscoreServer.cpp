@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <thread>
 #include <variant>
 
@@ -93,6 +94,11 @@ struct HscoreServer::Held {
     Clock::time_point started;
 };
 
+struct HscoreServer::Entered {
+    std::vector<std::pair<http::Ticket, http::Response>> answers;
+    std::vector<std::pair<std::string, std::int32_t>> raises; // token, score
+};
+
 HscoreServer::HscoreServer(Config config, std::unique_ptr<ScoreStore> store)
     : config_(std::move(config)), store_(std::move(store)), perAddress_(config_.ratePerAddress),
       perDevice_(config_.ratePerDevice) {}
@@ -123,6 +129,10 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
     // stay on the workers.
     const bool grouped = server->store_->groupsSubmissions() &&
                          (!server->proofs_ || server->proofs_->mode() != VerifyMode::require);
+    if (grouped && server->proofs_) {
+        server->ledgerWriter_ = std::make_unique<GroupQueue<Entered>>(
+            kMaxGroup, [raw](std::vector<Entered>& groups) { raw->enterGroups(groups); });
+    }
     if (grouped) {
         server->writer_ = std::make_unique<GroupQueue<Held>>(
             kMaxGroup, [raw](std::vector<Held>& group) { raw->writeGroup(group); });
@@ -153,6 +163,7 @@ void HscoreServer::stop() {
     // writes what is left after that (its answers find no connection).
     if (http_) http_->stop();
     writer_.reset();
+    ledgerWriter_.reset();
     // No request is left to hand it a replay; the verifications in progress
     // finish, the queued ones wait in the ledger for the next start.
     proofs_.reset();
@@ -232,23 +243,30 @@ void HscoreServer::writeGroup(std::vector<Held>& group) {
     pending.reserve(group.size());
     for (const Held& h : group) pending.push_back(Pending{h.submission.deviceId, h.submission.score});
     const std::vector<Submitted> results = store_->submitGroup(pending);
-    if (proofs_) {
+    Entered entered;
+    entered.answers.reserve(group.size());
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const Submitted& r = results[i];
         // As recorded() after each: a raised best enters today's and this
         // week's boards before its answer.
-        std::vector<std::pair<std::string, std::int32_t>> raises;
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            const Submitted& r = results[i];
-            if (r.standing && !(r.prior && pending[i].score <= *r.prior))
-                raises.emplace_back(r.standing->token, pending[i].score);
-        }
-        proofs_->recordedRaises(raises);
+        if (ledgerWriter_ && r.standing && !(r.prior && pending[i].score <= *r.prior))
+            entered.raises.emplace_back(r.standing->token, pending[i].score);
+        entered.answers.emplace_back(group[i].ticket, finish("POST", "/hscore4", false, "submit",
+                                                             answerSubmission(r.standing), group[i].started));
     }
+    // Nothing raised, nothing to wait for: answered at once.
+    if (!entered.raises.empty()) ledgerWriter_->push(std::move(entered));
+    else http::HttpServer::answerHeld(std::move(entered.answers));
+}
+
+void HscoreServer::enterGroups(std::vector<Entered>& groups) {
+    std::vector<std::pair<std::string, std::int32_t>> raises;
     std::vector<std::pair<http::Ticket, http::Response>> answers;
-    answers.reserve(group.size());
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        answers.emplace_back(group[i].ticket, finish("POST", "/hscore4", false, "submit",
-                                                     answerSubmission(results[i].standing), group[i].started));
+    for (Entered& e : groups) {
+        std::move(e.raises.begin(), e.raises.end(), std::back_inserter(raises));
+        std::move(e.answers.begin(), e.answers.end(), std::back_inserter(answers));
     }
+    proofs_->recordedRaises(raises);
     http::HttpServer::answerHeld(std::move(answers));
 }
 

@@ -60,10 +60,14 @@ private:
     // form) goes to the writer, refused ones are answered at once, the rest
     // goes on to a worker.
     [[nodiscard]] http::LoopAnswer onLoop(const http::Request& req, const http::Ticket& ticket);
-    struct Held; // a submission waiting for the writer
-    // On the writer: one store transaction for everything waiting, with its
-    // entries on the day's and week's boards, then every answer.
+    struct Held;    // a submission waiting for the writer
+    struct Entered; // a group's answers waiting for its raises' entries on the day's and week's boards
+    // On the writer: one store transaction for everything waiting, then
+    // every answer, or with verification on, the group on to the ledger.
     void writeGroup(std::vector<Held>& group);
+    // On the ledger's writer: the raises of every group waiting, in one
+    // ledger transaction, then their answers.
+    void enterGroups(std::vector<Entered>& groups);
     // Headers, metrics and the log line of every answer.
     [[nodiscard]] http::Response finish(const std::string& method, const std::string& path, bool bodyTooLarge,
                                         std::string_view route, http::Response res,
@@ -86,7 +90,10 @@ private:
     std::unique_ptr<ScoreStore> store_;
     Metrics metrics_;
     std::unique_ptr<Proofs> proofs_; // null when replays are not verified
-    // The one thread that writes submissions when the store groups them.
+    // The one thread that writes submissions when the store groups them,
+    // and with verification on the one behind it that enters their raises
+    // on the ledger's boards: two files, written side by side.
+    std::unique_ptr<GroupQueue<Entered>> ledgerWriter_;
     std::unique_ptr<GroupQueue<Held>> writer_;
     RateLimiter perAddress_;
     RateLimiter perDevice_;
