@@ -121,7 +121,8 @@ struct SqliteScoreStore::Statements {
     Stmt commit;
     Stmt rollback;
     Stmt selectBest;
-    Stmt nextReached;
+    Stmt readReached;
+    Stmt writeReached;
     Stmt upsert;
     Stmt remove;
     Stmt all;
@@ -180,15 +181,16 @@ bool SqliteScoreStore::prepare() {
     s.commit = prepareOne(db_, "COMMIT");
     s.rollback = prepareOne(db_, "ROLLBACK");
     s.selectBest = prepareOne(db_, "SELECT best, reached FROM scores WHERE token = ?1");
-    s.nextReached = prepareOne(db_, "UPDATE meta SET value = value + 1 WHERE name = 'reached' RETURNING value");
+    s.readReached = prepareOne(db_, "SELECT value FROM meta WHERE name = 'reached'");
+    s.writeReached = prepareOne(db_, "UPDATE meta SET value = ?1 WHERE name = 'reached'");
     s.upsert = prepareOne(db_, "INSERT INTO scores (token, best, reached) VALUES (?1, ?2, ?3) "
                                "ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached");
     s.remove = prepareOne(db_, "DELETE FROM scores WHERE token = ?1");
     s.all = prepareOne(db_, "SELECT best, reached FROM scores");
     s.dataVersion = prepareOne(db_, "PRAGMA data_version");
     s.top = prepareOne(db_, "SELECT token, best FROM scores ORDER BY best DESC, reached ASC LIMIT ?1");
-    if (!(s.begin && s.beginRead && s.commit && s.rollback && s.selectBest && s.nextReached && s.upsert &&
-          s.remove && s.all && s.dataVersion && s.top)) {
+    if (!(s.begin && s.beginRead && s.commit && s.rollback && s.selectBest && s.readReached && s.writeReached &&
+          s.upsert && s.remove && s.all && s.dataVersion && s.top)) {
         return false;
     }
     std::lock_guard lock(mutex_);
@@ -244,7 +246,8 @@ bool SqliteScoreStore::syncIndex() {
     return true;
 }
 
-std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::string& token, std::int32_t score) {
+std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::string& token, std::int32_t score,
+                                                                    std::optional<std::int64_t>& reached) {
     Statements& s = *statements_;
     Change change;
     if (!readBest(s.selectBest.get(), token, change.old)) return std::nullopt;
@@ -253,13 +256,12 @@ std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::s
         change.reached = change.old->second;
         return change;
     }
-    {
-        ResetOnExit reset(s.nextReached.get());
-        if (sqlite3_step(s.nextReached.get()) != SQLITE_ROW) return std::nullopt;
-        change.reached = sqlite3_column_int64(s.nextReached.get(), 0);
-        // RETURNING rows are only complete once the statement has run out.
-        if (sqlite3_step(s.nextReached.get()) != SQLITE_DONE) return std::nullopt;
+    if (!reached) {
+        ResetOnExit reset(s.readReached.get());
+        if (sqlite3_step(s.readReached.get()) != SQLITE_ROW) return std::nullopt;
+        reached = sqlite3_column_int64(s.readReached.get(), 0);
     }
+    change.reached = ++*reached;
     ResetOnExit reset(s.upsert.get());
     if (!bindText(s.upsert.get(), 1, token) || sqlite3_bind_int(s.upsert.get(), 2, score) != SQLITE_OK ||
         sqlite3_bind_int64(s.upsert.get(), 3, change.reached) != SQLITE_OK ||
@@ -311,11 +313,17 @@ SqliteScoreStore::write(const std::vector<std::pair<std::string, std::int32_t>>&
     }
     std::vector<Change> changes;
     changes.reserve(bests.size());
+    std::optional<std::int64_t> reached; // the arrival counter, read at the first raise, written once
     bool ok = syncIndex();
     for (std::size_t i = 0; ok && i < bests.size(); ++i) {
-        auto change = writeBest(bests[i].first, bests[i].second);
+        auto change = writeBest(bests[i].first, bests[i].second, reached);
         if (change) changes.push_back(*change);
         ok = change.has_value();
+    }
+    if (ok && reached) {
+        ResetOnExit reset(s.writeReached.get());
+        ok = sqlite3_bind_int64(s.writeReached.get(), 1, *reached) == SQLITE_OK &&
+             sqlite3_step(s.writeReached.get()) == SQLITE_DONE;
     }
     if (!ok) {
         abandon("submit");

@@ -57,7 +57,10 @@ private:
         std::int64_t reached = 0;
         bool raised = false;
     };
-    [[nodiscard]] std::optional<Change> writeBest(const std::string& token, std::int32_t score);
+    // reached: the arrival counter of the transaction, read at its first
+    // raise; the caller writes it back.
+    [[nodiscard]] std::optional<Change> writeBest(const std::string& token, std::int32_t score,
+                                                  std::optional<std::int64_t>& reached);
     // One transaction of these bests, under mutex_: each one's change, or
     // nullopt, rolled back, when any of it failed.
     [[nodiscard]] std::optional<std::vector<Change>>
