@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -40,6 +41,19 @@ public:
             waiting_.push_back(std::move(item));
             sleeping = sleeping_;
         }
+        if (sleeping) wake_.notify_one();
+    }
+    // Several at once, leaving items empty.
+    void pushAll(std::vector<T>& items) {
+        if (items.empty()) return;
+        bool sleeping = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.empty()) waiting_.swap(items);
+            else std::move(items.begin(), items.end(), std::back_inserter(waiting_));
+            sleeping = sleeping_;
+        }
+        items.clear();
         if (sleeping) wake_.notify_one();
     }
 

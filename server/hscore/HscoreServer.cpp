@@ -146,7 +146,8 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
         grouped ? http::LoopHandler([raw](const http::Request& req, const http::Ticket& ticket) {
             return raw->onLoop(req, ticket);
         })
-                : http::LoopHandler());
+                : http::LoopHandler(),
+        grouped ? http::TurnEnd([raw] { raw->writer_->pushAll(raw->turn_); }) : http::TurnEnd());
     if (!server->http_) {
         std::fprintf(stderr, "mirrapel-hscore: %s\n", error.c_str());
         return nullptr;
@@ -234,7 +235,8 @@ http::LoopAnswer HscoreServer::onLoop(const http::Request& req, const http::Tick
     if (!submission) {
         return {finish(req.method, req.path, req.bodyTooLarge, "submit", std::move(refused), started), {}, false};
     }
-    writer_->push(Held{std::move(*submission), ticket, started});
+    // On to the writer with the rest of this turn's (TurnEnd).
+    turn_.push_back(Held{std::move(*submission), ticket, started});
     return {std::nullopt, {}, true};
 }
 

@@ -95,6 +95,7 @@ private:
     // on the ledger's boards: two files, written side by side.
     std::unique_ptr<GroupQueue<Entered>> ledgerWriter_;
     std::unique_ptr<GroupQueue<Held>> writer_;
+    std::vector<Held> turn_; // admitted in the loop's current turn, for the writer at its end
     RateLimiter perAddress_;
     RateLimiter perDevice_;
     std::unique_ptr<http::HttpServer> http_;

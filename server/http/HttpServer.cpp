@@ -156,6 +156,7 @@ struct ServerImpl {
     Limits limits;
     Handler handler;
     LoopHandler onLoop;
+    TurnEnd turnEnd;
     RefusalObserver observer;
     std::unique_ptr<SSL_CTX, SslCtxFree> ssl;
     int listener = -1;
@@ -502,10 +503,6 @@ struct ServerImpl {
             }
             if (io == Io::wait) break;
             c.in.append(buffer, got);
-            // A plain socket that gave less than asked has nothing more
-            // now: spared the read that would only say so. (TLS may hold
-            // bytes of a record already read.)
-            if (c.ssl == nullptr && got < sizeof buffer) break;
             // More than a head and a body can hold: no need to keep reading.
             if (c.in.size() > kMaxHeadBytes + limits.maxBodyBytes) break;
         }
@@ -762,6 +759,7 @@ struct ServerImpl {
                     onEvent(id, events[static_cast<size_t>(i)].events);
                 }
             }
+            if (turnEnd) turnEnd();
             if (stopRequested.load() && !stopping) beginStop();
             const auto now = Clock::now();
             if (now - lastSweep >= kSweepEvery) {
@@ -832,11 +830,12 @@ void HttpServer::answerHeld(std::vector<std::pair<Ticket, Response>> answers) {
 std::unique_ptr<HttpServer> HttpServer::start(const std::string& host, int port, const Limits& limits,
                                               Handler handler, RefusalObserver observer,
                                               const std::optional<TlsFiles>& tls, std::string& error,
-                                              LoopHandler onLoop) {
+                                              LoopHandler onLoop, TurnEnd turnEnd) {
     auto impl = std::make_unique<Impl>();
     impl->limits = limits;
     impl->handler = std::move(handler);
     impl->onLoop = std::move(onLoop);
+    impl->turnEnd = std::move(turnEnd);
     impl->observer = std::move(observer);
 
     if (tls) {

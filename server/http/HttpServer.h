@@ -92,6 +92,10 @@ struct LoopAnswer {
     bool held = false;
 };
 using LoopHandler = std::function<LoopAnswer(const Request&, const Ticket&)>;
+// Optional, runs on the event loop thread after each turn (the requests of
+// one wait for events handled), so that what the loop handler kept from
+// them can go on together.
+using TurnEnd = std::function<void()>;
 
 class HttpServer {
 public:
@@ -100,7 +104,7 @@ public:
     [[nodiscard]] static std::unique_ptr<HttpServer> start(const std::string& host, int port, const Limits& limits,
                                                            Handler handler, RefusalObserver observer,
                                                            const std::optional<TlsFiles>& tls, std::string& error,
-                                                           LoopHandler onLoop = {});
+                                                           LoopHandler onLoop = {}, TurnEnd turnEnd = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -339,6 +339,9 @@ int wholeBoard(const Options& o) {
         if (!o.direct) {
             client = std::make_unique<httplib::Client>(o.host, o.ports.front());
             client->set_keep_alive(true);
+            // Its head and body are two writes: without this the body may
+            // wait for the server's delayed ACK.
+            client->set_tcp_nodelay(true);
         }
         int asked = 0;
         for (size_t i = 0; i < expected.size(); i += std::max<size_t>(1, expected.size() / 2000)) {
