@@ -9,6 +9,12 @@ add_library(mirrapel::sqlite ALIAS PkgConfig::SQLITE3)
 
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 add_library(mirrapel::curl ALIAS PkgConfig::CURL)
+# The game loads libcurl at its first transfer (engine/platform/CurlLibrary.h),
+# so it builds against the headers alone; the tests link the library.
+add_library(mirrapel_curl_headers INTERFACE)
+target_include_directories(mirrapel_curl_headers SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
+target_link_libraries(mirrapel_curl_headers INTERFACE ${CMAKE_DL_LIBS})
+add_library(mirrapel::curl_headers ALIAS mirrapel_curl_headers)
 
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 add_library(mirrapel::pugixml ALIAS PkgConfig::PUGIXML)

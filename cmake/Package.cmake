@@ -34,6 +34,24 @@ quick matches build combos, and a small stock of hints shows a pair.
 A level left through the pause dialog is saved and resumed. Best scores can
 be sent to a highscore server (package mirrapel-hscore).")
 set(CPACK_DEBIAN_GAME_PACKAGE_SUGGESTS mirrapel-hscore)
+# libcurl is loaded at the first transfer, not linked, so dpkg-shlibdeps does
+# not see it: the package that holds it here, at least the version whose
+# CURLOPT_PROTOCOLS_STR the client sets.
+find_file(MIRRAPEL_LIBCURL_FILE libcurl.so.4 PATHS ${CURL_LIBRARY_DIRS} PATH_SUFFIXES ${CMAKE_LIBRARY_ARCHITECTURE}
+          NO_CACHE)
+set(curl_package libcurl4)
+if(MIRRAPEL_LIBCURL_FILE)
+  file(REAL_PATH ${MIRRAPEL_LIBCURL_FILE} curl_real)
+  foreach(candidate ${MIRRAPEL_LIBCURL_FILE} ${curl_real})
+    execute_process(COMMAND dpkg-query -S ${candidate} OUTPUT_VARIABLE owner ERROR_QUIET
+                    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(NOT failed AND owner MATCHES "^([^:,]+)")
+      set(curl_package ${CMAKE_MATCH_1})
+      break()
+    endif()
+  endforeach()
+endif()
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "${curl_package} (>= 7.85.0)")
 
 set(CPACK_DEBIAN_HSCORE_PACKAGE_NAME mirrapel-hscore)
 set(CPACK_DEBIAN_HSCORE_PACKAGE_SECTION net)

@@ -55,11 +55,14 @@ void SceneLoading::initialize() {
 
 void SceneLoading::loadTextures() {
     ResourceManager* resources = ResourceManager::getInstance();
+    // Pictures decode one at a time, each beside the textures uploaded
+    // before it: the largest (the background, decoded at 3 bytes a pixel and
+    // converted to 4) goes first, when that is least.
+    resources->loadTexture(std::string(catalogue::kBackground));
     std::vector<std::string> atlases;
     for (std::string_view name : catalogue::kAtlases) atlases.emplace_back(name);
     resources->loadPlists(std::string(catalogue::kAtlasDir), "png", std::move(atlases));
-    resources->loadTextures(
-        std::vector<std::string>{std::string(catalogue::kBackground), std::string(catalogue::kLoadingBar)});
+    resources->loadTexture(std::string(catalogue::kLoadingBar));
 }
 
 void SceneLoading::loadSound() {

@@ -189,8 +189,18 @@ struct TextureCache::Impl {
     // a switch given up for a newer one (a resize storm across the 1x/2x
     // threshold asks for many).
     std::atomic<std::uint64_t> generation = 0;
-    std::size_t reloadsLeft = 0;                                // of that switch, not yet uploaded
-    std::vector<std::pair<std::string, RefPtr<Texture>>> swaps; // its uploads
+    std::size_t reloadsLeft = 0; // of that switch, not yet uploaded
+    // Some textures hold the wanted set's image and some the other's: a
+    // switch swaps each as it is uploaded, so that the other set's image is
+    // freed at once instead of all of them staying until the last is in.
+    bool mixed = false;
+    // Of the switch under way, the textures not yet swapped. Once the first
+    // is swapped no frame is drawn until the last, so their images of the
+    // other set are freed then rather than one by one with their swaps.
+    std::vector<std::string> pending;
+    std::chrono::steady_clock::time_point switchStarted; // for --verbose
+    std::chrono::steady_clock::time_point firstSwap;
+    std::size_t switchSize = 0;
 
     // Shared with the decoder.
     std::mutex mutex;
@@ -264,11 +274,14 @@ struct TextureCache::Impl {
     /// Main thread: uploads the decoded image, frees it and lets the decoder
     /// go on. Its completion runs now when `runNow`, else at the start of a
     /// frame (held back in scripted runs). False when no image was waiting.
-    bool uploadReady(bool runNow) {
+    /// A set switch's image in scripted runs waits for `releaseHeld`, which
+    /// uploads and swaps the whole switch between two frames (`releasing`).
+    bool uploadReady(bool runNow, bool releasing = false) {
         std::optional<Ready> taken;
         {
             std::lock_guard lock(mutex);
             if (!ready || uploading) return false;
+            if (hold && !releasing && ready->job.reload != 0) return false;
             taken = std::move(ready);
             ready.reset();
             uploading = true;
@@ -277,20 +290,27 @@ struct TextureCache::Impl {
         RefPtr<Texture> texture;
         if (taken->decoded.surface && !superseded(job)) {
             texture = Texture::createFromPrepared(taken->decoded.surface.get(), job.path, taken->decoded.scale);
-        } else {
+        } else if (!superseded(job)) {
             log::error(kTag, "cannot load " + job.path + ": " + taken->decoded.error);
         }
         if (!taken->decoded.fellBack.empty())
             log::error(kTag, "damaged: " + taken->decoded.fellBack + "; the other picture set's is used");
         taken->decoded.surface.reset();
+        if (job.reload != 0) {
+            // Swapped on the spot; the image swapped out goes with `texture`.
+            finishReload(job.reload, job.path, texture);
+            texture = nullptr;
+            {
+                std::lock_guard lock(mutex);
+                uploading = false;
+            }
+            progress.notify_all();
+            return true;
+        }
         std::function<void()> completion = [this, alive = WeakPtr<Lifetime>(lifetime.get()),
                                             path = std::move(job.path), done = std::move(job.done),
-                                            reload = job.reload, asked = job.scale, texture] {
+                                            asked = job.scale, texture] {
             if (!alive) return;
-            if (reload != 0) {
-                finishReload(reload, path, texture);
-                return;
-            }
             Texture* shown = keep(path, texture, asked);
             if (done) done(shown);
         };
@@ -332,27 +352,54 @@ struct TextureCache::Impl {
     void reload(const std::vector<std::string>& paths) {
         if (reloadsLeft == 0) {
             ++generation;
-            swaps.clear();
+            pending.clear();
+            switchStarted = std::chrono::steady_clock::now();
+            firstSwap = {};
+            switchSize = 0;
         }
+        switchSize += paths.size();
         reloadsLeft += paths.size();
+        pending.insert(pending.end(), paths.begin(), paths.end());
         const bool premultiplied = premultipliedUploads();
         for (const std::string& path : paths) push(Job{path, {}, 0, wanted, premultiplied, generation});
     }
 
-    /// Main thread: one image of a set switch is uploaded; with the last,
-    /// every texture of the switch takes its new image at once.
+    /// Main thread: one image of a set switch is uploaded and takes the
+    /// place of the one in use, which is freed with `image`. Until the last
+    /// is in, the cache holds both sets (`mixed`), and no frame is drawn.
     void finishReload(std::uint64_t of, const std::string& path, const RefPtr<Texture>& image) {
         if (of != generation) return; // a switch given up for a newer one
-        if (image) swaps.emplace_back(path, image);
-        if (--reloadsLeft > 0) return;
-        for (auto& [key, fresh] : swaps) {
-            auto it = textures.find(key);
-            if (it == textures.end()) continue; // removed meanwhile
-            if (!it->second->swapImage(*fresh))
-                log::error(kTag, "the other set's " + key + " has another size; kept the one in use");
+        std::erase(pending, path);
+        if (image) {
+            auto it = textures.find(path);
+            if (it == textures.end()) {
+                // removed meanwhile
+            } else if (it->second->swapImage(*image)) {
+                image->freeImage(); // the other set's, now swapped out
+                if (!mixed) {
+                    mixed = true;
+                    firstSwap = std::chrono::steady_clock::now();
+                    for (const std::string& waiting : pending)
+                        if (auto w = textures.find(waiting); w != textures.end()) w->second->freeImage();
+                }
+            } else {
+                log::error(kTag, "the other set's " + path + " has another size; kept the one in use");
+            }
         }
-        swaps.clear(); // lets go of the images swapped out
+        if (--reloadsLeft > 0) return;
+        mixed = false;
         scale = wanted;
+        if (log::isVerbose()) {
+            using ms = std::chrono::milliseconds;
+            const auto now = std::chrono::steady_clock::now();
+            const auto still = firstSwap == std::chrono::steady_clock::time_point{}
+                                   ? ms{0}
+                                   : std::chrono::duration_cast<ms>(now - firstSwap);
+            log::verbose(kTag, "the " + std::string(scale == 1.0f ? "1x" : "2x") +
+                                   " set swapped in: " + std::to_string(switchSize) + " pictures in " +
+                                   std::to_string(std::chrono::duration_cast<ms>(now - switchStarted).count()) +
+                                   " ms, no frame drawn for the last " + std::to_string(still.count()) + " ms");
+        }
     }
 
     void stop() {
@@ -371,10 +418,12 @@ struct TextureCache::Impl {
             requested = 0;
         }
         lifetime = Lifetime::make();
-        // A switch cut short leaves the set in use as it was.
         reloadsLeft = 0;
-        swaps.clear();
-        wanted = scale;
+        pending.clear();
+        // A switch cut short before its first swap leaves the set in use as
+        // it was; one cut short later stays mixed until setContentScale
+        // asks again and makes it whole.
+        if (!mixed) wanted = scale;
     }
 };
 
@@ -496,18 +545,36 @@ float TextureCache::wantedContentScale() const { return impl_->wanted; }
 void TextureCache::setContentScale(float scale) {
     Impl& m = *impl_;
     const float want = setOf(scale);
-    if (want == m.wanted) return;
+    const bool cutShort = m.mixed && m.reloadsLeft == 0; // by shutdown
+    if (want == m.wanted && !cutShort) return;
     m.wanted = want;
-    std::vector<std::string> paths;
+    std::vector<std::pair<std::size_t, std::string>> paths; // pixels, key
+    // Of the other set, or freed by a switch given up before their turn.
     for (const auto& [key, texture] : m.textures)
-        if (setOf(texture->pixelsPerUnit()) != want) paths.push_back(key);
-    // Same order on every run: scripted runs swap in the same frame.
-    std::sort(paths.begin(), paths.end());
-    // A new switch: whatever an earlier one had uploaded is dropped with it.
+        if (setOf(texture->pixelsPerUnit()) != want || (!texture->handle() && !texture->isLayoutOnly()))
+            paths.emplace_back(static_cast<std::size_t>(texture->pixelWidth()) *
+                                   static_cast<std::size_t>(texture->pixelHeight()),
+                               key);
+    // The largest first: each is decoded beside what the switch has swapped
+    // so far, so the peak comes with the last and smallest. Ties by key, the
+    // same order on every run: scripted runs swap in the same frame.
+    std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::string> keys;
+    keys.reserve(paths.size());
+    for (auto& entry : paths) keys.push_back(std::move(entry.second));
+    // A new switch: an earlier one's images not yet uploaded are dropped;
+    // those it swapped in already are reloaded if they are of the other set.
     m.reloadsLeft = 0;
-    m.reload(paths);
-    if (paths.empty()) m.scale = want;
+    m.reload(keys);
+    if (keys.empty()) {
+        m.mixed = false;
+        m.scale = want;
+    }
 }
+
+bool TextureCache::holdsMixedSets() const { return impl_->mixed; }
 
 void TextureCache::uploadWhileWaiting(double seconds) {
     const auto deadline =
@@ -516,8 +583,10 @@ void TextureCache::uploadWhileWaiting(double seconds) {
     for (;;) {
         {
             std::unique_lock lock(impl_->mutex);
-            const bool woke = impl_->progress.wait_until(
-                lock, deadline, [this] { return impl_->stopping || (impl_->ready && !impl_->uploading); });
+            const bool woke = impl_->progress.wait_until(lock, deadline, [this] {
+                return impl_->stopping ||
+                       (impl_->ready && !impl_->uploading && !(impl_->hold && impl_->ready->job.reload != 0));
+            });
             if (!woke || impl_->stopping) return;
         }
         impl_->uploadReady(false);
@@ -549,7 +618,7 @@ void TextureCache::releaseHeld() {
             });
             if (impl_->stopping || !impl_->ready) break;
         }
-        impl_->uploadReady(false);
+        impl_->uploadReady(false, true);
     }
     std::vector<std::pair<std::uint64_t, std::function<void()>>> ready;
     {

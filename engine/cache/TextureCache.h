@@ -13,7 +13,10 @@
 // other, with one log line). The key stays the asset path whichever set a
 // texture came from, and its content size in logical units is the same.
 // Changing the content scale reloads every cached texture from the other set
-// in the background and swaps them all in at once, at the start of a frame.
+// in the background, the largest first, and swaps each in as soon as it is
+// uploaded (between frames), freeing the image it replaces. Until the last
+// is in, the cache holds both sets (holdsMixedSets), and the director draws
+// no frame: the window shows the last whole one.
 
 #include "engine/core/Current.h"
 #include "engine/render/Texture.h"
@@ -62,12 +65,17 @@ public:
     [[nodiscard]] float contentScale() const;
     /// Asks for the set of `scale` (below 1.5 the 1x set, else 2x). With
     /// nothing cached it takes effect at once; otherwise every cached
-    /// texture is decoded again from that set and all are swapped in
-    /// together once the last is uploaded, and contentScale() changes then.
-    /// Asking again before that starts over toward the newest wish.
+    /// texture is decoded again from that set, the largest first, and each
+    /// is swapped in once it is uploaded; contentScale() changes with the
+    /// last. Asking again before that starts over toward the newest wish.
     void setContentScale(float scale);
     /// The scale asked for last (contentScale() once a swap is done).
     [[nodiscard]] float wantedContentScale() const;
+    /// Some textures hold one set's image and some the other's (a switch
+    /// under way has swapped some but not all): a frame drawn now would mix
+    /// them. Scripted runs (held completions) swap a whole switch inside
+    /// releaseHeld, so between their frames this is never true.
+    [[nodiscard]] bool holdsMixedSets() const;
 
     /// The real-time loop's wait between frames: uploads decoded images as
     /// they come for up to `seconds` (their completions still run at the
@@ -84,8 +92,9 @@ public:
     /// Requests whose completion has not been handed to the main queue yet.
     [[nodiscard]] std::size_t outstanding() const;
     /// Waits until every requested load is decoded and uploaded (uploading on
-    /// the spot), then hands all held completions to the main queue in the
-    /// order they were requested.
+    /// the spot, and swapping a set switch's images in as they come), then
+    /// hands all held completions to the main queue in the order they were
+    /// requested.
     void releaseHeld();
 
     struct Impl;

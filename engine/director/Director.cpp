@@ -1,5 +1,6 @@
 #include "engine/director/Director.h"
 
+#include "engine/cache/TextureCache.h"
 #include "engine/core/Current.h"
 #include "engine/core/MainQueue.h"
 #include "engine/core/Node.h"
@@ -216,6 +217,13 @@ void Director::finishFade() {
 }
 
 void Director::draw(Renderer& renderer) {
+    // A picture-set switch swaps its textures one by one: a frame drawn now
+    // would show some in one set and some in the other. None is drawn until
+    // the set is whole; the window keeps showing the last whole frame.
+    if (const TextureCache* cache = Current<TextureCache>::get(); cache && cache->holdsMixedSets()) {
+        renderer.skipFrame();
+        return;
+    }
     renderer.beginFrame();
     const AffineTransform identity = AffineTransform::identity();
     Scene* shown = fadeOld_ ? fadeOld_.get() : running_.get();

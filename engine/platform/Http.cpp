@@ -6,7 +6,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/WorkerQueue.h"
 
-#include <curl/curl.h>
+#include "engine/platform/CurlLibrary.h"
 
 #include <atomic>
 #include <memory>
@@ -42,8 +42,9 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlSlist {
+    const CurlLibrary& lib;
     curl_slist* list = nullptr;
-    ~CurlSlist() { curl_slist_free_all(list); }
+    ~CurlSlist() { lib.slist_free_all(list); }
 };
 
 } // namespace
@@ -61,22 +62,30 @@ struct HttpClient::Impl {
     RefPtr<Lifetime> lifetime = Lifetime::make();
 
     /// Worker thread: one transfer, its answer handed to the main thread.
-    void transferJob(HttpRequest& request, WeakPtr<Lifetime> alive, const std::atomic<bool>& stopping) {
+    /// `lib` null: the library could not be loaded (`unloaded` says why).
+    void transferJob(const CurlLibrary* lib, const std::string& unloaded, HttpRequest& request,
+                     WeakPtr<Lifetime> alive, const std::atomic<bool>& stopping) {
         // One handle per worker, kept for its connection cache.
         struct Handle {
-            CURL* curl = curl_easy_init();
+            const CurlLibrary* lib = nullptr;
+            CURL* curl = nullptr;
             ~Handle() {
-                if (curl) curl_easy_cleanup(curl);
+                if (curl) lib->easy_cleanup(curl);
             }
         };
         thread_local Handle handle;
+        if (lib && !handle.curl) {
+            handle.lib = lib;
+            handle.curl = lib->easy_init();
+        }
         HttpLimits lim;
         {
             std::lock_guard lock(mutex);
             lim = limits;
         }
-        HttpResponse response = handle.curl ? transfer(handle.curl, request, lim, stopping)
-                                            : HttpResponse{false, 0, {}, "curl_easy_init failed"};
+        HttpResponse response = !lib          ? HttpResponse{false, 0, {}, unloaded}
+                                : handle.curl ? transfer(*lib, handle.curl, request, lim, stopping)
+                                              : HttpResponse{false, 0, {}, "curl_easy_init failed"};
         if (!response.succeeded) {
             log::verbose(kTag, std::string(request.method == HttpRequest::Method::Post ? "POST " : "GET ") +
                                    request.url + " failed: " + response.error);
@@ -88,45 +97,45 @@ struct HttpClient::Impl {
         });
     }
 
-    static HttpResponse transfer(CURL* curl, const HttpRequest& request, const HttpLimits& lim,
-                                 const std::atomic<bool>& stopping) {
-        curl_easy_reset(curl);
+    static HttpResponse transfer(const CurlLibrary& lib, CURL* curl, const HttpRequest& request,
+                                 const HttpLimits& lim, const std::atomic<bool>& stopping) {
+        lib.easy_reset(curl);
         Sink sink;
         sink.cap = lim.maxBodyBytes;
         sink.cancel = &stopping;
         char errorText[CURL_ERROR_SIZE] = {};
-        CurlSlist headers;
-        for (const auto& h : request.headers) headers.list = curl_slist_append(headers.list, h.c_str());
+        CurlSlist headers{lib};
+        for (const auto& h : request.headers) headers.list = lib.slist_append(headers.list, h.c_str());
 
-        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // signals and threads do not mix
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, lim.connectTimeoutMs);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, lim.totalTimeoutMs);
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.maxBodyBytes));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-        if (headers.list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+        lib.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+        lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // signals and threads do not mix
+        lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, lim.connectTimeoutMs);
+        lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, lim.totalTimeoutMs);
+        lib.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.maxBodyBytes));
+        lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+        lib.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+        lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
+        lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        if (headers.list) lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
         if (request.method == HttpRequest::Method::Post) {
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            lib.easy_setopt(curl, CURLOPT_POST, 1L);
+            lib.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
 
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = lib.easy_perform(curl);
         HttpResponse response;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+        lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
         if (rc == CURLE_OK) {
             response.succeeded = true;
             response.body = std::move(sink.body);
         } else if (sink.overflowed || rc == CURLE_FILESIZE_EXCEEDED) {
             response.error = "the answer is larger than " + std::to_string(lim.maxBodyBytes) + " bytes";
         } else {
-            response.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+            response.error = errorText[0] ? errorText : lib.easy_strerror(rc);
             // What arrived before a cut is kept: a caller may still show it.
             response.body = std::move(sink.body);
         }
@@ -157,15 +166,19 @@ HttpLimits HttpClient::limits() const {
 }
 
 void HttpClient::send(HttpRequest request) {
-    // curl's global set-up (TLS libraries and all) on the main thread before
-    // the first transfer, which is where curl wants it; a game that never
-    // asks the highscore service never pays for it.
-    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)curlReady;
+    // libcurl loaded and set up (TLS libraries and all) on the main thread
+    // before the first transfer, which is where curl wants its global init;
+    // a game that never asks the highscore service never pays for it.
+    // Without it the request fails as an unreachable server does.
+    std::string unloaded;
+    const CurlLibrary* lib = CurlLibrary::shared(unloaded);
+    if (!lib) log::error(kTag, unloaded);
     ++impl_->inFlight;
     impl_->transfers.push(
-        [impl = impl_.get(), request = std::move(request), alive = WeakPtr<Lifetime>(impl_->lifetime.get())](
-            const std::atomic<bool>& stopping) mutable { impl->transferJob(request, std::move(alive), stopping); });
+        [impl = impl_.get(), lib, unloaded = std::move(unloaded), request = std::move(request),
+         alive = WeakPtr<Lifetime>(impl_->lifetime.get())](const std::atomic<bool>& stopping) mutable {
+            impl->transferJob(lib, unloaded, request, std::move(alive), stopping);
+        });
 }
 
 std::size_t HttpClient::inFlight() const { return impl_->inFlight; }

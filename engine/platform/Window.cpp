@@ -10,6 +10,7 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace eng {
@@ -75,6 +76,10 @@ struct Window::Impl {
     Size logical{1280, 768};
     bool headless = false;
     int windowedW = 0, windowedH = 0; // the last size while not full screen
+    // The target holds a picture the window has not shown (a resize's
+    // carried-over frame, or the window lost what it showed): the next
+    // present shows it even when no frame was drawn.
+    bool presentDue = false;
     SDL_Cursor* hand = nullptr;
     SDL_Cursor* arrow = nullptr;
 
@@ -104,10 +109,12 @@ struct Window::Impl {
         if (target && out.x == targetW && out.y == targetH) return true;
         if (out.x <= 0 || out.y <= 0) return target != nullptr; // minimised
         if (renderer) renderer->flush();
-        if (target) destroyTarget(sdl, target);
+        SDL_Texture* old = target;
+        const SDL_Point oldSize{targetW, targetH};
         SDL_SetRenderTarget(sdl, nullptr);
         target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out.x, out.y);
         if (!target) {
+            if (old) destroyTarget(sdl, old);
             targetW = targetH = 0;
             return false;
         }
@@ -118,8 +125,34 @@ struct Window::Impl {
         // as linear there, and the software rasteriser copies it faster.
         SDL_SetTextureScaleMode(target, SDL_ScaleModeNearest);
         SDL_SetRenderTarget(sdl, target);
-        if (renderer) renderer->invalidate(); // a new target holds no frame
+        if (old) {
+            carryOver(old, oldSize);
+            destroyTarget(sdl, old);
+            SDL_SetRenderTarget(sdl, target);
+        }
+        if (renderer) renderer->invalidate(); // not the frame the renderer drew
         return true;
+    }
+
+    // The last frame, scaled into the new target as its fit places it: a
+    // frame that is not drawn (a picture-set switch under way) still shows
+    // something whole at the new size.
+    void carryOver(SDL_Texture* old, SDL_Point oldSize) {
+        const auto rect = [](const Rect& r) {
+            return SDL_Rect{static_cast<int>(std::lround(r.origin.x)), static_cast<int>(std::lround(r.origin.y)),
+                            static_cast<int>(std::lround(r.size.width)),
+                            static_cast<int>(std::lround(r.size.height))};
+        };
+        const Size from{static_cast<float>(oldSize.x), static_cast<float>(oldSize.y)};
+        const Size to{static_cast<float>(targetW), static_cast<float>(targetH)};
+        const SDL_Rect src = rect(ShowAllFit::compute(from, logical).viewport);
+        const SDL_Rect dst = rect(ShowAllFit::compute(to, logical).viewport);
+        SDL_RenderSetClipRect(sdl, nullptr);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        SDL_SetTextureScaleMode(old, SDL_ScaleModeLinear);
+        SDL_RenderCopy(sdl, old, &src, &dst);
+        presentDue = true;
     }
 
     void followWindowedSize() {
@@ -311,7 +344,10 @@ void Window::prepareFrame() {
     impl_->renderer->setViewport(impl_->logical, f.viewport, f.scale);
 }
 
-void Window::invalidate() { impl_->renderer->invalidate(); }
+void Window::invalidate() {
+    impl_->renderer->invalidate();
+    impl_->presentDue = true;
+}
 
 Vec2 Window::windowToLogical(Vec2 windowPoint) const {
     // With high DPI the window's points and the output's pixels differ.
@@ -325,8 +361,11 @@ Vec2 Window::windowToLogical(Vec2 windowPoint) const {
 
 void Window::present() {
     Impl& m = *impl_;
-    // The same picture as the frame before: the window shows it already.
-    if (!m.renderer->lastFrameDrawn()) return;
+    // The same picture as the frame before, or none drawn (a picture-set
+    // switch under way): the window shows it already, unless it lost it.
+    const bool due = m.presentDue;
+    m.presentDue = false;
+    if (!m.renderer->lastFrameDrawn() && !due) return;
     if (m.headless) {
         // Nobody looks: hand the queued drawing to GL and keep the target.
         SDL_RenderFlush(m.sdl);

@@ -82,6 +82,9 @@ struct Renderer::Impl {
     void send(Texture* texture, const SDL_Vertex* v, int nv, const int* i, int ni) const {
         if (!sdl) return;
         SDL_Texture* handle = texture ? texture->handle() : nullptr;
+        // A texture whose image is gone (its picture failed to load again in
+        // a set switch) draws nothing rather than a solid quad.
+        if (texture && !handle) return;
         if (!handle) SDL_SetRenderDrawBlendMode(sdl, blend);
         if (handle && texture->isOpaque()) {
             // An opaque picture drawn at full alpha replaces what is under
@@ -338,6 +341,15 @@ void Renderer::endFrame() {
     std::swap(m.frame, m.previous);
     m.previousValid = true;
     m.frame.clear();
+}
+
+void Renderer::skipFrame() {
+    Impl& m = *impl_;
+    flush();
+    m.frameOpen = false;
+    m.frame.clear();
+    m.lastDrawn = false;
+    m.callsLastFrame = m.quadsLastFrame = 0;
 }
 
 bool Renderer::lastFrameDrawn() const { return impl_->lastDrawn; }

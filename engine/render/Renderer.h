@@ -61,8 +61,12 @@ public:
     /// same as the one before (a second call only flushes); presentation is
     /// the window's job.
     void endFrame();
-    /// False when the last frame was the same picture as the one before and
-    /// nothing was sent to SDL.
+    /// A frame that is not drawn at all (the pictures it would use are
+    /// being swapped): nothing is sent, the target keeps the last frame, and
+    /// lastFrameDrawn() is false. The next frame is compared with that one.
+    void skipFrame();
+    /// False when the last frame was the same picture as the one before, or
+    /// skipped, and nothing was sent to SDL.
     [[nodiscard]] bool lastFrameDrawn() const;
     /// Pixels of the target the last frame cleared and drew again: the
     /// whole viewport, or only where it differed from the frame before

@@ -15,6 +15,7 @@ namespace eng {
 namespace {
 
 std::uint64_t gNextSerial = 1; // main thread only, as every upload
+std::size_t gImagesHeld = 0;   // main thread only
 
 // Multiplies colour by alpha in place, so that linear filtering does not
 // bleed the colour of transparent texels into the edges of a scaled sprite.
@@ -71,6 +72,7 @@ Renderer* uploadTarget(const std::string& key, const SDL_Surface* image) {
 Texture::Texture(SDL_Texture* handle, int w, int h, float pixelsPerUnit, std::string key)
     : handle_(handle), width_(w), height_(h), scale_(pixelsPerUnit > 0 ? pixelsPerUnit : kLayoutScale),
       serial_(gNextSerial++), key_(std::move(key)) {
+    if (handle_) ++gImagesHeld;
     if (Renderer* r = currentRenderer(); r && r->sdl()) {
         owner_ = r->sdl();
         ownerGeneration_ = registry::generationOf(owner_);
@@ -85,10 +87,17 @@ Texture* Texture::createLayoutOnly(int pixelWidth, int pixelHeight, std::string 
     return t;
 }
 
-Texture::~Texture() {
+Texture::~Texture() { freeImage(); }
+
+void Texture::freeImage() {
+    if (!handle_) return;
     // A renderer frees its textures when it goes; freeing again would crash.
-    if (handle_ && registry::isLive(owner_, ownerGeneration_)) SDL_DestroyTexture(handle_);
+    if (registry::isLive(owner_, ownerGeneration_)) SDL_DestroyTexture(handle_);
+    handle_ = nullptr;
+    --gImagesHeld;
 }
+
+std::size_t Texture::imagesHeld() { return gImagesHeld; }
 
 SDL_Surface* Texture::prepare(SDL_Surface* surface, bool premultiplied) {
     if (!surface) return nullptr;

@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +58,13 @@ public:
     /// scale while every sprite and frame that holds it stays as it is.
     /// False, and nothing exchanged, unless both have the same content size.
     bool swapImage(Texture& other);
+    /// Frees the GPU image now rather than with the texture (an image swapped
+    /// out would otherwise wait for the end of the frame); the texture keeps
+    /// its sizes and draws nothing.
+    void freeImage();
+    /// GPU images held by textures in the process (main thread): a test sees
+    /// an image go the moment it is freed.
+    [[nodiscard]] static std::size_t imagesHeld();
     [[nodiscard]] const std::string& key() const { return key_; }
     /// Different for every image a texture object ever held in the process
     /// (a new one on upload and on swapImage): a frame drawn from the same

@@ -1,5 +1,6 @@
 #include "server/verify/Sandbox.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -217,8 +218,13 @@ bool enterSandbox(const SandboxPlan& plan) {
     if (plan.memoryBytes > 0 && !limit(RLIMIT_AS, static_cast<rlim_t>(plan.memoryBytes))) return false;
     if (!limit(RLIMIT_FSIZE, 0) || !limit(RLIMIT_CORE, 0)) return false;
     // Below the server's own threads: when the cores are short, answers to
-    // submissions come first and replays wait in the queue.
-    if (setpriority(PRIO_PROCESS, 0, kNiceness) != 0) return false;
+    // submissions come first and replays wait in the queue. A server already
+    // started nicer than that keeps its own niceness for the verifier: the
+    // identity changed above may not raise a priority.
+    errno = 0;
+    const int serverNiceness = getpriority(PRIO_PROCESS, 0);
+    if (errno != 0) return false;
+    if (setpriority(PRIO_PROCESS, 0, std::max(kNiceness, serverNiceness)) != 0) return false;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
     restrictFileSystem();
     return installFilter();

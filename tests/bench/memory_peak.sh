@@ -32,7 +32,7 @@
 # size on the same display), uploads the same images as textures (the set
 # the game holds) and draws one frame. Then the same program with what the
 # game opens besides (its store, the TrueType font, the audio device with
-# the music and the effects, curl linked): what the game holds beyond that
+# the music and the effects): what the game holds beyond that
 # is the game's own. Last, what the pictures, the frame target, the decode
 # buffers, the font and the sounds take by their sizes, region by region.
 set -euo pipefail
@@ -120,6 +120,27 @@ def hint_pair(play):
     return (c1, r1), (c2, r2)
 
 
+def anonymous_regions():
+    """The anonymous mappings of 1 MiB or more resident (textures, the frame
+    target, large buffers: the allocator maps each such block alone, and the
+    kernel shows neighbours as one region), largest first, and the heap."""
+    regions, heap, name = [], 0, None
+    with open("/proc/%d/smaps" % game.pid) as f:
+        for line in f:
+            fields = line.split()
+            if "-" in fields[0] and len(fields) >= 5 and not line.startswith(("Rss", "Size")):
+                name = fields[5] if len(fields) > 5 else ""
+            elif fields[0] == "Rss:":
+                kib = int(fields[1])
+                if name == "[heap]":
+                    heap += kib
+                elif name == "" and kib >= 1024:
+                    regions.append(kib)
+    regions.sort(reverse=True)
+    return "anonymous regions of 1 MiB or more: %s MiB (%.1f in all), the heap %.1f MiB" % (
+        " ".join("%.1f" % (k / 1024) for k in regions), sum(regions) / 1024, heap / 1024)
+
+
 def reset_peak():
     # Writing 5 restarts the kernel's high-water mark from the current size.
     try:
@@ -172,6 +193,7 @@ if window:
     resize(width, height)
     print("resized to %d x %d, the 2x pictures swapped in: peak %s, resident after it %s"
           % (width, height, mb(status_kib("VmHWM")), mb(status_kib("VmRSS"))))
+    print("after the switch: " + anonymous_regions())
     note_peak("the switch to 2x", status_kib("VmHWM"))
     before = status_kib("VmRSS")
     for w in (1300, 1500, width + 100, width + 200, 1700):
@@ -239,6 +261,7 @@ after_loading = status_kib("VmHWM")
 peak = max(loading_peak, after_loading)
 end = status_kib("VmRSS")
 end_files = status_kib("RssFile")
+regions = anonymous_regions()
 send("quit")
 game.stdin.close()
 code = game.wait(timeout=120)
@@ -254,6 +277,7 @@ if play_peak_known:
     print("peak while loading: %.1f MB, peak after loading: %.1f MB"
           % (loading_peak / 1024, after_loading / 1024))
 print("peak resident memory: %.1f MB" % (peak / 1024))
+print("at the end: " + regions)
 if play_peak_known:
     note_peak("loading", loading_peak)
     note_peak("play", after_loading)
@@ -275,7 +299,6 @@ cat >"$work/floor.c" <<'C'
 #ifdef WITH_LIBRARIES
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
-#include <curl/curl.h>
 #include <sqlite3.h>
 #endif
 
@@ -302,8 +325,8 @@ int main(int argc, char **argv) {
     int first = 1;
 #ifdef WITH_LIBRARIES
     /* What the game opens besides its images: the store, the TrueType
-       font, the audio device with its music and effects; curl is linked
-       (the game sets it up at its first transfer only). */
+       font, the audio device with its music and effects. Not curl: the
+       game loads it at its first transfer. */
     if (argc < 4 || strcmp(argv[1], "--libraries") != 0) return 2;
     const char *assets = argv[2], *data = argv[3];
     first = 4;
@@ -330,7 +353,6 @@ int main(int argc, char **argv) {
     printf("sounds: the eleven effects decoded take %.1f MB\n", sound / 1048576.0);
     snprintf(path, sizeof path, "%s/raw/mu-common.mp3", assets);
     Mix_PlayMusic(Mix_LoadMUS(path), -1);
-    (void)curl_version();
 #endif
     SDL_Window *window = SDL_CreateWindow("floor", 0, 0, ww, wh, size ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     SDL_Renderer *r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
@@ -359,7 +381,7 @@ int main(int argc, char **argv) {
     if (size) SDL_RenderPresent(r);
     printf("%s: resident %.1f MB without images; "
            "with the same %d images as textures %.1f MB (%.1f MB of it mapped files), peak %.1f MB\n",
-           first > 1 ? "floor with the game's libraries (store, TrueType font, audio with its sounds, curl)"
+           first > 1 ? "floor with the game's libraries (store, TrueType font, audio with its sounds)"
                      : "floor: a bare SDL program, one frame drawn",
            bare / 1024.0, n, kib("VmRSS") / 1024.0, kib("RssFile") / 1024.0, kib("VmHWM") / 1024.0);
     return 0;
@@ -378,8 +400,8 @@ else
 fi
 floor_cc floor
 "$work/floor" "${images[@]}" | tee "$work/floor.out"
-if pkg-config --exists SDL2_ttf SDL2_mixer sqlite3 libcurl; then
-  floor_cc floor-libs -DWITH_LIBRARIES SDL2_ttf SDL2_mixer sqlite3 libcurl
+if pkg-config --exists SDL2_ttf SDL2_mixer sqlite3; then
+  floor_cc floor-libs -DWITH_LIBRARIES SDL2_ttf SDL2_mixer sqlite3
   mkdir -p "$work/floor-data"
   "$work/floor-libs" --libraries "$assets" "$work/floor-data" "${images[@]}"
 fi
@@ -425,7 +447,7 @@ other = [p.replace("/1x/", "/") if one_x else p.replace(assets + "/", assets + "
 width, height = (int(v) for v in window.split("x"))
 decode = max(w * h * (7 if p.endswith(".jpg") else 4) for p, (w, h) in ((p, size_of(p)) for p in images))
 print("regions by their sizes: textures of the %s set %.1f MB (the %s set's %.1f MB are held beside them"
-      " only while a switch uploads); the frame target %.1f MB; the largest decode %.1f MB, one at a time;"
+      " only until a switch's first swap); the frame target %.1f MB; the largest decode %.1f MB, one at a time;"
       " the TrueType font file %.1f MB"
       % ("1x" if one_x else "2x", textures(images) / MB, "2x" if one_x else "1x",
          textures([p for p in other if os.path.exists(p)]) / MB, width * height * 4 / MB, decode / MB,

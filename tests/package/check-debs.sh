@@ -54,6 +54,8 @@ for deb in "$game" "$server"; do
   [[ "$depends" == *libc6* && "$depends" == *libsqlite3* ]] || fail "$(basename "$deb"): Depends is '$depends'"
 done
 [[ $(dpkg-deb --field "$game" Depends) == *libsdl2-2.0-0* ]] || fail "the game does not depend on SDL"
+# Loaded at the first transfer, so not found by dpkg-shlibdeps: named by hand.
+[[ $(dpkg-deb --field "$game" Depends) == *libcurl4* ]] || fail "the game does not depend on libcurl"
 
 # Lintian: no error. The warnings left are listed in the README.
 lintian -I --tag-display-limit 0 "$game" "$server" | tee "$work/lintian" || true

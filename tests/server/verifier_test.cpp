@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +94,31 @@ TEST(VerifierRun, ABadVerifierIsARefusalWithinItsLimits) {
         EXPECT_LT(took, 4.0) << c.replay;
     }
     EXPECT_EQ(runVerifier("/nonexistent/verifier", "x", quickLimits()).verdict, RunVerdict::notStarted);
+}
+
+TEST(VerifierRun, RunsBelowTheServerEvenWhenTheServerIsNice) {
+    // In a child of its own, since a process cannot take back a niceness it
+    // gave up; an exit status of 0 says every step ran as expected.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int step = 1;
+        for (const int asked : {0, 5, 15, 19}) {
+            errno = 0;
+            const int before = getpriority(PRIO_PROCESS, 0);
+            if (errno != 0) _exit(100);
+            const int niceness = std::max(before, asked);
+            if (setpriority(PRIO_PROCESS, 0, niceness) != 0) _exit(101);
+            const RunOutcome out = run("nice");
+            if (out.verdict != RunVerdict::consistent || out.score != std::max(10, niceness)) _exit(step);
+            ++step;
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step that failed (100+: the test's own calls)";
 }
 
 TEST(VerifierRun, TheVerifierReachesNoNetworkFileOrProcess) {

@@ -9,9 +9,12 @@ game submits from the menu and must
   - show one toast of at most 200 characters, with no control character,
     no bidirectional control, no invalid UTF-8 (U+FFFD in its place), and
     the generic "Network Error !" for an empty message;
-  - keep its memory: the resident size a few seconds into the toast is at
-    most MEMORY_MIB above the size before the submission (printed; not
-    checked in a sanitizer build, whose allocator keeps freed memory);
+  - keep its memory: the anonymous resident size (the heap, where an
+    answer's text goes) a few seconds into the toast is at most MEMORY_MIB
+    above the size before the submission (printed; not checked in a
+    sanitizer build, whose allocator keeps freed memory). Not the whole
+    resident size: the first submission loads libcurl and the TLS
+    libraries, whose mapped files are no part of the answer;
   - keep its frames: the poll that hands the answer over returns within
     ANSWER_POLL_WALL (printed with the ordinary poll).
 
@@ -53,10 +56,10 @@ def fail(message):
     raise Fault(message)
 
 
-def rss_kib(pid):
+def rss_kib(pid, field="RssAnon"):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
 
@@ -141,7 +144,7 @@ def hostile(work, mode):
         answer_poll, usual = polls[-1], sorted(polls)[len(polls) // 2]
         sanitized = game.sanitized()
         if not sanitized and grown > MEMORY_MIB:
-            fail("%s: memory grew by %.1f MiB with the toast (more than %d)" % (mode, grown, MEMORY_MIB))
+            fail("%s: anonymous memory grew by %.1f MiB with the toast (more than %d)" % (mode, grown, MEMORY_MIB))
         if answer_poll > ANSWER_POLL_WALL and not sanitized:
             fail("%s: the poll that handed the answer over took %.2f s" % (mode, answer_poll))
         if state["data"]["rank"] != (3 if mode == "huge-inform" else 7):
@@ -204,7 +207,7 @@ def main():
     try:
         for mode in ("600-huge", "600-hostile", "600-empty", "huge-inform"):
             text, grown, answer_poll, usual, sanitized = hostile(work, mode)
-            print("hostile_answers: %-11s text of %3d characters, memory %+5.1f MiB%s, answer poll %.3f s "
+            print("hostile_answers: %-11s text of %3d characters, anonymous memory %+5.1f MiB%s, answer poll %.3f s "
                   "(usual %.3f s)" % (mode, len(text), grown, " (sanitizer build: not checked)" if sanitized else "",
                                       answer_poll, usual), flush=True)
         for verbose in (False, True):

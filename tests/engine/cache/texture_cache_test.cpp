@@ -1,7 +1,11 @@
 #include "cache_test_support.h"
 
+#include "engine/core/Scene.h"
+#include "engine/render/Sprite.h"
+
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -154,7 +158,7 @@ protected:
     static bool settled() { return eng::TextureCache::shared().outstanding() == 0; }
 };
 
-TEST_F(PictureSetTest, ASwitchReloadsEveryTextureAndSwapsThemAllInOneGo) {
+TEST_F(PictureSetTest, ASwitchReloadsEveryTextureAndSwapsEachAsItComes) {
     eng::TextureCache& cache = eng::TextureCache::shared();
     const std::string bar = "drawable/textures/loading-bar.png";
     const std::string page = "fonts/font-1_0.png";
@@ -174,16 +178,33 @@ TEST_F(PictureSetTest, ASwitchReloadsEveryTextureAndSwapsThemAllInOneGo) {
     EXPECT_EQ(before[0].w, 896);
     EXPECT_EQ(before[0].units, (eng::Size{448, 39}));
 
+    const std::size_t images = eng::Texture::imagesHeld();
     cache.setContentScale(1);
     EXPECT_EQ(cache.wantedContentScale(), 1.0f);
-    EXPECT_EQ(cache.contentScale(), 2.0f) << "the set in use changes with the swap";
-    // Never half swapped: until the last is uploaded all stay as they were.
+    EXPECT_EQ(cache.contentScale(), 2.0f) << "the set in use changes with the last swap";
+    // The largest first (the font page, the bar, the fixture's own), each
+    // swapped in as it is uploaded, freeing the 2x image on the spot; from
+    // the first swap to the last the cache says it holds both sets, and
+    // draws nothing, so the images still waiting are freed at the first.
+    bool sawMixed = false;
     ASSERT_TRUE(pumpMainQueueUntil([&] {
-        const bool swapped = textures[0]->pixelsPerUnit() == 1.0f;
-        EXPECT_EQ(textures[1]->pixelsPerUnit() == 1.0f, swapped);
-        EXPECT_EQ(cache.contentScale() == 1.0f, swapped);
-        return swapped;
+        const bool pageIn = textures[1]->pixelsPerUnit() == 1.0f, barIn = textures[0]->pixelsPerUnit() == 1.0f;
+        const bool done = cache.contentScale() == 1.0f;
+        const auto without = static_cast<std::size_t>(
+            std::count_if(std::begin(textures), std::end(textures), [](eng::Texture* t) { return !t->handle(); }));
+        EXPECT_TRUE(pageIn || !barIn) << "the bar before the larger page";
+        EXPECT_EQ(cache.holdsMixedSets(), pageIn && !done);
+        EXPECT_TRUE(!done || (pageIn && barIn));
+        EXPECT_EQ(eng::Texture::imagesHeld(), images - without) << "an image swapped out stays alive";
+        EXPECT_EQ(without > 0, cache.holdsMixedSets()) << "what waits for its swap keeps no image meanwhile";
+        if (pageIn && !barIn) {
+            EXPECT_EQ(textures[0]->handle(), nullptr) << "the bar's 2x image outlived the first swap";
+        }
+        sawMixed = sawMixed || cache.holdsMixedSets();
+        return done;
     }));
+    EXPECT_TRUE(sawMixed) << "each drain uploads one image at most: the page's swap shows alone";
+    for (eng::Texture* t : textures) EXPECT_NE(t->handle(), nullptr) << t->key();
     for (std::size_t i = 0; i < 3; ++i) {
         const Seen now = seen(textures[i]);
         SCOPED_TRACE(textures[i]->key());
@@ -227,6 +248,23 @@ TEST_F(PictureSetTest, ASwitchGivenUpForANewerWishEndsAtTheNewest) {
     EXPECT_EQ(cache.contentScale(), 1.0f);
     EXPECT_EQ(bar->pixelsPerUnit(), 1.0f);
     EXPECT_EQ(bar->pixelWidth(), 448);
+
+    // Given up after its first swap, with the rest of the old set freed:
+    // the newer switch reloads those too, and ends whole.
+    eng::Texture* page = cache.addImage("fonts/font-3_0.png");
+    ASSERT_NE(page, nullptr);
+    cache.setContentScale(2);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return cache.holdsMixedSets() || cache.contentScale() == 2.0f; }));
+    ASSERT_TRUE(cache.holdsMixedSets()) << "the page swapped alone";
+    EXPECT_EQ(bar->handle(), nullptr) << "freed at the first swap";
+    cache.setContentScale(1);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return settled() && cache.contentScale() == 1.0f; }));
+    EXPECT_FALSE(cache.holdsMixedSets());
+    for (eng::Texture* t : {bar, page}) {
+        SCOPED_TRACE(t->key());
+        EXPECT_NE(t->handle(), nullptr);
+        EXPECT_EQ(t->pixelsPerUnit(), 1.0f);
+    }
 }
 
 TEST_F(PictureSetTest, ASwitchGivenUpBeforeItsTurnIsNeitherDecodedNorUploaded) {
@@ -246,23 +284,83 @@ TEST_F(PictureSetTest, ASwitchGivenUpBeforeItsTurnIsNeitherDecodedNorUploaded) {
     for (eng::Texture* t : textures) EXPECT_EQ(t->pixelsPerUnit(), 1.0f) << t->key();
 }
 
-TEST_F(PictureSetTest, HeldBackASwitchHappensInTheDrainAfterTheRelease) {
+TEST_F(PictureSetTest, HeldBackASwitchHappensWholeInsideTheRelease) {
     eng::TextureCache& cache = eng::TextureCache::shared();
     eng::Texture* bar = cache.addImage("drawable/textures/loading-bar.png");
-    ASSERT_NE(bar, nullptr);
+    eng::Texture* page = cache.addImage("fonts/font-1_0.png");
+    ASSERT_TRUE(bar && page);
     cache.setHoldCompletions(true);
     cache.setContentScale(1);
     for (int i = 0; i < 50; ++i) {
         eng::MainQueue::shared().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        cache.uploadWhileWaiting(0.002);
     }
     EXPECT_EQ(bar->pixelsPerUnit(), 2.0f) << "a scripted run's frame of the swap must not depend on speed";
+    EXPECT_EQ(page->pixelsPerUnit(), 2.0f);
+    EXPECT_FALSE(cache.holdsMixedSets());
     EXPECT_GT(cache.outstanding(), 0u);
     cache.releaseHeld();
-    EXPECT_EQ(bar->pixelsPerUnit(), 2.0f) << "handed over, not yet run";
-    eng::MainQueue::shared().drain();
+    // Between two frames: the next one sees the whole 1x set.
     EXPECT_EQ(bar->pixelsPerUnit(), 1.0f);
+    EXPECT_EQ(page->pixelsPerUnit(), 1.0f);
+    EXPECT_FALSE(cache.holdsMixedSets());
+    EXPECT_EQ(cache.contentScale(), 1.0f);
     EXPECT_EQ(cache.outstanding(), 0u);
+}
+
+TEST_F(PictureSetTest, NoFrameIsDrawnWithBothSetsAndTheSwitchEndsWithAWholeOne) {
+    eng::TextureCache& cache = eng::TextureCache::shared();
+    const std::vector<std::string> paths = {"fonts/font-3_0.png", "fonts/font-1_0.png",
+                                            "drawable/textures/loading-bar.png"};
+    eng::Scene* scene = eng::Scene::create();
+    ASSERT_NE(scene, nullptr);
+    std::vector<eng::Texture*> textures;
+    for (const std::string& path : paths) {
+        eng::Texture* t = cache.addImage(path);
+        ASSERT_NE(t, nullptr);
+        textures.push_back(t);
+        eng::Sprite* sprite = eng::Sprite::createWithTexture(t);
+        ASSERT_NE(sprite, nullptr);
+        sprite->setPosition(640, 384);
+        scene->addChild(sprite);
+    }
+    eng::Director::shared().runWithScene(scene);
+    drawFrame();
+    ASSERT_TRUE(renderer().lastFrameDrawn());
+
+    std::set<float> scalesThisFrame;
+    renderer().setBatchObserver([&](const eng::BatchView& batch) {
+        if (batch.texture) scalesThisFrame.insert(batch.texture->pixelsPerUnit());
+    });
+    struct Frame {
+        bool drawn, mixedAfter;
+        std::set<float> scales;
+    };
+    std::vector<Frame> frames;
+    cache.setContentScale(1);
+    for (int i = 0; i < 2000 && cache.contentScale() != 1.0f; ++i) {
+        scalesThisFrame.clear();
+        drawFrame();
+        frames.push_back({renderer().lastFrameDrawn(), cache.holdsMixedSets(), scalesThisFrame});
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    renderer().setBatchObserver({});
+    ASSERT_EQ(cache.contentScale(), 1.0f);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(frames.back().drawn) << "the frame of the last swap draws the whole 1x set";
+    EXPECT_EQ(frames.back().scales, (std::set<float>{1.0f}));
+
+    int held = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_LE(frames[i].scales.size(), 1u) << "a frame drew both sets";
+        if (frames[i].mixedAfter) {
+            EXPECT_FALSE(frames[i].drawn);
+            EXPECT_TRUE(frames[i].scales.empty());
+            ++held;
+        }
+    }
+    EXPECT_GE(held, 2) << "three pictures, swapped one a frame: two frames in between";
 }
 
 TEST_F(PictureSetTest, AtlasFramesHaveTheSameUnitsOnEitherSetsPage) {

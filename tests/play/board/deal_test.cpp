@@ -1,6 +1,6 @@
 // A new board: the level's parameters, the deal and its guarantees.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 
 #include "play/board/Deal.h"
 #include "play/board/Link.h"

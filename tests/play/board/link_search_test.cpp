@@ -1,7 +1,7 @@
 // The link path search: which path is reported, in which order of routes,
 // and agreement with an independent breadth-first search.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 #include "ReferenceSearch.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The move search's order, which decides the hint pair, and the reshuffle.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 #include "ReferenceSearch.h"
 
 #include "play/board/Moves.h"

@@ -3,7 +3,7 @@
 // game reaches them (deals, matches, shifts, reshuffles) and on random
 // boards of few kinds; and the board's tiles by kind in step through it all.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 #include "SearchOracle.h"
 
 #include "play/board/Deal.h"

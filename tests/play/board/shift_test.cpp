@@ -1,6 +1,6 @@
 // The board shift after a match, by mode, and the settle step after it.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 
 namespace boardtest {
 namespace {

@@ -2,7 +2,7 @@
 // score run-up and the end of a toast in each status.
 
 #include "engine/input/Menu.h"
-#include "PlayRulesFixture.h"
+#include "play/PlayRulesFixture.h"
 
 namespace {
 

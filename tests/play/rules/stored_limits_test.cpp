@@ -2,7 +2,7 @@
 // each reads as its first-start value, and the arithmetic play does on the
 // numbers it keeps stays in range at their limits.
 
-#include "PlayRulesFixture.h"
+#include "play/PlayRulesFixture.h"
 
 #include "play/rules/LevelEnd.h"
 #include "play/rules/Score.h"

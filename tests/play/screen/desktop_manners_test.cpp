@@ -2,7 +2,7 @@
 // quietly: the pause when the window loses the focus, in every status of a
 // level, and the keyboard cursor at the board's four edges.
 
-#include "../board/BoardFixture.h"
+#include "play/BoardFixture.h"
 
 #include "engine/director/Director.h"
 #include "play/screen/KeyboardCursor.h"

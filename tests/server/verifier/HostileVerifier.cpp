@@ -5,6 +5,7 @@
 //   answer JSON STATUS       print JSON as its answer, exit with STATUS
 //   slow MS JSON STATUS      the same after MS milliseconds
 //   crash | hang | spin | hog | flood | silent
+//   nice                     answer with its own niceness as the score
 //   socket | write PATH | truncate PATH | kill PID | fork
 
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
         const std::size_t last = arg.rfind(' ');
         std::printf("%s\n", arg.substr(0, last).c_str());
         return std::atoi(arg.c_str() + last + 1);
+    }
+    if (verb == "nice") {
+        std::printf("{\"score\":%d,\"verdict\":\"ok\"}\n", getpriority(PRIO_PROCESS, 0));
+        return 0;
     }
     if (verb == "crash") std::raise(SIGSEGV);
     if (verb == "hang") {

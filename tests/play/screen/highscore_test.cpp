@@ -4,7 +4,7 @@
 #include "engine/platform/Http.h"
 #include "services/BuildSettings.h"
 #include "support/OneShotHttpServer.h"
-#include "PlayRulesFixture.h"
+#include "play/PlayRulesFixture.h"
 
 #include <chrono>
 #include <thread>

@@ -1,7 +1,7 @@
 // The pointer over the board: a hand over a tile that a touch would take,
 // and the keyboard's cursor stepping aside when the mouse moves.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 
 #include "play/screen/KeyboardCursor.h"
 

@@ -3,7 +3,7 @@
 
 #include "play/screen/ObjectTime.h"
 #include "state/SaveFormat.h"
-#include "PlayRulesFixture.h"
+#include "play/PlayRulesFixture.h"
 
 #include <climits>
 

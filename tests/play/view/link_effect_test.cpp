@@ -1,6 +1,6 @@
 // The link effect of a match: bars along the path and the spinning pair.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 
 #include "engine/platform/Window.h"
 #include "engine/render/NineSlice.h"

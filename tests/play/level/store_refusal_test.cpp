@@ -3,7 +3,7 @@
 // goes through or is dropped whole), and a store that cannot be written at
 // all (the game plays on in memory). Memory changes only with the store.
 
-#include "PlayRulesFixture.h"
+#include "play/PlayRulesFixture.h"
 #include "play/screen/DialogGame.h"
 
 #include "engine/core/MainQueue.h"

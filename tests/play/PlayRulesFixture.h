@@ -1,8 +1,8 @@
 #pragma once
-// What the play-rule tests share: the game's world of GameEnvironment (a
-// headless window, silent audio, a fresh store, the desktop host, every
-// atlas), the first-start state loaded from the empty store, a fixed seed,
-// and helpers to run frames and a play scene.
+// What the level, rule and screen tests share: the game's world of
+// GameEnvironment (a headless window, silent audio, a fresh store, the
+// desktop host, every atlas), the first-start state loaded from the empty
+// store, a fixed seed, and helpers to run frames and a play scene.
 
 #include "engine/director/Director.h"
 #include "engine/core/Ref.h"

@@ -1,6 +1,6 @@
 // Touches on the board walked through the play states, and the hint.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 
 #include "engine/render/Label.h"
 

@@ -6,7 +6,7 @@
 #include "play/screen/DialogGame.h"
 #include "play/screen/ObjectTime.h"
 #include "services/BuildSettings.h"
-#include "PlayRulesFixture.h"
+#include "play/PlayRulesFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/input/Menu.h"
 #include "engine/render/Label.h"
 #include "play/screen/DialogGame.h"
-#include "PlayRulesFixture.h"
+#include "play/PlayRulesFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The play scene's part of the state dump.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 
 #include "engine/render/Label.h"
 #include "play/PlayDump.h"

@@ -1,6 +1,7 @@
 #pragma once
-// What the board tests share: a running play scene for a chosen level and
-// seed, boards drawn as pictures, taps on cells, and reads of the board.
+// What the play scene's tests share: a running play scene for a chosen
+// level and seed, boards drawn as pictures, taps on cells, and reads of the
+// board.
 //
 // Pictures list the rows from the top (row 7) down, 16 characters each:
 // '.' is an empty cell, 'A'..'Z' kinds 0..25, 'a'..'v' kinds 26..47, and '#'

@@ -1,6 +1,6 @@
 // The per-frame step: what runs in which state, in order.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 
 namespace boardtest {
 namespace {

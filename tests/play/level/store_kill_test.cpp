@@ -4,7 +4,7 @@
 
 #include "play/screen/DialogGame.h"
 #include "play/screen/ObjectTime.h"
-#include "PlayRulesFixture.h"
+#include "play/PlayRulesFixture.h"
 
 #include <chrono>
 #include <csignal>

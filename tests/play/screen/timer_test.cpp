@@ -2,7 +2,7 @@
 // tick and the cropped bar.
 
 #include "play/screen/ObjectTime.h"
-#include "PlayRulesFixture.h"
+#include "play/PlayRulesFixture.h"
 
 #include <algorithm>
 

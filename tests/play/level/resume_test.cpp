@@ -1,6 +1,6 @@
 // Resuming a saved board, and refusing a save it cannot be built from.
 
-#include "BoardFixture.h"
+#include "play/BoardFixture.h"
 
 #include "engine/render/Label.h"
 
