@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <thread>
 #include <variant>
 
@@ -22,6 +23,10 @@
 namespace hscore {
 
 namespace {
+
+// Submissions in one transaction at most: a burst is taken in several,
+// each answered as its own commits.
+constexpr std::size_t kMaxGroup = 256;
 
 // The game shows the body of a 600 answer to the player as a toast.
 constexpr int kStatusRefused = 600;
@@ -83,6 +88,17 @@ void logRequest(const std::string& method, const std::string& path, const http::
 
 } // namespace
 
+struct HscoreServer::Held {
+    Submission submission;
+    http::Ticket ticket;
+    Clock::time_point started;
+};
+
+struct HscoreServer::Entered {
+    std::vector<std::pair<http::Ticket, http::Response>> answers;
+    std::vector<std::pair<std::string, std::int32_t>> raises; // token, score
+};
+
 HscoreServer::HscoreServer(Config config, std::unique_ptr<ScoreStore> store)
     : config_(std::move(config)), store_(std::move(store)), perAddress_(config_.ratePerAddress),
       perDevice_(config_.ratePerDevice) {}
@@ -109,15 +125,29 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
     // A replay's request is the largest the server reads.
     limits.maxBodyBytes = server->proofs_ ? kMaxReplayBodyBytes : kMaxSubmissionBytes;
     HscoreServer* raw = server.get();
+    // In require mode a raise may first need its replay's verdict: those
+    // stay on the workers.
+    const bool grouped = server->store_->groupsSubmissions() &&
+                         (!server->proofs_ || server->proofs_->mode() != VerifyMode::require);
+    if (grouped && server->proofs_) {
+        server->ledgerWriter_ = std::make_unique<GroupQueue<Entered>>(
+            kMaxGroup, [raw](std::vector<Entered>& groups) { raw->enterGroups(groups); });
+    }
+    if (grouped) {
+        server->writer_ = std::make_unique<GroupQueue<Held>>(
+            kMaxGroup, [raw](std::vector<Held>& group) { raw->writeGroup(group); });
+    }
     std::string error;
     std::optional<http::TlsFiles> tls;
     if (!config.tlsCertificate.empty()) tls = http::TlsFiles{config.tlsCertificate, config.tlsKey};
     server->http_ = http::HttpServer::start(
         config.host, config.port, limits, [raw](const http::Request& req) { return raw->handle(req); },
         [raw](http::Refusal reason) { raw->metrics_.refusal(http::refusalName(reason)); }, tls, error,
-        server->store_->submitsWithoutWaiting()
-            ? http::LoopHandler([raw](const http::Request& req) { return raw->onLoop(req); })
-            : http::LoopHandler());
+        grouped ? http::LoopHandler([raw](const http::Request& req, const http::Ticket& ticket) {
+            return raw->onLoop(req, ticket);
+        })
+                : http::LoopHandler(),
+        grouped ? http::TurnEnd([raw] { raw->writer_->pushAll(raw->turn_); }) : http::TurnEnd());
     if (!server->http_) {
         std::fprintf(stderr, "mirrapel-hscore: %s\n", error.c_str());
         return nullptr;
@@ -130,7 +160,11 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
 }
 
 void HscoreServer::stop() {
+    // The writer answers what it holds while the loop waits for it, and
+    // writes what is left after that (its answers find no connection).
     if (http_) http_->stop();
+    writer_.reset();
+    ledgerWriter_.reset();
     // No request is left to hand it a replay; the verifications in progress
     // finish, the queued ones wait in the ledger for the next start.
     proofs_.reset();
@@ -192,26 +226,50 @@ http::Response HscoreServer::finish(const std::string& method, const std::string
     return res;
 }
 
-http::LoopAnswer HscoreServer::onLoop(const http::Request& req) {
-    // Only submissions: the page and the checks stay with the workers. With
-    // verification on, a submission reads the prior best and writes the
-    // ledger, both of which may wait: a worker takes it whole.
-    if (req.path != "/hscore4" || req.method != "POST" || proofs_) return {};
+http::LoopAnswer HscoreServer::onLoop(const http::Request& req, const http::Ticket& ticket) {
+    // Only submissions: the page and the checks stay with the workers.
+    if (req.path != "/hscore4" || req.method != "POST") return {};
     const auto started = Clock::now();
     http::Response refused;
-    const auto submission = admit(req, refused);
+    auto submission = admit(req, refused);
     if (!submission) {
-        return {finish(req.method, req.path, req.bodyTooLarge, "submit", std::move(refused), started), {}};
+        return {finish(req.method, req.path, req.bodyTooLarge, "submit", std::move(refused), started), {}, false};
     }
-    Attempt attempt = store_->trySubmit(submission->deviceId, submission->score);
-    if (!attempt.busy) {
-        return {finish(req.method, req.path, false, "submit", answerSubmission(attempt.standing), started), {}};
+    // On to the writer with the rest of this turn's (TurnEnd).
+    turn_.push_back(Held{std::move(*submission), ticket, started});
+    return {std::nullopt, {}, true};
+}
+
+void HscoreServer::writeGroup(std::vector<Held>& group) {
+    std::vector<Pending> pending;
+    pending.reserve(group.size());
+    for (const Held& h : group) pending.push_back(Pending{h.submission.deviceId, h.submission.score});
+    const std::vector<Submitted> results = store_->submitGroup(pending);
+    Entered entered;
+    entered.answers.reserve(group.size());
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const Submitted& r = results[i];
+        // As recorded() after each: a raised best enters today's and this
+        // week's boards before its answer.
+        if (ledgerWriter_ && r.standing && !(r.prior && pending[i].score <= *r.prior))
+            entered.raises.emplace_back(r.standing->token, pending[i].score);
+        entered.answers.emplace_back(group[i].ticket, finish("POST", "/hscore4", false, "submit",
+                                                             answerSubmission(r.standing), group[i].started));
     }
-    // Admitted already: the worker only writes and answers.
-    return {std::nullopt, [this, submission = *submission, method = req.method, path = req.path, started] {
-                return finish(method, path, false, "submit",
-                              answerSubmission(store_->submit(submission.deviceId, submission.score)), started);
-            }};
+    // Nothing raised, nothing to wait for: answered at once.
+    if (!entered.raises.empty()) ledgerWriter_->push(std::move(entered));
+    else http::HttpServer::answerHeld(std::move(entered.answers));
+}
+
+void HscoreServer::enterGroups(std::vector<Entered>& groups) {
+    std::vector<std::pair<std::string, std::int32_t>> raises;
+    std::vector<std::pair<http::Ticket, http::Response>> answers;
+    for (Entered& e : groups) {
+        std::move(e.raises.begin(), e.raises.end(), std::back_inserter(raises));
+        std::move(e.answers.begin(), e.answers.end(), std::back_inserter(answers));
+    }
+    proofs_->recordedRaises(raises);
+    http::HttpServer::answerHeld(std::move(answers));
 }
 
 http::Response HscoreServer::submit(const http::Request& req) {

@@ -3,6 +3,7 @@
 // serves one address until stop().
 
 #include "server/hscore/Config.h"
+#include "server/hscore/GroupQueue.h"
 #include "server/hscore/Metrics.h"
 #include "server/hscore/Proofs.h"
 #include "server/hscore/RateLimiter.h"
@@ -13,12 +14,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace http {
 class HttpServer;
 struct Request;
 struct Response;
 struct LoopAnswer;
+struct Ticket;
 } // namespace http
 
 namespace hscore {
@@ -53,9 +56,18 @@ public:
 private:
     HscoreServer(Config config, std::unique_ptr<ScoreStore> store);
     [[nodiscard]] http::Response handle(const http::Request& req);
-    // On the event loop: a submission the store takes without waiting is
-    // answered there; one it would wait for goes on to a worker.
-    [[nodiscard]] http::LoopAnswer onLoop(const http::Request& req);
+    // On the event loop: a submission admitted there (its rate limits and
+    // form) goes to the writer, refused ones are answered at once, the rest
+    // goes on to a worker.
+    [[nodiscard]] http::LoopAnswer onLoop(const http::Request& req, const http::Ticket& ticket);
+    struct Held;    // a submission waiting for the writer
+    struct Entered; // a group's answers waiting for its raises' entries on the day's and week's boards
+    // On the writer: one store transaction for everything waiting, then
+    // every answer, or with verification on, the group on to the ledger.
+    void writeGroup(std::vector<Held>& group);
+    // On the ledger's writer: the raises of every group waiting, in one
+    // ledger transaction, then their answers.
+    void enterGroups(std::vector<Entered>& groups);
     // Headers, metrics and the log line of every answer.
     [[nodiscard]] http::Response finish(const std::string& method, const std::string& path, bool bodyTooLarge,
                                         std::string_view route, http::Response res,
@@ -78,6 +90,12 @@ private:
     std::unique_ptr<ScoreStore> store_;
     Metrics metrics_;
     std::unique_ptr<Proofs> proofs_; // null when replays are not verified
+    // The one thread that writes submissions when the store groups them,
+    // and with verification on the one behind it that enters their raises
+    // on the ledger's boards: two files, written side by side.
+    std::unique_ptr<GroupQueue<Entered>> ledgerWriter_;
+    std::unique_ptr<GroupQueue<Held>> writer_;
+    std::vector<Held> turn_; // admitted in the loop's current turn, for the writer at its end
     RateLimiter perAddress_;
     RateLimiter perDevice_;
     std::unique_ptr<http::HttpServer> http_;

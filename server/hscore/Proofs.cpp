@@ -170,6 +170,10 @@ void Proofs::recorded(std::string_view token, std::int32_t score, const Lookup& 
     (void)ledger_->enter({today(), thisWeek()}, token, score);
 }
 
+void Proofs::recordedRaises(const std::vector<std::pair<std::string, std::int32_t>>& raises) {
+    if (!raises.empty()) (void)ledger_->enterMany({today(), thisWeek()}, raises);
+}
+
 void Proofs::judged(const verify::Job& job, const verify::Result& result) {
     record(job, result);
     --inflight_;

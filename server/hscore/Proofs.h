@@ -58,6 +58,9 @@ public:
     // After the store recorded a submission: a best raised enters the
     // boards of today and this week.
     void recorded(std::string_view token, std::int32_t score, const Lookup& prior);
+    // The same for a group the store recorded in one commit: the bests it
+    // raised (token, score) enter the boards in one write.
+    void recordedRaises(const std::vector<std::pair<std::string, std::int32_t>>& raises);
 
     // Verified bests of these tokens, for the page's marks.
     [[nodiscard]] std::map<std::string, std::int32_t> verifiedBests(const std::vector<std::string>& tokens) {

@@ -35,10 +35,14 @@ struct Board {
     std::vector<Standing> top;
 };
 
-// A submission tried by a caller that must not wait (the event loop).
-struct Attempt {
-    bool busy = true;                 // the store would have had to wait; nothing was written
-    std::optional<Standing> standing; // otherwise as submit() answers: nullopt when the store failed
+// One submission of a group (ScoreStore::submitGroup) and what became of it.
+struct Pending {
+    std::string deviceId;
+    std::int32_t score = 0;
+};
+struct Submitted {
+    std::optional<Standing> standing;  // as submit() answers: nullopt when the store failed
+    std::optional<std::int32_t> prior; // the device's best before this submission; none when it had none
 };
 
 // The outcome of removing a device's row.
@@ -59,14 +63,28 @@ public:
     // nullopt when the store failed. Safe to call from several threads.
     [[nodiscard]] virtual std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) = 0;
 
-    // As submit(), when that needs no waiting for another writer or a
-    // rebuild of the index; otherwise busy, having written nothing. A store
-    // whose every write waits (a network round trip) is always busy.
-    [[nodiscard]] virtual Attempt trySubmit(std::string_view /*deviceId*/, std::int32_t /*score*/) {
-        return Attempt{};
+    // Records the submissions in this order, as submit() would one by one,
+    // and answers each only once all of them are committed; a store that
+    // can makes them one transaction. When that fails, every one of them is
+    // answered as failed and none is kept. Ranks are those of the board
+    // after the whole group.
+    [[nodiscard]] virtual std::vector<Submitted> submitGroup(const std::vector<Pending>& group) {
+        std::vector<Submitted> out;
+        out.reserve(group.size());
+        for (const Pending& p : group) {
+            Submitted s;
+            const Lookup before = find(tokenOf(p.deviceId));
+            if (!before.failed) {
+                if (before.standing) s.prior = before.standing->best;
+                s.standing = submit(p.deviceId, p.score);
+            }
+            out.push_back(std::move(s));
+        }
+        return out;
     }
-    // Whether trySubmit can answer at all, so that asking it is worth it.
-    [[nodiscard]] virtual bool submitsWithoutWaiting() const { return false; }
+    // Whether submitGroup is one transaction, so that gathering submissions
+    // for it pays.
+    [[nodiscard]] virtual bool groupsSubmissions() const { return false; }
 
     // The best limit devices in rank order; nullopt when the store failed.
     [[nodiscard]] virtual std::optional<std::vector<Standing>> top(int limit) = 0;

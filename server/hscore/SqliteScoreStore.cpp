@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace hscore {
 
@@ -32,14 +33,6 @@ private:
 };
 
 constexpr int kBusyTimeoutMs = 5000;
-// WAL frames that make a checkpoint due, SQLite's own default. A pass
-// beside steady writes never leaves the WAL all copied, and only then may
-// the next write start it over; so once it holds kResetFrames (64 MB), the
-// last pass, over the few frames left, holds writes off.
-constexpr int kCheckpointFrames = 1000;
-constexpr int kResetFrames = 16384;
-constexpr int kFinalPassFrames = 64;
-
 void logFailure(sqlite3* db, const char* what) {
     std::fprintf(stderr, "mirrapel-hscore: store: %s: %s\n", what, sqlite3_errmsg(db));
 }
@@ -128,7 +121,8 @@ struct SqliteScoreStore::Statements {
     Stmt commit;
     Stmt rollback;
     Stmt selectBest;
-    Stmt nextReached;
+    Stmt readReached;
+    Stmt writeReached;
     Stmt upsert;
     Stmt remove;
     Stmt all;
@@ -169,75 +163,15 @@ SqliteScoreStore::SqliteScoreStore(sqlite3* db, std::string key)
     : db_(db), key_(std::move(key)), statements_(std::make_unique<Statements>()) {}
 
 SqliteScoreStore::~SqliteScoreStore() {
-    if (checkpointer_.joinable()) {
-        {
-            std::lock_guard lock(checkpointMutex_);
-            checkpointStop_ = true;
-        }
-        checkpointWake_.notify_one();
-        checkpointer_.join();
-    }
-    sqlite3_close(checkpointDb_);
+    checkpointer_.reset();
     // Statements first: a connection with live statements does not close.
     statements_.reset();
     sqlite3_close(db_);
 }
 
 bool SqliteScoreStore::startCheckpointer(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        logFailure(checkpointDb_, "checkpoint connection");
-        return false;
-    }
-    sqlite3_busy_timeout(checkpointDb_, kBusyTimeoutMs);
-    // synchronous is a connection's own: the checkpoint syncs as NORMAL says.
-    if (!exec(checkpointDb_, "PRAGMA synchronous=NORMAL", "synchronous")) return false;
-    // Our own hook replaces the checkpoint SQLite would run inside a commit.
-    sqlite3_wal_hook(db_, &SqliteScoreStore::walHook, this);
-    checkpointer_ = std::thread([this] { checkpointLoop(); });
-    return true;
-}
-
-int SqliteScoreStore::walHook(void* self, sqlite3* /*db*/, const char* /*name*/, int frames) {
-    auto* store = static_cast<SqliteScoreStore*>(self);
-    if (frames >= kCheckpointFrames && !store->checkpointWanted_.exchange(true)) {
-        std::lock_guard lock(store->checkpointMutex_);
-        store->checkpointWake_.notify_one();
-    }
-    return SQLITE_OK;
-}
-
-void SqliteScoreStore::checkpointLoop() {
-    std::unique_lock lock(checkpointMutex_);
-    for (;;) {
-        checkpointWake_.wait(lock, [this] { return checkpointStop_ || checkpointWanted_.load(); });
-        if (checkpointStop_) return;
-        lock.unlock();
-        checkpoint();
-        checkpointWanted_.store(false);
-        lock.lock();
-    }
-}
-
-void SqliteScoreStore::checkpoint() {
-    // The bulk, pages copied and the file synced, beside the writer. Busy
-    // only while the writer starts the WAL over: the next commit asks again.
-    int frames = 0;
-    int copied = 0;
-    for (int pass = 0; pass < 4; ++pass) {
-        const int rc =
-            sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-        if (rc == SQLITE_BUSY) return;
-        if (rc != SQLITE_OK) {
-            logFailure(checkpointDb_, "checkpoint");
-            return;
-        }
-        if (frames - copied <= kFinalPassFrames) break;
-    }
-    if (frames < kResetFrames) return;
-    std::lock_guard writer(mutex_);
-    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY) logFailure(checkpointDb_, "checkpoint");
+    checkpointer_ = verify::WalCheckpointer::start(path, db_, mutex_, "store");
+    return checkpointer_ != nullptr;
 }
 
 bool SqliteScoreStore::prepare() {
@@ -247,15 +181,16 @@ bool SqliteScoreStore::prepare() {
     s.commit = prepareOne(db_, "COMMIT");
     s.rollback = prepareOne(db_, "ROLLBACK");
     s.selectBest = prepareOne(db_, "SELECT best, reached FROM scores WHERE token = ?1");
-    s.nextReached = prepareOne(db_, "UPDATE meta SET value = value + 1 WHERE name = 'reached' RETURNING value");
+    s.readReached = prepareOne(db_, "SELECT value FROM meta WHERE name = 'reached'");
+    s.writeReached = prepareOne(db_, "UPDATE meta SET value = ?1 WHERE name = 'reached'");
     s.upsert = prepareOne(db_, "INSERT INTO scores (token, best, reached) VALUES (?1, ?2, ?3) "
                                "ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached");
     s.remove = prepareOne(db_, "DELETE FROM scores WHERE token = ?1");
     s.all = prepareOne(db_, "SELECT best, reached FROM scores");
     s.dataVersion = prepareOne(db_, "PRAGMA data_version");
     s.top = prepareOne(db_, "SELECT token, best FROM scores ORDER BY best DESC, reached ASC LIMIT ?1");
-    if (!(s.begin && s.beginRead && s.commit && s.rollback && s.selectBest && s.nextReached && s.upsert &&
-          s.remove && s.all && s.dataVersion && s.top)) {
+    if (!(s.begin && s.beginRead && s.commit && s.rollback && s.selectBest && s.readReached && s.writeReached &&
+          s.upsert && s.remove && s.all && s.dataVersion && s.top)) {
         return false;
     }
     std::lock_guard lock(mutex_);
@@ -311,7 +246,8 @@ bool SqliteScoreStore::syncIndex() {
     return true;
 }
 
-std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::string& token, std::int32_t score) {
+std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::string& token, std::int32_t score,
+                                                                    std::optional<std::int64_t>& reached) {
     Statements& s = *statements_;
     Change change;
     if (!readBest(s.selectBest.get(), token, change.old)) return std::nullopt;
@@ -320,13 +256,12 @@ std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::s
         change.reached = change.old->second;
         return change;
     }
-    {
-        ResetOnExit reset(s.nextReached.get());
-        if (sqlite3_step(s.nextReached.get()) != SQLITE_ROW) return std::nullopt;
-        change.reached = sqlite3_column_int64(s.nextReached.get(), 0);
-        // RETURNING rows are only complete once the statement has run out.
-        if (sqlite3_step(s.nextReached.get()) != SQLITE_DONE) return std::nullopt;
+    if (!reached) {
+        ResetOnExit reset(s.readReached.get());
+        if (sqlite3_step(s.readReached.get()) != SQLITE_ROW) return std::nullopt;
+        reached = sqlite3_column_int64(s.readReached.get(), 0);
     }
+    change.reached = ++*reached;
     ResetOnExit reset(s.upsert.get());
     if (!bindText(s.upsert.get(), 1, token) || sqlite3_bind_int(s.upsert.get(), 2, score) != SQLITE_OK ||
         sqlite3_bind_int64(s.upsert.get(), 3, change.reached) != SQLITE_OK ||
@@ -345,74 +280,73 @@ void SqliteScoreStore::applyChange(const Change& change) {
 }
 
 std::optional<Standing> SqliteScoreStore::submit(std::string_view deviceId, std::int32_t score) {
-    const std::string token = deviceToken(key_, deviceId);
+    auto out = submitGroup({Pending{std::string(deviceId), score}});
+    return std::move(out.front().standing);
+}
+
+std::vector<Submitted> SqliteScoreStore::submitGroup(const std::vector<Pending>& group) {
+    std::vector<std::pair<std::string, std::int32_t>> bests;
+    bests.reserve(group.size());
+    for (const Pending& p : group) bests.emplace_back(deviceToken(key_, p.deviceId), p.score);
+    std::vector<Submitted> out(group.size());
     std::lock_guard lock(mutex_);
-    return write(token, score, true).standing;
+    const auto changes = write(bests);
+    if (!changes) return out;
+    // The ranks of the board as committed, the whole group on it: a device
+    // sent twice stands where its last change left it.
+    std::unordered_map<std::string_view, std::size_t> last;
+    for (std::size_t i = 0; i < bests.size(); ++i) last[bests[i].first] = i;
+    for (std::size_t i = 0; i < bests.size(); ++i) {
+        const Change& now = (*changes)[last[bests[i].first]];
+        if ((*changes)[i].old) out[i].prior = (*changes)[i].old->first;
+        out[i].standing = Standing{bests[i].first, now.best, index_.rankOf(now.best, now.reached)};
+    }
+    return out;
 }
 
-Attempt SqliteScoreStore::trySubmit(std::string_view deviceId, std::int32_t score) {
-    const std::string token = deviceToken(key_, deviceId);
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock) return Attempt{};
-    return write(token, score, false);
-}
-
-Attempt SqliteScoreStore::write(const std::string& token, std::int32_t score, bool mayWait) {
+std::optional<std::vector<SqliteScoreStore::Change>>
+SqliteScoreStore::write(const std::vector<std::pair<std::string, std::int32_t>>& bests) {
     Statements& s = *statements_;
-    const Attempt failed{false, std::nullopt};
-    if (!mayWait) sqlite3_busy_timeout(db_, 0);
-    int rc = SQLITE_OK;
-    {
-        ResetOnExit reset(s.begin.get());
-        rc = sqlite3_step(s.begin.get());
-    }
-    if (!mayWait) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    if (rc != SQLITE_DONE) {
-        if (!mayWait && (rc & 0xff) == SQLITE_BUSY) return Attempt{};
+    if (!step(s.begin.get(), SQLITE_DONE)) {
         logFailure(db_, "begin");
-        return failed;
+        return std::nullopt;
     }
-    if (!mayWait) {
-        // Another writer's rows mean a rebuild of the index: not here.
-        const auto version = dataVersion();
-        if (version && *version != indexVersion_) {
-            if (!step(s.rollback.get(), SQLITE_DONE)) logFailure(db_, "rollback");
-            return Attempt{};
-        }
+    std::vector<Change> changes;
+    changes.reserve(bests.size());
+    std::optional<std::int64_t> reached; // the arrival counter, read at the first raise, written once
+    bool ok = syncIndex();
+    for (std::size_t i = 0; ok && i < bests.size(); ++i) {
+        auto change = writeBest(bests[i].first, bests[i].second, reached);
+        if (change) changes.push_back(*change);
+        ok = change.has_value();
     }
-    std::optional<Change> change;
-    if (syncIndex()) change = writeBest(token, score);
-    if (!change) {
+    if (ok && reached) {
+        ResetOnExit reset(s.writeReached.get());
+        ok = sqlite3_bind_int64(s.writeReached.get(), 1, *reached) == SQLITE_OK &&
+             sqlite3_step(s.writeReached.get()) == SQLITE_DONE;
+    }
+    if (!ok) {
         abandon("submit");
-        return failed;
+        return std::nullopt;
     }
     if (!step(s.commit.get(), SQLITE_DONE)) {
         abandon("commit");
-        return failed;
+        return std::nullopt;
     }
-    // Only a committed change reaches the index.
-    applyChange(*change);
-    return Attempt{false, Standing{token, change->best, index_.rankOf(change->best, change->reached)}};
+    // Only committed changes reach the index, in their order (a device
+    // raised twice: the second change takes out the first's pair).
+    for (const Change& change : changes) applyChange(change);
+    return changes;
 }
 
 bool SqliteScoreStore::submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) {
     constexpr size_t kBatch = 10000;
     std::lock_guard lock(mutex_);
-    Statements& s = *statements_;
     for (size_t start = 0; start < entries.size(); start += kBatch) {
-        if (!step(s.begin.get(), SQLITE_DONE)) return false;
-        std::vector<Change> changes;
-        bool ok = syncIndex();
-        for (size_t i = start; ok && i < std::min(entries.size(), start + kBatch); ++i) {
-            auto change = writeBest(deviceToken(key_, entries[i].first), entries[i].second);
-            if (change) changes.push_back(*change);
-            ok = change.has_value();
-        }
-        if (!ok || !step(s.commit.get(), SQLITE_DONE)) {
-            abandon("submit many");
-            return false;
-        }
-        for (const Change& change : changes) applyChange(change);
+        std::vector<std::pair<std::string, std::int32_t>> bests;
+        for (size_t i = start; i < std::min(entries.size(), start + kBatch); ++i)
+            bests.emplace_back(deviceToken(key_, entries[i].first), entries[i].second);
+        if (!write(bests)) return false;
     }
     return true;
 }

@@ -8,13 +8,11 @@
 #include "server/hscore/RankIndex.h"
 #include "server/hscore/PlayerToken.h"
 #include "server/hscore/ScoreStore.h"
+#include "server/verify/WalCheckpointer.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -32,11 +30,9 @@ public:
     SqliteScoreStore& operator=(const SqliteScoreStore&) = delete;
 
     [[nodiscard]] std::optional<Standing> submit(std::string_view deviceId, std::int32_t score) override;
-    // Busy when another call holds the connection or another process the
-    // write lock, or when another process wrote the file since (the index
-    // is then rebuilt by a call that may wait).
-    [[nodiscard]] Attempt trySubmit(std::string_view deviceId, std::int32_t score) override;
-    [[nodiscard]] bool submitsWithoutWaiting() const override { return true; }
+    // One transaction, however many: the commit and its locks are paid once.
+    [[nodiscard]] std::vector<Submitted> submitGroup(const std::vector<Pending>& group) override;
+    [[nodiscard]] bool groupsSubmissions() const override { return true; }
     [[nodiscard]] std::optional<std::vector<Standing>> top(int limit) override;
     [[nodiscard]] Lookup find(std::string_view token) override;
     [[nodiscard]] Removal remove(std::string_view token) override;
@@ -61,14 +57,15 @@ private:
         std::int64_t reached = 0;
         bool raised = false;
     };
-    [[nodiscard]] std::optional<Change> writeBest(const std::string& token, std::int32_t score);
-    // One submission's transaction, under mutex_; when it may not wait, a
-    // lock held elsewhere makes it busy.
-    [[nodiscard]] Attempt write(const std::string& token, std::int32_t score, bool mayWait);
+    // reached: the arrival counter of the transaction, read at its first
+    // raise; the caller writes it back.
+    [[nodiscard]] std::optional<Change> writeBest(const std::string& token, std::int32_t score,
+                                                  std::optional<std::int64_t>& reached);
+    // One transaction of these bests, under mutex_: each one's change, or
+    // nullopt, rolled back, when any of it failed.
+    [[nodiscard]] std::optional<std::vector<Change>>
+    write(const std::vector<std::pair<std::string, std::int32_t>>& bests);
     [[nodiscard]] bool startCheckpointer(const std::string& path);
-    static int walHook(void* self, sqlite3* db, const char* name, int frames);
-    void checkpointLoop();
-    void checkpoint();
     void applyChange(const Change& change); // after the commit
     [[nodiscard]] bool rebuildIndex();
     [[nodiscard]] std::optional<std::int64_t> dataVersion();
@@ -85,13 +82,7 @@ private:
     RankIndex index_;
     std::int64_t indexVersion_ = -1; // data_version the index was built or kept at
 
-    // The checkpointer: woken by a commit that leaves the WAL long.
-    sqlite3* checkpointDb_ = nullptr;
-    std::thread checkpointer_;
-    std::mutex checkpointMutex_;
-    std::condition_variable checkpointWake_;
-    std::atomic<bool> checkpointWanted_{false};
-    bool checkpointStop_ = false;
+    std::unique_ptr<verify::WalCheckpointer> checkpointer_;
 };
 
 } // namespace hscore

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -151,10 +152,11 @@ enum class Io { progress, wait, eof, closed };
 
 } // namespace
 
-struct HttpServer::Impl {
+struct ServerImpl {
     Limits limits;
     Handler handler;
     LoopHandler onLoop;
+    TurnEnd turnEnd;
     RefusalObserver observer;
     std::unique_ptr<SSL_CTX, SslCtxFree> ssl;
     int listener = -1;
@@ -188,7 +190,7 @@ struct HttpServer::Impl {
     bool stopped = false;
     std::mutex stopMutex;
 
-    ~Impl() {
+    ~ServerImpl() {
         for (auto& [id, conn] : conns) {
             if (conn->ssl != nullptr) SSL_free(conn->ssl);
             if (conn->fd >= 0) ::close(conn->fd);
@@ -556,15 +558,18 @@ struct HttpServer::Impl {
     void dispatch(Conn& c) {
         c.state = State::busy;
         c.keepAlive = c.request.keepAlive;
+        // The connection stays watched: nothing more is read until this
+        // request is answered, and only a client that sends ahead is
+        // unwatched meanwhile (onEvent), sparing the common request two
+        // changes of the epoll set.
         LoopAnswer onTheLoop;
-        if (onLoop) onTheLoop = runOnLoop(c.request);
+        if (onLoop) onTheLoop = runOnLoop(c.request, Ticket{this, c.id, c.request.keepAlive, isHead(c.request)});
         if (onTheLoop.now) {
             const bool keepAlive = keepAliveAfter(c.request, *onTheLoop.now);
             answer(c, serialize(*onTheLoop.now, keepAlive, !isHead(c.request)), keepAlive);
             return;
         }
-        // Nothing more is read until this request is answered.
-        watch(c, 0);
+        if (onTheLoop.held) return;
         {
             std::lock_guard lock(jobsMutex);
             jobs.push_back(Job{c.id, std::move(c.request), std::move(onTheLoop.later)});
@@ -572,9 +577,9 @@ struct HttpServer::Impl {
         jobsReady.notify_one();
     }
 
-    LoopAnswer runOnLoop(const Request& request) const {
+    LoopAnswer runOnLoop(const Request& request, const Ticket& ticket) const {
         try {
-            return onLoop(request);
+            return onLoop(request, ticket);
         } catch (const std::exception&) {
             LoopAnswer failed;
             failed.now = internalError();
@@ -663,7 +668,10 @@ struct HttpServer::Impl {
             // The peer is gone (reset): epoll reports that whatever is
             // watched, so the connection must go, or the loop would spin
             // until the answer is ready. The answer finds no connection.
+            // Anything else (the client sent ahead, or shut its side) waits
+            // for the answer, unwatched until then.
             if ((events & (EPOLLERR | EPOLLHUP)) != 0) close(c);
+            else watch(c, 0);
             break;
         }
     }
@@ -751,6 +759,7 @@ struct HttpServer::Impl {
                     onEvent(id, events[static_cast<size_t>(i)].events);
                 }
             }
+            if (turnEnd) turnEnd();
             if (stopRequested.load() && !stopping) beginStop();
             const auto now = Clock::now();
             if (now - lastSweep >= kSweepEvery) {
@@ -778,13 +787,23 @@ struct HttpServer::Impl {
                 response = internalError();
             }
             const bool keepAlive = keepAliveAfter(job.request, response);
-            Done d{job.id, serialize(response, keepAlive, !isHead(job.request)), keepAlive};
-            {
-                std::lock_guard lock(doneMutex);
-                done.push_back(std::move(d));
-            }
-            notify();
+            std::vector<Done> one;
+            one.push_back(Done{job.id, serialize(response, keepAlive, !isHead(job.request)), keepAlive});
+            post(std::move(one));
         }
+    }
+
+    // Answers for the loop to write. It is woken only when it had none
+    // waiting: otherwise a wake is on its way, and it takes them all.
+    void post(std::vector<Done> answers) {
+        bool first = false;
+        {
+            std::lock_guard lock(doneMutex);
+            first = done.empty();
+            if (first) done.swap(answers);
+            else std::move(answers.begin(), answers.end(), std::back_inserter(done));
+        }
+        if (first) notify();
     }
 };
 
@@ -796,14 +815,27 @@ int HttpServer::port() const { return impl_->port; }
 
 std::int64_t HttpServer::openConnections() const { return impl_->open.load(); }
 
+void HttpServer::answerHeld(std::vector<std::pair<Ticket, Response>> answers) {
+    if (answers.empty()) return;
+    ServerImpl* server = answers.front().first.server;
+    std::vector<Done> batch;
+    batch.reserve(answers.size());
+    for (auto& [ticket, response] : answers) {
+        const bool keepAlive = ticket.keepAlive && !response.close && !server->stopRequested.load();
+        batch.push_back(Done{ticket.connection, serialize(response, keepAlive, !ticket.head), keepAlive});
+    }
+    server->post(std::move(batch));
+}
+
 std::unique_ptr<HttpServer> HttpServer::start(const std::string& host, int port, const Limits& limits,
                                               Handler handler, RefusalObserver observer,
                                               const std::optional<TlsFiles>& tls, std::string& error,
-                                              LoopHandler onLoop) {
+                                              LoopHandler onLoop, TurnEnd turnEnd) {
     auto impl = std::make_unique<Impl>();
     impl->limits = limits;
     impl->handler = std::move(handler);
     impl->onLoop = std::move(onLoop);
+    impl->turnEnd = std::move(turnEnd);
     impl->observer = std::move(observer);
 
     if (tls) {

@@ -18,8 +18,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace http {
+
+struct ServerImpl; // HttpServer's insides
 
 struct Limits {
     int headTimeoutMs = 5000;  // from waiting for a request to the end of its head
@@ -67,15 +71,31 @@ struct TlsFiles {
 using Handler = std::function<Response(const Request&)>;
 using RefusalObserver = std::function<void(Refusal)>;
 
+// Names a request the loop handler kept (LoopAnswer::held), so that any
+// thread can answer it later with HttpServer::answerHeld.
+struct Ticket {
+    ServerImpl* server = nullptr;
+    std::uint64_t connection = 0;
+    bool keepAlive = true;
+    bool head = false; // a HEAD request: the answer goes without its body
+};
+
 // Optional, runs on the event loop thread for each request before a worker
 // gets it, and must never block: it may answer at once, sparing the request
 // two hand-offs between threads, or pass the rest of its work to a worker
-// (later), or neither, and the Handler runs on a worker as without it.
+// (later), or keep the request to answer it itself (held: it took the
+// ticket and answers it exactly once), or none of these, and the Handler
+// runs on a worker as without it.
 struct LoopAnswer {
     std::optional<Response> now;
     std::function<Response()> later;
+    bool held = false;
 };
-using LoopHandler = std::function<LoopAnswer(const Request&)>;
+using LoopHandler = std::function<LoopAnswer(const Request&, const Ticket&)>;
+// Optional, runs on the event loop thread after each turn (the requests of
+// one wait for events handled), so that what the loop handler kept from
+// them can go on together.
+using TurnEnd = std::function<void()>;
 
 class HttpServer {
 public:
@@ -84,7 +104,7 @@ public:
     [[nodiscard]] static std::unique_ptr<HttpServer> start(const std::string& host, int port, const Limits& limits,
                                                            Handler handler, RefusalObserver observer,
                                                            const std::optional<TlsFiles>& tls, std::string& error,
-                                                           LoopHandler onLoop = {});
+                                                           LoopHandler onLoop = {}, TurnEnd turnEnd = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -96,7 +116,12 @@ public:
     // returns. Safe to call twice.
     void stop();
 
-    struct Impl;
+    // Answers held requests (see LoopAnswer), from any thread, all of them
+    // with one wake of the loop. Tickets of one server only; valid until it
+    // is destroyed (after stop(), an answer simply finds no connection).
+    static void answerHeld(std::vector<std::pair<Ticket, Response>> answers);
+
+    using Impl = ServerImpl;
 
 private:
     explicit HttpServer(std::unique_ptr<Impl> impl);

@@ -18,7 +18,8 @@
 // arrive in order. Every answer's rank is checked against the bounds the
 // known bests give (ties among the prefilled bests allow a range). With
 // --direct and --data or --store, the same submissions go to the store
-// itself on one thread, without HTTP: the store's own cost.
+// itself on one thread, without HTTP: the store's own cost; --group N then
+// sends them N at a time, one commit each (the store's submitGroup).
 
 #include "server/hscore/PgScoreStore.h"
 #include "server/hscore/SqliteScoreStore.h"
@@ -57,6 +58,7 @@ struct Options {
     std::string workload; // raise, resubmit, or empty for the fixed devices
     int board = 0;
     bool direct = false;
+    int group = 1; // --direct: submissions a commit
 };
 
 struct Job {
@@ -120,11 +122,13 @@ bool parseOptions(int argc, char** argv, Options& o) {
         else if (flag == "--workload") o.workload = value;
         else if (flag == "--board") o.board = std::stoi(value);
         else if (flag == "--direct") o.direct = value == "1";
+        else if (flag == "--group") o.group = std::stoi(value);
         else return false;
     }
     if (!o.workload.empty()) {
         return argc % 2 == 1 && (o.workload == "raise" || o.workload == "resubmit") && o.board > 0 &&
-               o.connections > 0 && o.requests > 0 && (!o.direct || o.data.empty() != o.store.empty());
+               o.connections > 0 && o.requests > 0 && (!o.direct || o.data.empty() != o.store.empty()) &&
+               o.group >= 1 && (o.direct || o.group == 1);
     }
     if (o.prefill > 0) return argc % 2 == 1 && (o.data.empty() != o.store.empty());
     return argc % 2 == 1 && o.requests >= o.devices && o.devices > 0 && o.connections > 0 && !o.ports.empty();
@@ -241,6 +245,31 @@ int wholeBoard(const Options& o) {
         auto res = client->Post("/hscore4", text, "application/x-www-form-urlencoded");
         return res && res->status == 200 && readAnswer(res->body, rank, token);
     };
+    struct Answered {
+        bool ok = false;
+        long rank = 0;
+        std::string token;
+    };
+    // Steps [first, first + n) of a plan: one request each, or with --direct
+    // and --group one commit for all of them.
+    const auto askSome = [&](httplib::Client* client, const std::vector<Step>& plan, size_t first, size_t n) {
+        std::vector<Answered> out(n);
+        if (client || o.group == 1) {
+            for (size_t k = 0; k < n; ++k) {
+                Answered& a = out[k];
+                a.ok = ask(client, plan[first + k].device, plan[first + k].score, a.rank, a.token);
+            }
+            return out;
+        }
+        std::vector<hscore::Pending> group;
+        for (size_t k = 0; k < n; ++k) group.push_back({prefillId(plan[first + k].device), plan[first + k].score});
+        const auto results = store->submitGroup(group);
+        for (size_t k = 0; k < n; ++k) {
+            if (!results[k].standing) continue;
+            out[k] = {true, static_cast<long>(results[k].standing->rank), results[k].standing->token};
+        }
+        return out;
+    };
 
     std::atomic<int> failed{0};
     std::atomic<int> wrong{0};
@@ -264,24 +293,28 @@ int wholeBoard(const Options& o) {
             std::vector<double> mine;
             mine.reserve(plan.size());
             std::vector<std::pair<int, std::string>> seen;
-            for (size_t k = 0; k < plan.size(); ++k) {
-                const Step& step = plan[k];
-                long rank = 0;
-                std::string token;
+            const size_t each = client ? 1 : static_cast<size_t>(o.group);
+            for (size_t first = 0; first < plan.size(); first += each) {
+                const size_t n = std::min(each, plan.size() - first);
                 const auto t0 = std::chrono::steady_clock::now();
-                const bool ok = ask(client.get(), step.device, step.score, rank, token);
-                mine.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-                if (!ok) {
-                    ++failed;
-                    continue;
-                }
-                if (rank < 1 || rank > o.board ||
-                    (!raise && !bounds.allows(bests[static_cast<size_t>(step.device)], rank))) {
-                    if (wrong++ < 5) std::fprintf(stderr, "device %d: rank %ld\n", step.device, rank);
-                }
-                if (raise && lastStep[static_cast<size_t>(step.device)] == static_cast<int>(k)) {
-                    seen.emplace_back(step.device, token);
+                const std::vector<Answered> answers = askSome(client.get(), plan, first, n);
+                const double took =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                for (size_t k = first; k < first + n; ++k) {
+                    const Step& step = plan[k];
+                    const Answered& a = answers[k - first];
+                    mine.push_back(took); // each is answered when its group is
+                    if (!a.ok) {
+                        ++failed;
+                        continue;
+                    }
+                    if (a.rank < 1 || a.rank > o.board ||
+                        (!raise && !bounds.allows(bests[static_cast<size_t>(step.device)], a.rank))) {
+                        if (wrong++ < 5) std::fprintf(stderr, "device %d: rank %ld\n", step.device, a.rank);
+                    }
+                    if (raise && lastStep[static_cast<size_t>(step.device)] == static_cast<int>(k)) {
+                        seen.emplace_back(step.device, a.token);
+                    }
                 }
             }
             std::lock_guard lock(merge);
@@ -294,6 +327,7 @@ int wholeBoard(const Options& o) {
     std::sort(latencies.begin(), latencies.end());
     std::printf("submissions: %d (%s, board of %d) over %d %s in %.2f s\n", o.requests, o.workload.c_str(),
                 o.board, lanes, o.direct ? "thread, the store itself" : "connections", seconds);
+    if (o.group > 1) std::printf("groups:      %d submissions a commit\n", o.group);
     std::printf("throughput:  %.0f submissions/s\n", static_cast<double>(o.requests) / seconds);
     std::printf("latency:     p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(latencies, 0.50),
                 percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
@@ -305,6 +339,9 @@ int wholeBoard(const Options& o) {
         if (!o.direct) {
             client = std::make_unique<httplib::Client>(o.host, o.ports.front());
             client->set_keep_alive(true);
+            // Its head and body are two writes: without this the body may
+            // wait for the server's delayed ACK.
+            client->set_tcp_nodelay(true);
         }
         int asked = 0;
         for (size_t i = 0; i < expected.size(); i += std::max<size_t>(1, expected.size() / 2000)) {
@@ -335,12 +372,13 @@ int wholeBoard(const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, o)) {
-        std::fprintf(stderr, "usage: mirrapel-hscore-load --port N[,N...] [--host H] [--game-id ID] [--requests N]"
-                             " [--devices N] [--connections N] [--expect FILE] [--score-base B]\n"
-                             "       mirrapel-hscore-load --prefill N (--data DIR | --store URI)\n"
-                             "       mirrapel-hscore-load --workload raise|resubmit --board N [--requests N]"
-                             " [--connections N] (--port N[,N...] | --direct 1 (--data DIR | --store URI))\n"
-                             "  requests must be at least devices; a run's bests are B + 7, B + 14, ...\n");
+        std::fprintf(stderr,
+                     "usage: mirrapel-hscore-load --port N[,N...] [--host H] [--game-id ID] [--requests N]"
+                     " [--devices N] [--connections N] [--expect FILE] [--score-base B]\n"
+                     "       mirrapel-hscore-load --prefill N (--data DIR | --store URI)\n"
+                     "       mirrapel-hscore-load --workload raise|resubmit --board N [--requests N]"
+                     " [--connections N] (--port N[,N...] | --direct 1 [--group N] (--data DIR | --store URI))\n"
+                     "  requests must be at least devices; a run's bests are B + 7, B + 14, ...\n");
         return 2;
     }
     if (o.prefill > 0) return prefill(o);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace verify {
@@ -83,6 +84,14 @@ public:
     // verdict and an entry arriving together cannot lose the mark.
     [[nodiscard]] virtual bool enter(const std::vector<std::string>& periods, std::string_view token,
                                      std::int32_t score) = 0;
+    // enter() for each (token, score) in this order; a ledger that can
+    // makes them one write. False when any failed.
+    [[nodiscard]] virtual bool enterMany(const std::vector<std::string>& periods,
+                                         const std::vector<std::pair<std::string, std::int32_t>>& entries) {
+        bool ok = true;
+        for (const auto& [token, score] : entries) ok = enter(periods, token, score) && ok;
+        return ok;
+    }
     // The board of one period: the best limit rows, or the rows from
     // `around` ranks above to `around` below the token's (none when the
     // token is not on it). The cost is linear in the rows above: a day's or

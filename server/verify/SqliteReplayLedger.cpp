@@ -89,12 +89,15 @@ std::unique_ptr<SqliteReplayLedger> SqliteReplayLedger::open(const std::string& 
         std::fprintf(stderr, "mirrapel-hscore: cannot set up %s: %s\n", path.c_str(), sqlite3_errmsg(db));
         return nullptr;
     }
+    ledger->checkpointer_ = WalCheckpointer::start(path, db, ledger->mutex_, "replay ledger");
+    if (!ledger->checkpointer_) return nullptr;
     return ledger;
 }
 
 SqliteReplayLedger::SqliteReplayLedger(sqlite3* db) : db_(db) {}
 
 SqliteReplayLedger::~SqliteReplayLedger() {
+    checkpointer_.reset();
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
 }
@@ -246,10 +249,7 @@ std::map<std::string, std::int32_t> SqliteReplayLedger::verifiedBests(const std:
     return out;
 }
 
-bool SqliteReplayLedger::enter(const std::vector<std::string>& periods, std::string_view token, std::int32_t score) {
-    std::lock_guard lock(mutex_);
-    if (!run("BEGIN IMMEDIATE")) return false;
-    bool ok = true;
+bool SqliteReplayLedger::raise(const std::vector<std::string>& periods, std::string_view token, std::int32_t score) {
     for (const std::string& period : periods) {
         // reached: the order of arrival, one counter for every board, kept
         // in memory (one process owns the file) and read back at open.
@@ -258,9 +258,22 @@ bool SqliteReplayLedger::enter(const std::vector<std::string>& periods, std::str
                                "ON CONFLICT (period, token) DO UPDATE SET best = excluded.best, "
                                "reached = excluded.reached WHERE excluded.best > period_scores.best");
         upsert.text(1, period).text(2, token).integer(3, score).integer(4, reached);
-        ok = upsert.step() == SQLITE_DONE;
-        if (!ok) break;
+        if (upsert.step() != SQLITE_DONE) return false;
     }
+    return true;
+}
+
+bool SqliteReplayLedger::enter(const std::vector<std::string>& periods, std::string_view token, std::int32_t score) {
+    return enterMany(periods, {{std::string(token), score}});
+}
+
+bool SqliteReplayLedger::enterMany(const std::vector<std::string>& periods,
+                                   const std::vector<std::pair<std::string, std::int32_t>>& entries) {
+    std::lock_guard lock(mutex_);
+    if (!run("BEGIN IMMEDIATE")) return false;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < entries.size(); ++i)
+        ok = raise(periods, entries[i].first, entries[i].second);
     if (!ok) {
         std::fprintf(stderr, "mirrapel-hscore: entering a period board failed: %s\n", sqlite3_errmsg(db_));
         (void)run("ROLLBACK");

@@ -4,9 +4,10 @@
 // rebuild its rank index at every write). One process: the claims of a
 // previous run are dropped at open, since that run has ended. Every value
 // reaches SQLite as a bound parameter; one connection, one lock, every call
-// short.
+// short. Checkpoints run beside it (WalCheckpointer.h).
 
 #include "server/verify/ReplayLedger.h"
+#include "server/verify/WalCheckpointer.h"
 
 #include <memory>
 #include <mutex>
@@ -32,6 +33,9 @@ public:
     [[nodiscard]] std::map<std::string, std::int32_t> verifiedBests(const std::vector<std::string>& tokens) override;
     [[nodiscard]] bool enter(const std::vector<std::string>& periods, std::string_view token,
                              std::int32_t score) override;
+    // One transaction.
+    [[nodiscard]] bool enterMany(const std::vector<std::string>& periods,
+                                 const std::vector<std::pair<std::string, std::int32_t>>& entries) override;
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> top(std::string_view period, int limit) override;
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> around(std::string_view period, std::string_view token,
                                                                  int around) override;
@@ -47,6 +51,8 @@ private:
     // One statement of the cache, run to its end.
     [[nodiscard]] bool run(const char* sql);
     [[nodiscard]] bool loadReached();
+    // Inside a transaction: raises token's rows on these boards.
+    [[nodiscard]] bool raise(const std::vector<std::string>& periods, std::string_view token, std::int32_t score);
     [[nodiscard]] std::optional<std::vector<PeriodEntry>> rows(std::string_view period, std::int64_t firstRank,
                                                                std::int64_t count);
 
@@ -54,6 +60,7 @@ private:
     sqlite3* db_;
     std::map<const char*, sqlite3_stmt*> cache_;
     std::int64_t reached_ = 0; // the order of arrival on the period boards, the last one given
+    std::unique_ptr<WalCheckpointer> checkpointer_; // last: it uses db_ and mutex_
 };
 
 } // namespace verify

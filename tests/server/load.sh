@@ -21,8 +21,9 @@
 # STRAY=1 (PostgreSQL): a transaction holding an id stays open in another
 # database of the cluster for the whole run, as any client's might.
 # VERIFY: the servers' --verify mode, off by default so that the figures are
-# the plain submission path's (with verification on, a submission also reads
-# its prior best and enters the day and week boards, on a worker).
+# the plain submission path's (with verification on, mark, the server's
+# default, a raise also enters the day's and week's boards in the ledger's
+# own file). GROUP=N (with DIRECT=1): N submissions a commit.
 set -euo pipefail
 
 build=${1:-build}
@@ -36,6 +37,7 @@ workload=${WORKLOAD:-}
 board=${BOARD:-0}
 direct=${DIRECT:-0}
 verify=${VERIFY:-off}
+group=${GROUP:-1}
 [[ -n $workload && $board -le 0 ]] && { echo "load.sh: WORKLOAD needs BOARD" >&2; exit 2; }
 [[ -n $workload ]] && prefill=$board
 here=$(cd "$(dirname "$0")" && pwd)
@@ -89,8 +91,9 @@ if (( prefill > 0 )); then
 fi
 
 if [[ -n $workload && $direct == 1 ]]; then
-  echo "the store itself ($store, $board prefilled): $requests submissions, one thread"
-  timeout 900 "$load" --workload "$workload" --board "$board" --requests "$requests" --direct 1 "${store_args[@]}"
+  echo "the store itself ($store, $board prefilled): $requests submissions, one thread, $group a commit"
+  timeout 900 "$load" --workload "$workload" --board "$board" --requests "$requests" --direct 1 --group "$group" \
+    "${store_args[@]}"
   exit 0
 fi
 

@@ -13,7 +13,9 @@
 # workload (raise, resubmit; random devices of the whole board), the
 # server on each setup, then in the same minutes the anchors: SQLite
 # itself (DIRECT=1), Redis and pgbench (tests/server/load_anchors.sh).
-# ANCHORS="" leaves the anchors out.
+# ANCHORS="" leaves the anchors out; the anchor sqlite8 is SQLite itself
+# with eight submissions a commit (GROUP=8). A setup may name the servers'
+# --verify mode: sqlite:1:mark.
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,20 +33,24 @@ if [[ ${BOARD_WIDE:-0} == 1 ]]; then
   for size in $sizes; do
     for workload in raise resubmit; do
       for setup in $setups; do
-        out=$(WORKLOAD=$workload BOARD=$size STORE=${setup%:*} PROCESSES=${setup#*:} "$here/load.sh" "$build" 2>&1) || {
+        IFS=: read -r store processes verify <<<"$setup"
+        what="server, $store x$processes${verify:+, verify $verify}"
+        out=$(WORKLOAD=$workload BOARD=$size STORE=$store PROCESSES=$processes VERIFY=${verify:-off} \
+          "$here/load.sh" "$build" 2>&1) || {
           echo "load_table.sh: $setup, $workload at $size failed:" >&2
           echo "$out" >&2
           exit 1
         }
-        row "$workload" "$size" "server, ${setup%:*} x${setup#*:}" "$(field 's/^throughput: *\([0-9]*\) .*/\1/p' "$out")" \
+        row "$workload" "$size" "$what" "$(field 's/^throughput: *\([0-9]*\) .*/\1/p' "$out")" \
           "$(field 's/^latency: *p50 \([0-9.]*\) ms.*/\1/p' "$out") ms" \
           "$(field 's/^latency:.*p99 \([0-9.]*\) ms.*/\1/p' "$out") ms" \
           "$(sed -n 's/^memory: .*, \([0-9]*\) bytes a device.*/\1/p' <<<"$out" | sort -n | tail -1)"
       done
       for anchor in $anchors; do
-        if [[ $anchor == sqlite ]]; then
-          out=$(WORKLOAD=$workload BOARD=$size DIRECT=1 "$here/load.sh" "$build" 2>&1) || { echo "$out" >&2; exit 1; }
-          row "$workload" "$size" "SQLite itself, one thread" "$(field 's/^throughput: *\([0-9]*\) .*/\1/p' "$out")" \
+        if [[ $anchor == sqlite || $anchor == sqlite8 ]]; then
+          group=1 && [[ $anchor == sqlite8 ]] && group=8
+          out=$(WORKLOAD=$workload BOARD=$size DIRECT=1 GROUP=$group "$here/load.sh" "$build" 2>&1) || { echo "$out" >&2; exit 1; }
+          row "$workload" "$size" "SQLite itself, one thread, $group a commit" "$(field 's/^throughput: *\([0-9]*\) .*/\1/p' "$out")" \
             "$(field 's/^latency: *p50 \([0-9.]*\) ms.*/\1/p' "$out") ms" \
             "$(field 's/^latency:.*p99 \([0-9.]*\) ms.*/\1/p' "$out") ms" ""
         else
