@@ -48,7 +48,8 @@ TEST(WalCheckpointer, TheWalStartsOverBesideSteadyWritesAndKeepsEveryCommit) {
     ASSERT_TRUE(exec(db, "PRAGMA journal_mode=WAL") && exec(db, "PRAGMA synchronous=NORMAL") &&
                 exec(db, "CREATE TABLE t (k INTEGER PRIMARY KEY, v BLOB NOT NULL)"));
     sqlite3_stmt* insert = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO t (v) VALUES (randomblob(3000))", -1, &insert, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO t (v) VALUES (randomblob(3000))", -1, &insert, nullptr),
+              SQLITE_OK);
 
     // Small limits, so that a second of writes sees many start-overs.
     WalLimits limits;
