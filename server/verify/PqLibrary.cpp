@@ -45,7 +45,8 @@ const Pq& pq() {
         void* handle = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             const char* why = dlerror();
-            std::fprintf(stderr, "mirrapel-hscore: libpq could not be loaded: %s\n", why != nullptr ? why : "unknown");
+            std::fprintf(stderr, "mirrapel-hscore: libpq could not be loaded: %s\n",
+                         why != nullptr ? why : "unknown");
             return;
         }
         lib.loaded = find(handle, "PQconnectdb", lib.connectdb) && find(handle, "PQfinish", lib.finish) &&
