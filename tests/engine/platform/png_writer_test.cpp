@@ -21,7 +21,8 @@ TEST(PngWriter, RowsWrittenInUnevenBandsReadBackAsTheImage) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPitch) * kH, 0xEE);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-            for (int c = 0; c < 3; ++c) pixels[static_cast<std::size_t>(y * kPitch + x * 3 + c)] = channel(x, y, c);
+            for (int c = 0; c < 3; ++c)
+                pixels[static_cast<std::size_t>(y * kPitch + x * 3 + c)] = channel(x, y, c);
 
     std::string error;
     auto png = eng::PngWriter::open(path, kW, kH, error);
@@ -44,7 +45,8 @@ TEST(PngWriter, RowsWrittenInUnevenBandsReadBackAsTheImage) {
     for (int row = 0; row < kH; ++row)
         for (int x = 0; x < kW; ++x)
             for (int c = 0; c < 3; ++c)
-                wrong += static_cast<const std::uint8_t*>(rgb->pixels)[row * rgb->pitch + x * 3 + c] != channel(x, row, c);
+                wrong += static_cast<const std::uint8_t*>(rgb->pixels)[row * rgb->pitch + x * 3 + c] !=
+                         channel(x, row, c);
     SDL_FreeSurface(rgb);
     EXPECT_EQ(wrong, 0);
 }
