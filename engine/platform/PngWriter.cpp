@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -48,7 +49,7 @@ struct PngWriter::Impl {
     std::FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    int width = 0, height = 0;
+    int height = 0;
     int written = 0;
     bool failed = false;
     bool done = false;
@@ -69,7 +70,6 @@ struct PngWriter::Impl {
 std::unique_ptr<PngWriter> PngWriter::open(const std::string& path, int width, int height, std::string& error) {
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    impl->width = width;
     impl->height = height;
     if (width <= 0 || height <= 0) {
         impl->done = true; // nothing was created
