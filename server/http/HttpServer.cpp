@@ -184,6 +184,7 @@ struct ServerImpl {
     std::mutex doneMutex;
     std::vector<Done> done;
     std::size_t inFlight = 0; // the loop's: requests dispatched and not yet answered back (takeDone)
+    bool polling = false;     // under doneMutex: the loop looks at done itself and needs no wake
 
     // TLS handshakes, run by the pool in turns of client addresses.
     std::unique_ptr<TlsHandshakes> handshakes;
@@ -756,6 +757,15 @@ struct ServerImpl {
         auto lastEvent = lastSweep;
         for (;;) {
             const bool spin = inFlight > 0 && Clock::now() - lastEvent < kLoopSpin;
+            if (spin || polling) {
+                // Answers posted while polling came without a wake: taken
+                // here, the last time after polling ends, so none waits.
+                {
+                    std::lock_guard lock(doneMutex);
+                    polling = spin;
+                }
+                takeDone();
+            }
             const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), spin ? 0 : 50);
             if (n > 0) lastEvent = Clock::now();
             for (int i = 0; i < n; ++i) {
@@ -806,16 +816,18 @@ struct ServerImpl {
     }
 
     // Answers for the loop to write. It is woken only when it had none
-    // waiting: otherwise a wake is on its way, and it takes them all.
+    // waiting (otherwise a wake is on its way, and it takes them all) and
+    // is not polling (it then looks for them itself).
     void post(std::vector<Done> answers) {
-        bool first = false;
+        bool wakeLoop = false;
         {
             std::lock_guard lock(doneMutex);
-            first = done.empty();
+            const bool first = done.empty();
             if (first) done.swap(answers);
             else std::move(answers.begin(), answers.end(), std::back_inserter(done));
+            wakeLoop = first && !polling;
         }
-        if (first) notify();
+        if (wakeLoop) notify();
     }
 };
 
