@@ -57,7 +57,8 @@ TEST(GroupQueue, EveryItemIsTakenOnceInOrderWhateverThePauseBeforeIt) {
                     EXPECT_TRUE(burst.empty());
                 }
                 std::unique_lock lock(mutex);
-                const bool arrived = changed.wait_for(lock, 5s, [&] { return static_cast<int>(taken.size()) == next; });
+                const bool arrived =
+                    changed.wait_for(lock, 5s, [&] { return static_cast<int>(taken.size()) == next; });
                 ASSERT_TRUE(arrived) << "items from " << first << " not taken after a pause of " << pause.count()
                                      << " us";
             }
