@@ -3,7 +3,14 @@
 // each time it is free, takes everything waiting as one group: under load
 // the groups grow by themselves, and a quiet server still answers each item
 // at once. The loop is woken never, the taker only when it sleeps.
+//
+// After each group the taker spins a little before it sleeps: under load
+// the next group is usually pushed within that time, and waking a sleeping
+// thread (a futex call for the pusher, the scheduler's latency for the
+// taker) costs more than the spin. An idle queue sleeps.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -17,6 +24,9 @@ namespace hscore {
 
 template <typename T> class GroupQueue {
 public:
+    // How long the taker looks for more work before it sleeps.
+    static constexpr std::chrono::microseconds kSpin{50};
+
     // take runs on the queue's thread, once per group of 1 to maxGroup
     // items in the order pushed.
     GroupQueue(std::size_t maxGroup, std::function<void(std::vector<T>&)> take)
@@ -39,6 +49,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             waiting_.push_back(std::move(item));
+            pending_.store(true, std::memory_order_release);
             sleeping = sleeping_;
         }
         if (sleeping) wake_.notify_one();
@@ -51,6 +62,7 @@ public:
             std::lock_guard lock(mutex_);
             if (waiting_.empty()) waiting_.swap(items);
             else std::move(items.begin(), items.end(), std::back_inserter(waiting_));
+            pending_.store(true, std::memory_order_release);
             sleeping = sleeping_;
         }
         items.clear();
@@ -60,7 +72,9 @@ public:
 private:
     void run() {
         std::vector<T> group;
+        bool worked = false;
         for (;;) {
+            if (worked) spin();
             {
                 std::unique_lock lock(mutex_);
                 sleeping_ = true;
@@ -74,9 +88,22 @@ private:
                     group.assign(std::make_move_iterator(waiting_.begin()), std::make_move_iterator(end));
                     waiting_.erase(waiting_.begin(), end);
                 }
+                pending_.store(!waiting_.empty(), std::memory_order_relaxed);
             }
             take_(group);
             group.clear();
+            worked = true;
+        }
+    }
+
+    // Returns when something was pushed or kSpin has passed.
+    void spin() const {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        while (!pending_.load(std::memory_order_acquire)) {
+            if (std::chrono::steady_clock::now() >= until) return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
         }
     }
 
@@ -85,6 +112,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<T> waiting_;
+    std::atomic<bool> pending_{false}; // waiting_ is not empty, for spin() to see without the mutex
     bool sleeping_ = false;
     bool stop_ = false;
     std::thread thread_; // last: it starts at once and uses the rest

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -169,6 +170,7 @@ SqliteScoreStore::SqliteScoreStore(sqlite3* db, std::string key)
 
 SqliteScoreStore::~SqliteScoreStore() {
     checkpointer_.reset();
+    saveArrivalCounter();
     // Statements first: a connection with live statements does not close.
     statements_.reset();
     sqlite3_close(db_);
@@ -187,7 +189,7 @@ bool SqliteScoreStore::prepare() {
     s.rollback = prepareOne(db_, "ROLLBACK");
     s.selectBest = prepareOne(db_, "SELECT best, reached FROM scores WHERE token = ?1");
     s.readReached = prepareOne(db_, "SELECT value FROM meta WHERE name = 'reached'");
-    s.writeReached = prepareOne(db_, "UPDATE meta SET value = ?1 WHERE name = 'reached'");
+    s.writeReached = prepareOne(db_, "UPDATE meta SET value = ?1 WHERE name = 'reached' AND value < ?1");
     s.upsert = prepareOne(db_, "INSERT INTO scores (token, best, reached) VALUES (?1, ?2, ?3) "
                                "ON CONFLICT (token) DO UPDATE SET best = excluded.best, reached = excluded.reached");
     s.remove = prepareOne(db_, "DELETE FROM scores WHERE token = ?1");
@@ -227,12 +229,36 @@ std::optional<std::int64_t> SqliteScoreStore::dataVersion() {
 
 bool SqliteScoreStore::rebuildIndex() {
     index_.clear();
-    sqlite3_stmt* s = statements_->all.get();
+    std::int64_t latest = 0;
+    {
+        sqlite3_stmt* s = statements_->all.get();
+        ResetOnExit reset(s);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const std::int64_t reached = sqlite3_column_int64(s, 1);
+            index_.insert(sqlite3_column_int(s, 0), reached);
+            latest = std::max(latest, reached);
+        }
+        if (rc != SQLITE_DONE) return false;
+    }
+    // The counter as last saved may be ahead of every row (the row that
+    // reached it removed since), never behind one written by this code.
+    sqlite3_stmt* s = statements_->readReached.get();
     ResetOnExit reset(s);
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        index_.insert(sqlite3_column_int(s, 0), sqlite3_column_int64(s, 1));
-    return rc == SQLITE_DONE;
+    if (sqlite3_step(s) != SQLITE_ROW) return false;
+    reached_ = std::max<std::int64_t>(latest, sqlite3_column_int64(s, 0));
+    return true;
+}
+
+void SqliteScoreStore::saveArrivalCounter() {
+    std::lock_guard lock(mutex_);
+    Statements& s = *statements_;
+    if (indexVersion_ < 0 || !step(s.begin.get(), SQLITE_DONE)) return;
+    // Another process may have gone further since the index last looked.
+    ResetOnExit reset(s.writeReached.get());
+    const bool ok = sqlite3_bind_int64(s.writeReached.get(), 1, reached_) == SQLITE_OK &&
+                    sqlite3_step(s.writeReached.get()) == SQLITE_DONE;
+    if (!ok || !step(s.commit.get(), SQLITE_DONE)) abandon("arrival counter");
 }
 
 bool SqliteScoreStore::syncIndex() {
@@ -252,7 +278,7 @@ bool SqliteScoreStore::syncIndex() {
 }
 
 std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::string& token, std::int32_t score,
-                                                                    std::optional<std::int64_t>& reached) {
+                                                                    std::int64_t& reached) {
     Statements& s = *statements_;
     Change change;
     if (!readBest(s.selectBest.get(), token, change.old)) return std::nullopt;
@@ -261,12 +287,7 @@ std::optional<SqliteScoreStore::Change> SqliteScoreStore::writeBest(const std::s
         change.reached = change.old->second;
         return change;
     }
-    if (!reached) {
-        ResetOnExit reset(s.readReached.get());
-        if (sqlite3_step(s.readReached.get()) != SQLITE_ROW) return std::nullopt;
-        reached = sqlite3_column_int64(s.readReached.get(), 0);
-    }
-    change.reached = ++*reached;
+    change.reached = ++reached;
     ResetOnExit reset(s.upsert.get());
     if (!bindText(s.upsert.get(), 1, token) || sqlite3_bind_int(s.upsert.get(), 2, score) != SQLITE_OK ||
         sqlite3_bind_int64(s.upsert.get(), 3, change.reached) != SQLITE_OK ||
@@ -318,17 +339,12 @@ SqliteScoreStore::write(const std::vector<std::pair<std::string, std::int32_t>>&
     }
     std::vector<Change> changes;
     changes.reserve(bests.size());
-    std::optional<std::int64_t> reached; // the arrival counter, read at the first raise, written once
     bool ok = syncIndex();
+    std::int64_t reached = reached_; // as of the index, which syncIndex brought up to the file
     for (std::size_t i = 0; ok && i < bests.size(); ++i) {
         auto change = writeBest(bests[i].first, bests[i].second, reached);
         if (change) changes.push_back(*change);
         ok = change.has_value();
-    }
-    if (ok && reached) {
-        ResetOnExit reset(s.writeReached.get());
-        ok = sqlite3_bind_int64(s.writeReached.get(), 1, *reached) == SQLITE_OK &&
-             sqlite3_step(s.writeReached.get()) == SQLITE_DONE;
     }
     if (!ok) {
         abandon("submit");
@@ -341,6 +357,7 @@ SqliteScoreStore::write(const std::vector<std::pair<std::string, std::int32_t>>&
     // Only committed changes reach the index, in their order (a device
     // raised twice: the second change takes out the first's pair).
     for (const Change& change : changes) applyChange(change);
+    reached_ = reached;
     return changes;
 }
 

@@ -57,10 +57,10 @@ private:
         std::int64_t reached = 0;
         bool raised = false;
     };
-    // reached: the arrival counter of the transaction, read at its first
-    // raise; the caller writes it back.
+    // reached: the arrival counter of the transaction, raised by each new
+    // best; the caller keeps it once committed.
     [[nodiscard]] std::optional<Change> writeBest(const std::string& token, std::int32_t score,
-                                                  std::optional<std::int64_t>& reached);
+                                                  std::int64_t& reached);
     // One transaction of these bests, under mutex_: each one's change, or
     // nullopt, rolled back, when any of it failed.
     [[nodiscard]] std::optional<std::vector<Change>>
@@ -68,6 +68,7 @@ private:
     [[nodiscard]] bool startCheckpointer(const std::string& path);
     void applyChange(const Change& change); // after the commit
     [[nodiscard]] bool rebuildIndex();
+    void saveArrivalCounter(); // best effort, at close
     [[nodiscard]] std::optional<std::int64_t> dataVersion();
     [[nodiscard]] bool step(sqlite3_stmt* stmt, int expected);
     // Says what failed and rolls the open write transaction back.
@@ -81,6 +82,12 @@ private:
     std::unique_ptr<Statements> statements_;
     RankIndex index_;
     std::int64_t indexVersion_ = -1; // data_version the index was built or kept at
+    // The arrival counter: the largest reached of the board the index holds
+    // (or the counter saved in the file, when ahead). Kept here rather than
+    // written at every commit, which saved a page of the WAL a commit;
+    // rebuilt with the index when another connection committed, saved when
+    // the store closes.
+    std::int64_t reached_ = 0;
 
     std::unique_ptr<verify::WalCheckpointer> checkpointer_;
 };

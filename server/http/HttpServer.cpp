@@ -15,6 +15,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -75,6 +76,11 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerDrainBytes = 8 * 1024 * 1024;
 constexpr std::size_t kMaxLingering = 1024;
 constexpr auto kSweepEvery = std::chrono::milliseconds(50);
+// While requests it dispatched are unanswered, the loop polls instead of
+// sleeping for up to this long after its last event: an answer or the next
+// request then finds it awake, sparing the wake of a sleeping thread. An
+// idle server sleeps.
+constexpr auto kLoopSpin = std::chrono::microseconds(100);
 constexpr int kAcceptsPerTurn = 64;
 
 const std::string kBusyAnswer =
@@ -177,6 +183,8 @@ struct ServerImpl {
     bool workersStop = false;
     std::mutex doneMutex;
     std::vector<Done> done;
+    std::size_t inFlight = 0; // the loop's: requests dispatched and not yet answered back (takeDone)
+    bool polling = false;     // under doneMutex: the loop looks at done itself and needs no wake
 
     // TLS handshakes, run by the pool in turns of client addresses.
     std::unique_ptr<TlsHandshakes> handshakes;
@@ -569,6 +577,7 @@ struct ServerImpl {
             answer(c, serialize(*onTheLoop.now, keepAlive, !isHead(c.request)), keepAlive);
             return;
         }
+        ++inFlight;
         if (onTheLoop.held) return;
         {
             std::lock_guard lock(jobsMutex);
@@ -636,6 +645,7 @@ struct ServerImpl {
             std::lock_guard lock(doneMutex);
             batch.swap(done);
         }
+        inFlight -= std::min(inFlight, batch.size());
         for (Done& d : batch) {
             const auto it = conns.find(d.id);
             if (it == conns.end()) continue;
@@ -744,8 +754,20 @@ struct ServerImpl {
     void loop() {
         std::vector<epoll_event> events(512);
         auto lastSweep = Clock::now();
+        auto lastEvent = lastSweep;
         for (;;) {
-            const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 50);
+            const bool spin = inFlight > 0 && Clock::now() - lastEvent < kLoopSpin;
+            if (spin || polling) {
+                // Answers posted while polling came without a wake: taken
+                // here, the last time after polling ends, so none waits.
+                {
+                    std::lock_guard lock(doneMutex);
+                    polling = spin;
+                }
+                takeDone();
+            }
+            const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), spin ? 0 : 50);
+            if (n > 0) lastEvent = Clock::now();
             for (int i = 0; i < n; ++i) {
                 const std::uint64_t id = events[static_cast<size_t>(i)].data.u64;
                 if (id == kListenerId) {
@@ -794,16 +816,18 @@ struct ServerImpl {
     }
 
     // Answers for the loop to write. It is woken only when it had none
-    // waiting: otherwise a wake is on its way, and it takes them all.
+    // waiting (otherwise a wake is on its way, and it takes them all) and
+    // is not polling (it then looks for them itself).
     void post(std::vector<Done> answers) {
-        bool first = false;
+        bool wakeLoop = false;
         {
             std::lock_guard lock(doneMutex);
-            first = done.empty();
+            const bool first = done.empty();
             if (first) done.swap(answers);
             else std::move(answers.begin(), answers.end(), std::back_inserter(done));
+            wakeLoop = first && !polling;
         }
-        if (first) notify();
+        if (wakeLoop) notify();
     }
 };
 

@@ -26,6 +26,13 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -174,6 +181,100 @@ int prefill(const Options& o) {
     return 0;
 }
 
+// The requests of a board-wide run: one keep-alive connection, each
+// request one write, its answer read as it arrives. The timed run drives
+// every connection from one thread (poll), as the Redis anchor's
+// redis-benchmark does: a thread per connection blocked in its read paid a
+// wake of the scheduler for every answer and capped what was measured.
+class LeanClient {
+public:
+    LeanClient(std::string host, int port) : host_(std::move(host)), port_(port) {}
+    ~LeanClient() { disconnect(); }
+    LeanClient(const LeanClient&) = delete;
+    LeanClient& operator=(const LeanClient&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
+    // Sends a POST of form to path; false when the connection failed.
+    bool send(const std::string& path, const std::string& form) {
+        if (fd_ < 0 && !connectNow()) return false;
+        const std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + host_ +
+                                    "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                    std::to_string(form.size()) + "\r\n\r\n" + form;
+        for (size_t put = 0; put < request.size();) {
+            const ssize_t n = ::send(fd_, request.data() + put, request.size() - put, MSG_NOSIGNAL);
+            if (n <= 0) {
+                disconnect();
+                return false;
+            }
+            put += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    enum class Got { answer, more, failed };
+    // One read: answer with ok and the body once the whole answer is in.
+    // The server's answers carry Content-Length and are never chunked.
+    Got receive(bool& ok, std::string& body) {
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            disconnect();
+            return Got::failed;
+        }
+        in_.append(buffer, static_cast<size_t>(n));
+        size_t headEnd = in_.find("\r\n\r\n");
+        if (headEnd == std::string::npos) return Got::more;
+        const size_t at = in_.find("Content-Length: ");
+        if (at == std::string::npos || at > headEnd) {
+            disconnect();
+            return Got::failed;
+        }
+        const size_t length = std::strtoul(in_.c_str() + at + 16, nullptr, 10);
+        headEnd += 4;
+        if (in_.size() < headEnd + length) return Got::more;
+        ok = in_.compare(0, 12, "HTTP/1.1 200") == 0;
+        body = in_.substr(headEnd, length);
+        in_.erase(0, headEnd + length);
+        return Got::answer;
+    }
+    // send, then receive until the answer: true with the body of a 200.
+    bool post(const std::string& path, const std::string& form, std::string& body) {
+        if (!send(path, form)) return false;
+        bool ok = false;
+        for (;;) {
+            const Got got = receive(ok, body);
+            if (got == Got::failed) return false;
+            if (got == Got::answer) return ok;
+        }
+    }
+
+private:
+    bool connectNow() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        const int one = 1;
+        if (inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1 ||
+            setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0 ||
+            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            disconnect();
+            return false;
+        }
+        return true;
+    }
+    void disconnect() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        in_.clear();
+    }
+
+    std::string host_;
+    int port_;
+    int fd_ = -1;
+    std::string in_;
+};
+
 // Board-wide runs: what a device's rank may be, given every best.
 class RankBounds {
 public:
@@ -231,7 +332,7 @@ int wholeBoard(const Options& o) {
         else store = hscore::SqliteScoreStore::open(o.data + "/hscore.db");
         if (!store) return 1;
     }
-    const auto ask = [&](httplib::Client* client, int device, std::int32_t score, long& rank, std::string& token) {
+    const auto ask = [&](LeanClient* client, int device, std::int32_t score, long& rank, std::string& token) {
         const std::string id = prefillId(device);
         if (!client) {
             const auto standing = store->submit(id, score);
@@ -242,8 +343,8 @@ int wholeBoard(const Options& o) {
         }
         const std::string text =
             "Di=" + id + "&Gi=" + o.gameId + "&Gv=25&Gr=1&Dt=0&S=" + std::to_string(score) + "&P=";
-        auto res = client->Post("/hscore4", text, "application/x-www-form-urlencoded");
-        return res && res->status == 200 && readAnswer(res->body, rank, token);
+        std::string answer;
+        return client->post("/hscore4", text, answer) && readAnswer(answer, rank, token);
     };
     struct Answered {
         bool ok = false;
@@ -252,7 +353,7 @@ int wholeBoard(const Options& o) {
     };
     // Steps [first, first + n) of a plan: one request each, or with --direct
     // and --group one commit for all of them.
-    const auto askSome = [&](httplib::Client* client, const std::vector<Step>& plan, size_t first, size_t n) {
+    const auto askSome = [&](LeanClient* client, const std::vector<Step>& plan, size_t first, size_t n) {
         std::vector<Answered> out(n);
         if (client || o.group == 1) {
             for (size_t k = 0; k < n; ++k) {
@@ -273,56 +374,92 @@ int wholeBoard(const Options& o) {
 
     std::atomic<int> failed{0};
     std::atomic<int> wrong{0};
-    std::mutex merge;
     std::vector<double> latencies;
     latencies.reserve(static_cast<size_t>(o.requests));
     std::vector<std::pair<int, std::string>> expected; // device, token: raised devices
 
+    // What one answer says, checked: the lane's step k, answered a.
+    const auto record = [&](int lane, size_t k, const Answered& a, double took) {
+        const Step& step = plans[static_cast<size_t>(lane)][k];
+        latencies.push_back(took);
+        if (!a.ok) {
+            ++failed;
+            return;
+        }
+        if (a.rank < 1 || a.rank > o.board ||
+            (!raise && !bounds.allows(bests[static_cast<size_t>(step.device)], a.rank))) {
+            if (wrong++ < 5) std::fprintf(stderr, "device %d: rank %ld\n", step.device, a.rank);
+        }
+        if (raise && lastStep[static_cast<size_t>(step.device)] == static_cast<int>(k)) {
+            expected.emplace_back(step.device, a.token);
+        }
+    };
     const auto started = std::chrono::steady_clock::now();
-    std::vector<std::thread> workers;
-    for (int lane = 0; lane < lanes; ++lane) {
-        workers.emplace_back([&, lane] {
-            std::unique_ptr<httplib::Client> client;
-            if (!o.direct) {
-                client =
-                    std::make_unique<httplib::Client>(o.host, o.ports[static_cast<size_t>(lane) % o.ports.size()]);
-                client->set_keep_alive(true);
-                client->set_tcp_nodelay(true);
-            }
+    if (o.direct) {
+        const auto& plan = plans.front();
+        const size_t each = static_cast<size_t>(o.group);
+        for (size_t first = 0; first < plan.size(); first += each) {
+            const size_t n = std::min(each, plan.size() - first);
+            const auto t0 = std::chrono::steady_clock::now();
+            const std::vector<Answered> answers = askSome(nullptr, plan, first, n);
+            const double took =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            // each is answered when its group is
+            for (size_t k = first; k < first + n; ++k) record(0, k, answers[k - first], took);
+        }
+    } else {
+        struct Lane {
+            std::unique_ptr<LeanClient> client;
+            size_t next = 0; // the step in flight
+            std::chrono::steady_clock::time_point sent;
+        };
+        std::vector<Lane> states(static_cast<size_t>(lanes));
+        std::vector<pollfd> polled;
+        std::vector<int> polledLane;
+        const auto sendNext = [&](int lane) {
+            Lane& l = states[static_cast<size_t>(lane)];
             const auto& plan = plans[static_cast<size_t>(lane)];
-            std::vector<double> mine;
-            mine.reserve(plan.size());
-            std::vector<std::pair<int, std::string>> seen;
-            const size_t each = client ? 1 : static_cast<size_t>(o.group);
-            for (size_t first = 0; first < plan.size(); first += each) {
-                const size_t n = std::min(each, plan.size() - first);
-                const auto t0 = std::chrono::steady_clock::now();
-                const std::vector<Answered> answers = askSome(client.get(), plan, first, n);
-                const double took =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                for (size_t k = first; k < first + n; ++k) {
-                    const Step& step = plan[k];
-                    const Answered& a = answers[k - first];
-                    mine.push_back(took); // each is answered when its group is
-                    if (!a.ok) {
-                        ++failed;
-                        continue;
-                    }
-                    if (a.rank < 1 || a.rank > o.board ||
-                        (!raise && !bounds.allows(bests[static_cast<size_t>(step.device)], a.rank))) {
-                        if (wrong++ < 5) std::fprintf(stderr, "device %d: rank %ld\n", step.device, a.rank);
-                    }
-                    if (raise && lastStep[static_cast<size_t>(step.device)] == static_cast<int>(k)) {
-                        seen.emplace_back(step.device, a.token);
-                    }
-                }
+            while (l.next < plan.size()) {
+                const Step& step = plan[l.next];
+                l.sent = std::chrono::steady_clock::now();
+                const std::string text = "Di=" + prefillId(step.device) + "&Gi=" + o.gameId +
+                                         "&Gv=25&Gr=1&Dt=0&S=" + std::to_string(step.score) + "&P=";
+                if (l.client->send("/hscore4", text)) return;
+                record(lane, l.next++, Answered{}, 0);
             }
-            std::lock_guard lock(merge);
-            latencies.insert(latencies.end(), mine.begin(), mine.end());
-            expected.insert(expected.end(), seen.begin(), seen.end());
-        });
+        };
+        for (int lane = 0; lane < lanes; ++lane) {
+            states[static_cast<size_t>(lane)].client =
+                std::make_unique<LeanClient>(o.host, o.ports[static_cast<size_t>(lane) % o.ports.size()]);
+            sendNext(lane);
+        }
+        for (;;) {
+            polled.clear();
+            polledLane.clear();
+            for (int lane = 0; lane < lanes; ++lane) {
+                const Lane& l = states[static_cast<size_t>(lane)];
+                if (l.next >= plans[static_cast<size_t>(lane)].size()) continue;
+                polled.push_back(pollfd{l.client->fd(), POLLIN, 0});
+                polledLane.push_back(lane);
+            }
+            if (polled.empty()) break;
+            if (::poll(polled.data(), polled.size(), -1) < 0) continue;
+            for (size_t i = 0; i < polled.size(); ++i) {
+                if (polled[i].revents == 0) continue;
+                const int lane = polledLane[i];
+                Lane& l = states[static_cast<size_t>(lane)];
+                Answered a;
+                std::string answer;
+                const LeanClient::Got got = l.client->receive(a.ok, answer);
+                if (got == LeanClient::Got::more) continue;
+                const double took =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - l.sent).count();
+                a.ok = got == LeanClient::Got::answer && a.ok && readAnswer(answer, a.rank, a.token);
+                record(lane, l.next++, a, took);
+                sendNext(lane);
+            }
+        }
     }
-    for (auto& w : workers) w.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::sort(latencies.begin(), latencies.end());
     std::printf("submissions: %d (%s, board of %d) over %d %s in %.2f s\n", o.requests, o.workload.c_str(),
@@ -335,14 +472,8 @@ int wholeBoard(const Options& o) {
     if (raise) {
         // Up to 2,000 of the raised devices asked again, now that no best
         // moves: each rank must be the one its final best earns.
-        std::unique_ptr<httplib::Client> client;
-        if (!o.direct) {
-            client = std::make_unique<httplib::Client>(o.host, o.ports.front());
-            client->set_keep_alive(true);
-            // Its head and body are two writes: without this the body may
-            // wait for the server's delayed ACK.
-            client->set_tcp_nodelay(true);
-        }
+        std::unique_ptr<LeanClient> client;
+        if (!o.direct) client = std::make_unique<LeanClient>(o.host, o.ports.front());
         int asked = 0;
         for (size_t i = 0; i < expected.size(); i += std::max<size_t>(1, expected.size() / 2000)) {
             const int device = expected[i].first;

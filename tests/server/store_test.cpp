@@ -187,6 +187,60 @@ TEST(SqliteScoreStore, TheWholeScoreRangeIsKeptExactly) {
     EXPECT_EQ(store->top(1)->size(), 1u);
 }
 
+// Equal bests rank in the order they were reached, and the store keeps
+// that order's counter in memory: it must still come after every best
+// another connection wrote (a second process), after the latest one was
+// removed, and after a reopen, also when the file's saved counter is
+// behind its rows (a process killed before saving it).
+TEST(SqliteScoreStore, EqualBestsRankInArrivalOrderAcrossConnectionsAndReopens) {
+    TempDir dir;
+    const std::string path = dir.file("hscore.db");
+    auto a = SqliteScoreStore::open(path);
+    ASSERT_NE(a, nullptr);
+    const auto rankOf = [](ScoreStore& store, const char* device, std::int32_t score) -> std::int64_t {
+        const auto standing = store.submit(device, score);
+        return standing ? standing->rank : -1;
+    };
+    EXPECT_EQ(rankOf(*a, "first", 100), 1);
+    EXPECT_EQ(rankOf(*a, "low", 50), 2);
+    {
+        auto b = SqliteScoreStore::open(path);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(rankOf(*b, "second", 100), 2);
+        EXPECT_EQ(rankOf(*b, "third", 100), 3);
+    }
+    // a has not seen b's rows; its next tie still comes after them.
+    EXPECT_EQ(rankOf(*a, "fourth", 100), 4);
+    // The latest removed through another connection, then one more tie.
+    {
+        auto b = SqliteScoreStore::open(path);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->remove(b->tokenOf("fourth")), Removal::removed);
+    }
+    EXPECT_EQ(rankOf(*a, "fifth", 100), 4);
+    a.reset();
+    // The saved counter put back behind every row, as a kill before the
+    // close would leave it.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE meta SET value = 0 WHERE name = 'reached'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto c = SqliteScoreStore::open(path);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(rankOf(*c, "sixth", 100), 5);
+    EXPECT_EQ(rankOf(*c, "first", 100), 1); // unchanged: not a new best
+    const auto top = c->top(10);
+    ASSERT_TRUE(top);
+    std::vector<std::string> order;
+    for (const Standing& s : *top) order.push_back(s.token);
+    const std::vector<std::string> expected = {c->tokenOf("first"), c->tokenOf("second"), c->tokenOf("third"),
+                                               c->tokenOf("fifth"), c->tokenOf("sixth"),  c->tokenOf("low")};
+    EXPECT_EQ(order, expected);
+}
+
 TEST(SqliteScoreStore, AFileThatIsNoDatabaseIsRefused) {
     TempDir dir;
     const std::string path = dir.file("hscore.db");
