@@ -28,6 +28,10 @@ namespace {
 // each answered as its own commits.
 constexpr std::size_t kMaxGroup = 256;
 
+// How long the loop looks for more events before it sleeps, with the
+// store's statements sent from it.
+constexpr int kLoopSpinMicros = 100;
+
 // The game shows the body of a 600 answer to the player as a toast.
 constexpr int kStatusRefused = 600;
 
@@ -141,6 +145,11 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
     // two hand-offs between threads; with verification on, a raise's prior
     // and its boards stay with the workers.
     const bool storeOnLoop = !grouped && !server->proofs_ && server->store_->submitsOnLoop();
+    // The loop then waits for the database's replies as well as for its
+    // clients; a reply comes some 20 to 70 us after its statement, where
+    // waking the loop from its sleep costs about as much again
+    // (resubmissions 50k/s without, 70k/s with).
+    if (storeOnLoop) limits.spinMicros = kLoopSpinMicros;
     std::string error;
     std::optional<http::TlsFiles> tls;
     if (!config.tlsCertificate.empty()) tls = http::TlsFiles{config.tlsCertificate, config.tlsKey};

@@ -803,8 +803,12 @@ struct ServerImpl {
         loopId.store(std::this_thread::get_id());
         std::vector<epoll_event> events(512);
         auto lastSweep = Clock::now();
+        const auto spin = std::chrono::microseconds(limits.spinMicros);
+        Clock::time_point spinUntil{};
         for (;;) {
-            const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 50);
+            const bool spinning = spin.count() > 0 && Clock::now() < spinUntil;
+            const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), spinning ? 0 : 50);
+            if (n > 0 && spin.count() > 0) spinUntil = Clock::now() + spin;
             for (int i = 0; i < n; ++i) {
                 const std::uint64_t id = events[static_cast<size_t>(i)].data.u64;
                 if (id == kListenerId) {

@@ -34,6 +34,11 @@ struct Limits {
     std::size_t maxBodyBytes = 4096;
     int backlog = 4096;     // the kernel clamps it to net.core.somaxconn
     int stopGraceMs = 3000; // how long stop() waits for answers in progress
+    // After events, the loop looks again without sleeping for this long
+    // before it waits: a reply its own handler awaits, or a client's next
+    // request, often comes sooner than a sleeping thread wakes. An idle
+    // loop still sleeps.
+    int spinMicros = 0;
     // TLS handshakes run on tlsThreads threads of their own. One client
     // address has at most handshakesPerAddress of them there at a time, all
     // addresses together handshakesInFlight; the others wait, addresses
