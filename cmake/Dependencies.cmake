@@ -4,6 +4,11 @@ find_package(Threads REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image SDL2_ttf SDL2_mixer)
 add_library(mirrapel::sdl ALIAS PkgConfig::SDL2)
 
+# Screenshots are written row by row (engine/platform/PngWriter.h); SDL_image
+# loads the same library already.
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+add_library(mirrapel::png ALIAS PkgConfig::PNG)
+
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 add_library(mirrapel::sqlite ALIAS PkgConfig::SQLITE3)
 

@@ -24,6 +24,9 @@ namespace eng {
 class Gamepads;
 class Window;
 
+/// What the application asks of the drawing surface. The colour sizes go to
+/// the window; depth and stencil do not, since every frame is drawn into a
+/// colour-only frame target that the window is only copied from.
 struct SurfaceAttributes {
     int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
 };

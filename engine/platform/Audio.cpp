@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 
 namespace eng {
@@ -33,15 +32,6 @@ struct MusicDeleter {
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 using MusicPtr = std::unique_ptr<Mix_Music, MusicDeleter>;
-
-/// A music track and the encoded bytes its decoder reads, on the audio
-/// thread, for as long as it plays. Read from a copy in memory, a track
-/// cannot be cut by its file being rewritten or replaced on disk meanwhile,
-/// and the audio thread never waits for the disk.
-struct LoadedMusic {
-    std::string bytes; // first: outlives the decoder that reads it
-    MusicPtr music;
-};
 
 /// A pass of a looping track that the decoder ends before this many seconds
 /// would only stutter; after kFutileRestarts such restarts in a row the track
@@ -115,7 +105,7 @@ struct Audio::Impl {
     bool silent = false;
     std::map<std::string, ChunkPtr> chunks;
     std::map<std::pair<std::string, int>, PitchedChunk> pitched;
-    std::map<std::string, LoadedMusic> musics;
+    std::map<std::string, MusicPtr> musics;
     std::set<std::string> reportedMissing;
     // What each channel plays now: an id is the channel plus the generation
     // of the start, so a stale id never reaches a reused channel.
@@ -173,34 +163,28 @@ struct Audio::Impl {
     }
 
     Mix_Music* musicFor(const std::string& path) {
-        if (auto it = musics.find(path); it != musics.end()) return it->second.music.get();
+        if (auto it = musics.find(path); it != musics.end()) return it->second.get();
         if (!opened) return nullptr;
         const std::string full = files::assetPath(path);
-        std::optional<std::string> bytes = files::readFile(full);
-        if (!bytes || bytes->empty()) {
-            SDL_SetError("%s", bytes ? "the file is empty" : "the file cannot be read");
-            reportMissing(path, "music");
-            return nullptr;
-        }
-        // The entry is made first: the decoder reads the bytes where the map
-        // keeps them, which never move.
-        LoadedMusic& entry = musics[path];
-        entry.bytes = std::move(*bytes);
-        auto memory = [&entry] {
-            return SDL_RWFromConstMem(entry.bytes.data(), static_cast<int>(entry.bytes.size()));
-        };
+        // Streamed from the file, which stays open while the track is kept:
+        // a file replaced or removed meanwhile (the asset pipeline renames
+        // a new one into place, a package upgrade does the same) plays on
+        // from the old one. Holding the whole file in memory instead cost
+        // its size for as long as the game ran, 0.56 MB for the game's track.
+        const auto open = [&full] { return full.empty() ? nullptr : SDL_RWFromFile(full.c_str(), "rb"); };
         // The content decides the decoder; the name is only a fallback for
         // streams whose first bytes say nothing.
-        if (SDL_RWops* rw = memory()) entry.music.reset(Mix_LoadMUS_RW(rw, 1));
-        if (!entry.music && typeByName(path) != MUS_NONE) {
-            if (SDL_RWops* rw = memory()) entry.music.reset(Mix_LoadMUSType_RW(rw, typeByName(path), 1));
+        MusicPtr loaded;
+        if (SDL_RWops* rw = open()) loaded.reset(Mix_LoadMUS_RW(rw, 1));
+        if (!loaded && typeByName(path) != MUS_NONE) {
+            if (SDL_RWops* rw = open()) loaded.reset(Mix_LoadMUSType_RW(rw, typeByName(path), 1));
         }
-        if (!entry.music) {
+        if (!loaded) {
+            if (full.empty()) SDL_SetError("the path leaves the assets");
             reportMissing(path, "music");
-            musics.erase(path);
             return nullptr;
         }
-        return entry.music.get();
+        return musics.emplace(path, std::move(loaded)).first->second.get();
     }
 
     /// The channel an id names, or -1 when that start is over or replaced.

@@ -4,7 +4,7 @@
 // stderr). Headless runs use the silent device from the start. Every effect
 // that starts is recorded for the state dump while recording is on (scripted
 // runs and tests turn it on; a real game keeps nothing). Music is
-// decoded from a copy of its file in memory.
+// streamed from its file, kept open while the track is.
 
 #include <cstdint>
 #include <memory>

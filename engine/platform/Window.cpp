@@ -3,6 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/PngWriter.h"
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace eng {
 
@@ -24,8 +27,13 @@ void setGlAttributes(const SurfaceAttributes& a) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+    // Frames are drawn into the frame target, which has colour only, and the
+    // window's surface is only copied into: a depth and stencil buffer there
+    // is never read, and it cost 4 bytes a pixel (3.8 MB at 1280 x 768,
+    // 15 MB at 2560 x 1536). The application's depth and stencil sizes are
+    // therefore not asked of the window.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 // Destroys a frame target. SDL's GL renderers keep one framebuffer object
@@ -392,28 +400,32 @@ bool Window::saveScreenshot(const std::string& pngPath) {
         return false;
     }
     m.renderer->flush();
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, m.targetW, m.targetH, 24, SDL_PIXELFORMAT_RGB24);
-    if (!shot) {
-        log::error("window", "cannot save " + pngPath + ": " + SDL_GetError());
+    std::string error;
+    std::unique_ptr<PngWriter> png = PngWriter::open(pngPath, m.targetW, m.targetH, error);
+    if (!png) {
+        log::error("window", "cannot write " + pngPath + ": " + error);
         return false;
     }
     SDL_SetRenderTarget(m.sdl, m.target);
-    // In bands: SDL reads each call's rectangle into a buffer of its own
-    // first, which for the whole frame was a second frame beside the shot.
+    // Read and written a band at a time: the whole frame read into one
+    // picture first was a frame's worth more at the peak (2.8 MB at 1x),
+    // and SDL reads each call's rectangle into a buffer of its own first.
     constexpr int kBand = 64;
-    bool ok = true;
-    for (int y = 0; ok && y < m.targetH; y += kBand) {
-        const SDL_Rect band{0, y, m.targetW, std::min(kBand, m.targetH - y)};
-        ok = SDL_RenderReadPixels(m.sdl, &band, SDL_PIXELFORMAT_RGB24,
-                                  static_cast<Uint8*>(shot->pixels) + y * shot->pitch, shot->pitch) == 0;
+    const int pitch = m.targetW * 3;
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(pitch) * kBand);
+    for (int y = 0; y < m.targetH; y += kBand) {
+        const SDL_Rect rect{0, y, m.targetW, std::min(kBand, m.targetH - y)};
+        if (SDL_RenderReadPixels(m.sdl, &rect, SDL_PIXELFORMAT_RGB24, band.data(), pitch) != 0) {
+            log::error("window", "cannot read the frame for " + pngPath + ": " + SDL_GetError());
+            return false; // the writer removes the unfinished file
+        }
+        if (!png->writeRows(band.data(), rect.h, pitch)) break;
     }
-    if (!ok) log::error("window", "cannot read the frame for " + pngPath + ": " + SDL_GetError());
-    if (ok && IMG_SavePNG(shot, pngPath.c_str()) != 0) {
-        log::error("window", "cannot write " + pngPath + ": " + IMG_GetError());
-        ok = false;
+    if (!png->finish()) {
+        log::error("window", "cannot write " + pngPath + ": " + png->error());
+        return false;
     }
-    SDL_FreeSurface(shot);
-    return ok;
+    return true;
 }
 
 } // namespace eng

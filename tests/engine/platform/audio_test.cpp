@@ -218,18 +218,45 @@ TEST_F(AudioTest, MusicStateFollowsPlayPauseResumeStop) {
     EXPECT_EQ(audio().musicTrack(), data("sounds/none.mp3")) << "the track asked for";
 }
 
-TEST_F(AudioTest, LoopingMusicPlaysOnWhileItsFileIsRewritten) {
+TEST_F(AudioTest, LoopingMusicPlaysOnWhileItsFileIsReplacedAndRemoved) {
     TempDir dir;
     const std::string track = dir.file("loop.mp3");
     std::filesystem::copy_file(data("sounds/loop.mp3"), track);
     DeviceClock clock;
     audio().playMusic(track, true);
     ASSERT_TRUE(waitUntil([&] { return clock.seconds() > kLoopSeconds / 2; }));
-    // Rewritten in place while it plays, as a rebuild of the assets does.
-    writeFile(track, std::string(std::filesystem::file_size(track), '\0'));
-    ASSERT_TRUE(waitUntil([&] { return clock.seconds() > 4 * kLoopSeconds || !Mix_PlayingMusic(); }));
+    // Replaced while it plays, as the asset pipeline and a package upgrade
+    // do (a new file renamed over it), with bytes no decoder reads...
+    writeFile(dir.file("new.mp3"), std::string(std::filesystem::file_size(track), '\0'));
+    std::filesystem::rename(dir.file("new.mp3"), track);
+    ASSERT_TRUE(waitUntil([&] { return clock.seconds() > 2 * kLoopSeconds || !Mix_PlayingMusic(); }));
+    // ...then removed: the stream reads the file it opened, through the
+    // restarts of every pass.
+    std::filesystem::remove(track);
+    ASSERT_TRUE(waitUntil([&] { return clock.seconds() > 5 * kLoopSeconds || !Mix_PlayingMusic(); }));
     EXPECT_TRUE(Mix_PlayingMusic()) << "the decoder dropped the track after " << clock.seconds() << " s";
     EXPECT_EQ(audio().musicState(), eng::MusicState::Playing);
+    // Started again by name, it is the stream the game holds, not the file
+    // that is gone.
+    audio().playMusic(track, true);
+    EXPECT_EQ(audio().musicState(), eng::MusicState::Playing);
+}
+
+TEST_F(AudioTest, AMissingOrUnreadableTrackIsOneLogLineAndSilence) {
+    TempDir dir;
+    writeFile(dir.file("empty.mp3"), "");
+    writeFile(dir.file("noise.mp3"), std::string(4000, '\x55'));
+    for (const std::string& track : {data("sounds/none.mp3"), dir.file("empty.mp3"), dir.file("noise.mp3")}) {
+        SCOPED_TRACE(track);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) audio().playMusic(track, true);
+        audio().update();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(audioLines(log), 1) << log;
+        EXPECT_NE(log.find("cannot load music " + track), std::string::npos) << log;
+        EXPECT_EQ(audio().musicState(), eng::MusicState::Stopped);
+        EXPECT_FALSE(Mix_PlayingMusic());
+    }
 }
 
 TEST_F(AudioTest, ALoopingTrackTheDecoderEndsIsStartedAgain) {

@@ -4,6 +4,8 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 
+#include <SDL_opengl.h>
+
 namespace {
 
 using rtest::Rgb;
@@ -84,6 +86,42 @@ TEST_F(WindowShotTest, UnwritableShotFailsWithALogLine) {
     EXPECT_FALSE(window_->saveScreenshot("/nonexistent-folder/shot.png"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("/nonexistent-folder/shot.png"), std::string::npos) << err;
+}
+
+} // namespace
+
+namespace {
+
+// The frames are drawn into the colour-only frame target: a depth or
+// stencil buffer behind the window, 4 bytes a pixel at its size, would never
+// be read, however much of one the application asks for.
+TEST(WindowSurface, TheWindowHasNoDepthOrStencilBufferWhateverTheApplicationAsks) {
+    eng::EngineContext engine;
+    const eng::SurfaceAttributes asked{.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 24, .stencil = 8};
+    auto window = eng::Window::open("surface test", true, asked);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    // Asked of GL itself, of the window's own framebuffer: the one bound is
+    // the frame target's.
+    using Bind = void(APIENTRY*)(GLenum, GLuint);
+    using GetInteger = void(APIENTRY*)(GLenum, GLint*);
+    using GetAttachment = void(APIENTRY*)(GLenum, GLenum, GLenum, GLint*);
+    auto bind = reinterpret_cast<Bind>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    auto getInteger = reinterpret_cast<GetInteger>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    auto attachment =
+        reinterpret_cast<GetAttachment>(SDL_GL_GetProcAddress("glGetFramebufferAttachmentParameteriv"));
+    ASSERT_TRUE(bind && getInteger && attachment);
+    GLint target = 0;
+    getInteger(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    bind(GL_FRAMEBUFFER, 0);
+    GLint colour = -1, depth = -1, stencil = -1;
+    attachment(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &colour);
+    attachment(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth);
+    attachment(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencil);
+    bind(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    EXPECT_EQ(colour, GL_FRAMEBUFFER_DEFAULT) << "the question reached the window's framebuffer";
+    EXPECT_EQ(depth, GL_NONE);
+    EXPECT_EQ(stencil, GL_NONE);
 }
 
 } // namespace
