@@ -623,8 +623,8 @@ void PgScoreStore::finished(LoopConnection& lc, PGresult* got) {
         send(lc, std::move(again));
         return;
     }
-    const Absorbed got_ = absorb(r.get(), request.token);
-    if (!got_.own) {
+    const Absorbed absorbed = absorb(r.get(), request.token);
+    if (!absorbed.own) {
         // Another process's first submission of the same device committed
         // during ours; the second run sees it.
         if (++request.attempts >= 2) {
@@ -636,14 +636,14 @@ void PgScoreStore::finished(LoopConnection& lc, PGresult* got) {
         send(lc, std::move(again));
         return;
     }
-    if (!got_.current) {
+    if (!absorbed.current) {
         toAside(lc);
         return;
     }
     std::optional<Standing> standing;
     {
         std::lock_guard lock(indexMutex_);
-        const Entry now = entryOf(request.token).value_or(*got_.own);
+        const Entry now = entryOf(request.token).value_or(*absorbed.own);
         standing = Standing{request.token, now.best, board_.rankOf(now.best, now.reached)};
     }
     answerAndNext(lc, standing);
