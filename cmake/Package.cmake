@@ -34,29 +34,37 @@ quick matches build combos, and a small stock of hints shows a pair.
 A level left through the pause dialog is saved and resumed. Best scores can
 be sent to a highscore server (package mirrapel-hscore).")
 set(CPACK_DEBIAN_GAME_PACKAGE_SUGGESTS mirrapel-hscore)
-# libcurl is loaded at the first transfer, not linked, so dpkg-shlibdeps does
-# not see it: the package that holds it here, at least the version whose
+# The Debian package that holds a library loaded by its soname rather than
+# linked, which dpkg-shlibdeps therefore does not see; fallback when none does
+# here.
+function(mirrapel_package_of soname dirs fallback out)
+  find_file(library_file ${soname} PATHS ${dirs} PATH_SUFFIXES ${CMAKE_LIBRARY_ARCHITECTURE} NO_CACHE)
+  set(package ${fallback})
+  if(library_file)
+    file(REAL_PATH ${library_file} library_real)
+    foreach(candidate ${library_file} ${library_real})
+      execute_process(COMMAND dpkg-query -S ${candidate} OUTPUT_VARIABLE owner ERROR_QUIET
+                      OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+      if(NOT failed AND owner MATCHES "^([^:,]+)")
+        set(package ${CMAKE_MATCH_1})
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${package} PARENT_SCOPE)
+endfunction()
+
+# libcurl is loaded at the first transfer: at least the version whose
 # CURLOPT_PROTOCOLS_STR the client sets.
-find_file(MIRRAPEL_LIBCURL_FILE libcurl.so.4 PATHS ${CURL_LIBRARY_DIRS} PATH_SUFFIXES ${CMAKE_LIBRARY_ARCHITECTURE}
-          NO_CACHE)
-set(curl_package libcurl4)
-if(MIRRAPEL_LIBCURL_FILE)
-  file(REAL_PATH ${MIRRAPEL_LIBCURL_FILE} curl_real)
-  foreach(candidate ${MIRRAPEL_LIBCURL_FILE} ${curl_real})
-    execute_process(COMMAND dpkg-query -S ${candidate} OUTPUT_VARIABLE owner ERROR_QUIET
-                    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
-    if(NOT failed AND owner MATCHES "^([^:,]+)")
-      set(curl_package ${CMAKE_MATCH_1})
-      break()
-    endif()
-  endforeach()
-endif()
+mirrapel_package_of(libcurl.so.4 "${CURL_LIBRARY_DIRS}" libcurl4 curl_package)
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "${curl_package} (>= 7.85.0)")
 
 set(CPACK_DEBIAN_HSCORE_PACKAGE_NAME mirrapel-hscore)
 set(CPACK_DEBIAN_HSCORE_PACKAGE_SECTION net)
 # deb-systemd-helper and deb-systemd-invoke in the maintainer scripts.
-set(CPACK_DEBIAN_HSCORE_PACKAGE_DEPENDS "init-system-helpers (>= 1.52)")
+# libpq is loaded when a PostgreSQL store first connects.
+mirrapel_package_of(libpq.so.5 "${LIBPQ_LIBRARY_DIRS}" libpq5 pq_package)
+set(CPACK_DEBIAN_HSCORE_PACKAGE_DEPENDS "init-system-helpers (>= 1.52), ${pq_package}")
 # The game's executable verifies replays (--verify); without it the server
 # ranks as before and marks nothing.
 set(CPACK_DEBIAN_HSCORE_PACKAGE_RECOMMENDS mirrapel)

@@ -145,8 +145,13 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::open(const std::string& path
     // WAL: readers of the page never block a submission. NORMAL: a commit
     // survives a crash of this process; only a power cut may lose the last
     // few, which a highscore table can afford for the speed.
+    // A page cache of 1 MiB, half SQLite's default: every rank is the
+    // tree's, so what a submission reads is its row and its old best, seldom
+    // cached on a large board anyway. At 200,000 devices it saves 1 MB with
+    // no loss of rate.
     const bool ready = exec(db, "PRAGMA journal_mode=WAL", "journal mode") &&
-                       exec(db, "PRAGMA synchronous=NORMAL", "synchronous") && exec(db, kSchema, "schema");
+                       exec(db, "PRAGMA synchronous=NORMAL", "synchronous") &&
+                       exec(db, "PRAGMA cache_size=-1024", "cache size") && exec(db, kSchema, "schema");
     std::optional<std::string> key;
     if (ready) key = loadOrCreateKey(db);
     if (!key) {

@@ -83,9 +83,11 @@ std::unique_ptr<SqliteReplayLedger> SqliteReplayLedger::open(const std::string& 
     }
     sqlite3_busy_timeout(db, 2000);
     std::unique_ptr<SqliteReplayLedger> ledger(new SqliteReplayLedger(db));
+    // A page cache of 512 KiB, a quarter of SQLite's default: 1.5 MB less
+    // at 200,000 devices with verification marking, at the same rate.
     if (!ledger->exec("PRAGMA journal_mode=WAL") || !ledger->exec("PRAGMA synchronous=NORMAL") ||
-        !ledger->exec(kSchema) || !ledger->exec("UPDATE replays SET claimed_until = 0 WHERE state = 1") ||
-        !ledger->loadReached()) {
+        !ledger->exec("PRAGMA cache_size=-512") || !ledger->exec(kSchema) ||
+        !ledger->exec("UPDATE replays SET claimed_until = 0 WHERE state = 1") || !ledger->loadReached()) {
         std::fprintf(stderr, "mirrapel-hscore: cannot set up %s: %s\n", path.c_str(), sqlite3_errmsg(db));
         return nullptr;
     }

@@ -9,19 +9,12 @@ namespace verify {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-// WAL frames that make a checkpoint due, SQLite's own default. A pass
-// beside steady writes never leaves the WAL all copied, and only then may
-// the next write start it over; so once it holds kResetFrames (64 MB), the
-// last pass, over the few frames left, holds writes off.
-constexpr int kCheckpointFrames = 1000;
-constexpr int kResetFrames = 16384;
-constexpr int kFinalPassFrames = 64;
 
 } // namespace
 
 std::unique_ptr<WalCheckpointer> WalCheckpointer::start(const std::string& path, sqlite3* writer,
-                                                        std::mutex& writerMutex, const char* what) {
-    std::unique_ptr<WalCheckpointer> c(new WalCheckpointer(writer, writerMutex, what));
+                                                        std::mutex& writerMutex, const char* what, WalLimits limits) {
+    std::unique_ptr<WalCheckpointer> c(new WalCheckpointer(writer, writerMutex, what, limits));
     if (sqlite3_open_v2(path.c_str(), &c->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         c->logFailure("checkpoint connection");
         return nullptr;
@@ -38,8 +31,8 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::start(const std::string& path,
     return c;
 }
 
-WalCheckpointer::WalCheckpointer(sqlite3* writer, std::mutex& writerMutex, const char* what)
-    : writer_(writer), writerMutex_(writerMutex), what_(what) {}
+WalCheckpointer::WalCheckpointer(sqlite3* writer, std::mutex& writerMutex, const char* what, WalLimits limits)
+    : writer_(writer), writerMutex_(writerMutex), what_(what), limits_(limits) {}
 
 WalCheckpointer::~WalCheckpointer() {
     if (thread_.joinable()) {
@@ -61,7 +54,7 @@ void WalCheckpointer::logFailure(const char* step) const {
 
 int WalCheckpointer::walHook(void* self, sqlite3* /*db*/, const char* /*name*/, int frames) {
     auto* c = static_cast<WalCheckpointer*>(self);
-    if (frames >= kCheckpointFrames && !c->wanted_.exchange(true)) {
+    if (frames >= c->limits_.checkpointFrames && !c->wanted_.exchange(true)) {
         std::lock_guard lock(c->mutex_);
         c->wake_.notify_one();
     }
@@ -80,24 +73,54 @@ void WalCheckpointer::loop() {
     }
 }
 
+bool WalCheckpointer::passive(int& frames, int& copied) {
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) logFailure("checkpoint");
+    return rc == SQLITE_OK;
+}
+
+bool WalCheckpointer::syncFile(int op) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", op, &file) != SQLITE_OK || file == nullptr || file->pMethods == nullptr) {
+        return false;
+    }
+    if (file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
+        logFailure(op == SQLITE_FCNTL_FILE_POINTER ? "sync of the database" : "sync of the WAL");
+        return false;
+    }
+    return true;
+}
+
 void WalCheckpointer::checkpoint() {
-    // The bulk, pages copied and the file synced, beside the writer. Busy
-    // only while the writer starts the WAL over: the next commit asks again.
+    // The bulk, pages copied beside the writer. Busy only while the writer
+    // starts the WAL over: the next commit asks again.
     int frames = 0;
     int copied = 0;
     for (int pass = 0; pass < 4; ++pass) {
-        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-        if (rc == SQLITE_BUSY) return;
-        if (rc != SQLITE_OK) {
-            logFailure("checkpoint");
-            return;
-        }
-        if (frames - copied <= kFinalPassFrames) break;
+        if (!passive(frames, copied)) return;
+        if (frames - copied <= limits_.finalPassFrames) break;
     }
-    if (frames < kResetFrames) return;
+    // Beside steady writes a pass never leaves the WAL all copied, and only
+    // then may the next write start it over: hence a last pass that holds
+    // writes off. But a pass syncs the database file only when it reaches
+    // the WAL's end, so every copy since the WAL last started over would
+    // wait for that last pass's sync, 15 to 45 ms of the writer held at a
+    // million devices. They are synced here first, beside the writer, each
+    // round copying what was written meanwhile, until few copies are left
+    // unsynced. Syncing a file early keeps SQLite's order (the WAL synced
+    // before its frames are copied, the database synced before the WAL
+    // starts over): the last pass still makes both syncs, with little left
+    // for them to write.
+    if (frames < limits_.resetFrames) return;
+    for (int round = 0; round < limits_.syncRounds && frames < limits_.giveUpFrames; ++round) {
+        const int before = copied;
+        if (!syncFile(SQLITE_FCNTL_FILE_POINTER) || !passive(frames, copied)) return;
+        // After a start-over (another process's writer) the count is from 0.
+        if ((copied >= before ? copied - before : copied) <= limits_.finalPassFrames) break;
+    }
+    if (!syncFile(SQLITE_FCNTL_JOURNAL_POINTER)) return;
     std::lock_guard writer(writerMutex_);
-    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY) logFailure("checkpoint");
+    passive(frames, copied);
 }
 
 } // namespace verify

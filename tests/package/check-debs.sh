@@ -56,6 +56,8 @@ done
 [[ $(dpkg-deb --field "$game" Depends) == *libsdl2-2.0-0* ]] || fail "the game does not depend on SDL"
 # Loaded at the first transfer, so not found by dpkg-shlibdeps: named by hand.
 [[ $(dpkg-deb --field "$game" Depends) == *libcurl4* ]] || fail "the game does not depend on libcurl"
+# Loaded when a PostgreSQL store first connects, named by hand too.
+[[ $(dpkg-deb --field "$server" Depends) == *libpq5* ]] || fail "the server does not depend on libpq"
 
 # Lintian: no error. The warnings left are listed in the README.
 lintian -I --tag-display-limit 0 "$game" "$server" | tee "$work/lintian" || true
