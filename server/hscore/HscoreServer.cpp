@@ -28,6 +28,10 @@ namespace {
 // each answered as its own commits.
 constexpr std::size_t kMaxGroup = 256;
 
+// How long the loop looks for more events before it sleeps, with the
+// store's statements sent from it.
+constexpr int kLoopSpinMicros = 100;
+
 // The game shows the body of a 600 answer to the player as a toast.
 constexpr int kStatusRefused = 600;
 
@@ -137,16 +141,25 @@ std::unique_ptr<HscoreServer> HscoreServer::start(const Config& config, std::uni
         server->writer_ = std::make_unique<GroupQueue<Held>>(
             kMaxGroup, [raw](std::vector<Held>& group) { raw->writeGroup(group); });
     }
+    // A store that answers submissions on the loop itself spares each one
+    // two hand-offs between threads; with verification on, a raise's prior
+    // and its boards stay with the workers.
+    const bool storeOnLoop = !grouped && !server->proofs_ && server->store_->submitsOnLoop();
+    // The loop then waits for the database's replies as well as for its
+    // clients; a reply comes some 20 to 70 us after its statement, where
+    // waking the loop from its sleep costs about as much again
+    // (resubmissions 50k/s without, 70k/s with).
+    if (storeOnLoop) limits.spinMicros = kLoopSpinMicros;
     std::string error;
     std::optional<http::TlsFiles> tls;
     if (!config.tlsCertificate.empty()) tls = http::TlsFiles{config.tlsCertificate, config.tlsKey};
     server->http_ = http::HttpServer::start(
         config.host, config.port, limits, [raw](const http::Request& req) { return raw->handle(req); },
         [raw](http::Refusal reason) { raw->metrics_.refusal(http::refusalName(reason)); }, tls, error,
-        grouped ? http::LoopHandler([raw](const http::Request& req, const http::Ticket& ticket) {
+        grouped || storeOnLoop ? http::LoopHandler([raw](const http::Request& req, const http::Ticket& ticket) {
             return raw->onLoop(req, ticket);
         })
-                : http::LoopHandler(),
+                               : http::LoopHandler(),
         grouped ? http::TurnEnd([raw] { raw->writer_->pushAll(raw->turn_); }) : http::TurnEnd());
     if (!server->http_) {
         std::fprintf(stderr, "mirrapel-hscore: %s\n", error.c_str());
@@ -234,6 +247,18 @@ http::LoopAnswer HscoreServer::onLoop(const http::Request& req, const http::Tick
     auto submission = admit(req, refused);
     if (!submission) {
         return {finish(req.method, req.path, req.bodyTooLarge, "submit", std::move(refused), started), {}, false};
+    }
+    if (!writer_) {
+        const auto watch = [ticket](int fd, std::uint32_t events, std::function<void(std::uint32_t)> ready) {
+            http::HttpServer::watch(ticket, fd, events, std::move(ready));
+        };
+        store_->submitOnLoop(
+            submission->deviceId, submission->score, watch,
+            [this, ticket, started](const std::optional<Standing>& standing) {
+                http::HttpServer::answerHeld(
+                    {{ticket, finish("POST", "/hscore4", false, "submit", answerSubmission(standing), started)}});
+            });
+        return {std::nullopt, {}, true};
     }
     // On to the writer with the rest of this turn's (TurnEnd).
     turn_.push_back(Held{std::move(*submission), ticket, started});

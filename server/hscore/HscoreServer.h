@@ -57,8 +57,9 @@ private:
     HscoreServer(Config config, std::unique_ptr<ScoreStore> store);
     [[nodiscard]] http::Response handle(const http::Request& req);
     // On the event loop: a submission admitted there (its rate limits and
-    // form) goes to the writer, refused ones are answered at once, the rest
-    // goes on to a worker.
+    // form) goes to the writer, or to the store on the loop itself
+    // (ScoreStore::submitOnLoop), refused ones are answered at once, the
+    // rest goes on to a worker.
     [[nodiscard]] http::LoopAnswer onLoop(const http::Request& req, const http::Ticket& ticket);
     struct Held;    // a submission waiting for the writer
     struct Entered; // a group's answers waiting for its raises' entries on the day's and week's boards

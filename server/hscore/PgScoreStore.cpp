@@ -5,10 +5,16 @@
 #include <libpq-fe.h>
 
 #include <malloc.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace hscore {
 
@@ -202,6 +208,12 @@ public:
         return nullptr;
     }
 
+    PGconn* raw() const { return conn_; }
+    // The session set up and the statements prepared, as the first exec
+    // would; for a connection whose statements are then sent without it.
+    bool ready() { return prepared_ || prepare(); }
+    void report(const char* what) { fail(what); }
+
     Result execParams(const char* sql, const std::vector<std::string>& params, const char* what) {
         std::vector<const char*> values;
         for (const std::string& p : params) values.push_back(p.c_str());
@@ -244,9 +256,21 @@ private:
 };
 
 PgScoreStore::PgScoreStore(std::string uri, std::string key, int connections)
-    : key_(std::move(key)), pool_(std::move(uri), connections) {}
+    : uri_(uri), key_(std::move(key)), pool_(std::move(uri), connections),
+      loopCapacity_(std::max(1, connections)) {}
 
-PgScoreStore::~PgScoreStore() = default;
+PgScoreStore::~PgScoreStore() {
+    if (asideThread_.joinable()) {
+        {
+            std::lock_guard lock(asideMutex_);
+            asideStop_ = true;
+        }
+        asideReady_.notify_all();
+        asideThread_.join();
+    }
+    for (const auto& lc : loopConnections_) PQclear(lc->result);
+    if (asideEvent_ >= 0) ::close(asideEvent_);
+}
 
 std::unique_ptr<PgScoreStore> PgScoreStore::open(const std::string& uri, int connections) {
     auto first = PgConnection::connect(uri);
@@ -388,14 +412,19 @@ bool PgScoreStore::catchUp() {
     return true;
 }
 
+std::optional<Standing> PgScoreStore::standingAtLeast(const std::string& token, std::int32_t minimum) {
+    std::lock_guard lock(indexMutex_);
+    const auto e = entryOf(token);
+    if (!e || e->best < minimum) return std::nullopt;
+    return Standing{token, e->best, board_.rankOf(e->best, e->reached)};
+}
+
 std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int32_t score) {
-    const std::string token = deviceToken(key_, deviceId);
-    const auto answer = [&](std::int32_t minimum) -> std::optional<Standing> {
-        std::lock_guard lock(indexMutex_);
-        const auto e = entryOf(token);
-        if (!e || e->best < minimum) return std::nullopt;
-        return Standing{token, e->best, board_.rankOf(e->best, e->reached)};
-    };
+    return submitToken(deviceToken(key_, deviceId), score);
+}
+
+std::optional<Standing> PgScoreStore::submitToken(const std::string& token, std::int32_t score) {
+    const auto answer = [&](std::int32_t minimum) { return standingAtLeast(token, minimum); };
     auto c = pool_.lease();
     if (!c) return std::nullopt;
     // Not above a best this process has seen committed: bests only rise, so
@@ -426,6 +455,269 @@ std::optional<Standing> PgScoreStore::submit(std::string_view deviceId, std::int
         return Standing{token, now.best, board_.rankOf(now.best, now.reached)};
     }
     return std::nullopt;
+}
+
+// --- submissions on the event loop ----------------------------------------
+
+void PgScoreStore::submitOnLoop(std::string_view deviceId, std::int32_t score, const LoopWatch& watch, Done done) {
+    if (!watch_) {
+        asideEvent_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (asideEvent_ < 0) {
+            std::fprintf(stderr, "mirrapel-hscore: store: no eventfd: %s\n", std::strerror(errno));
+            done(std::nullopt);
+            return;
+        }
+        watch_ = watch;
+        watch_(asideEvent_, EPOLLIN, [this](std::uint32_t) { takeAside(); });
+        asideThread_ = std::thread([this] { runAside(); });
+    }
+    LoopRequest request{deviceToken(key_, deviceId), score, false, 0, std::move(done)};
+    for (const auto& lc : loopConnections_) {
+        if (!lc->busy) {
+            send(*lc, std::move(request));
+            return;
+        }
+    }
+    waiting_.push_back(std::move(request));
+    makeForLoop();
+}
+
+void PgScoreStore::makeForLoop() {
+    if (loopMade_ >= loopCapacity_) return;
+    ++loopMade_;
+    aside([this]() -> std::function<void()> {
+        std::shared_ptr<PgConnection> made = PgConnection::connect(uri_);
+        // Statements go out without blocking; libpq then holds what the
+        // socket did not take (PQflush).
+        if (made && (!made->ready() || PQsetnonblocking(made->raw(), 1) != 0)) made.reset();
+        return [this, made] {
+            if (!made) {
+                --loopMade_;
+                // Nothing left to answer them: the store is not reachable.
+                if (loopConnections_.empty() && loopMade_ == 0) {
+                    std::deque<LoopRequest> failed;
+                    failed.swap(waiting_);
+                    for (LoopRequest& r : failed) r.done(std::nullopt);
+                }
+                return;
+            }
+            auto lc = std::make_unique<LoopConnection>();
+            lc->c = made;
+            lc->fd = PQsocket(made->raw());
+            LoopConnection& added = *lc;
+            loopConnections_.push_back(std::move(lc));
+            watchConnection(added);
+            next(added);
+        };
+    });
+}
+
+void PgScoreStore::watchConnection(LoopConnection& lc) {
+    LoopConnection* raw = &lc;
+    watch_(lc.fd, lc.sending ? EPOLLIN | EPOLLOUT : EPOLLIN,
+           [this, raw](std::uint32_t events) { onReady(raw, events); });
+}
+
+void PgScoreStore::next(LoopConnection& lc) {
+    if (lc.busy || waiting_.empty()) return;
+    LoopRequest request = std::move(waiting_.front());
+    waiting_.pop_front();
+    send(lc, std::move(request));
+}
+
+void PgScoreStore::send(LoopConnection& lc, LoopRequest request) {
+    // As submitToken: a score not above the best seen committed writes
+    // nothing, the look alone.
+    if (!request.writes && !standingAtLeast(request.token, request.score)) request.writes = true;
+    const auto [xmax, xip] = marks();
+    const std::string score = std::to_string(request.score);
+    const char* values[4] = {request.token.c_str(), score.c_str(), xmax.c_str(), xip.c_str()};
+    const bool writes = request.writes;
+    lc.busy = std::move(request);
+    PGconn* conn = lc.c->raw();
+    const int sent = writes ? PQsendQueryPrepared(conn, "submit", 4, values, nullptr, nullptr, 0)
+                            : PQsendQueryPrepared(conn, "look", 2, values + 2, nullptr, nullptr, 0);
+    if (sent != 1) {
+        if (PQstatus(conn) != CONNECTION_OK) {
+            lost(&lc);
+            return;
+        }
+        lc.c->report(writes ? "submit" : "catch up");
+        answerAndNext(lc, std::nullopt);
+        return;
+    }
+    const int flushed = PQflush(conn);
+    if (flushed < 0) {
+        lost(&lc);
+        return;
+    }
+    if ((flushed == 1) != lc.sending) {
+        lc.sending = flushed == 1;
+        watchConnection(lc);
+    }
+}
+
+void PgScoreStore::onReady(LoopConnection* lc, std::uint32_t events) {
+    PGconn* conn = lc->c->raw();
+    if (lc->sending && (events & EPOLLOUT) != 0) {
+        const int flushed = PQflush(conn);
+        if (flushed < 0) {
+            lost(lc);
+            return;
+        }
+        if (flushed == 0) {
+            lc->sending = false;
+            watchConnection(*lc);
+        }
+    }
+    if ((events & (EPOLLIN | EPOLLERR | EPOLLHUP)) == 0) return;
+    if (PQconsumeInput(conn) != 1) {
+        lost(lc);
+        return;
+    }
+    while (PQisBusy(conn) == 0) {
+        PGresult* r = PQgetResult(conn);
+        if (r == nullptr) {
+            // The statement's end (or nothing, on an idle connection).
+            PGresult* got = std::exchange(lc->result, nullptr);
+            if (lc->busy) {
+                finished(*lc, got);
+                return;
+            }
+            PQclear(got);
+            break;
+        }
+        if (lc->result == nullptr) lc->result = r;
+        else PQclear(r);
+    }
+    // An idle connection the server ended (a restart, a terminated backend).
+    if (PQstatus(conn) != CONNECTION_OK) lost(lc);
+}
+
+void PgScoreStore::finished(LoopConnection& lc, PGresult* got) {
+    const Result r(got);
+    LoopRequest& request = *lc.busy;
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK || PQntuples(r.get()) < 1) {
+        if (PQstatus(lc.c->raw()) != CONNECTION_OK) {
+            lost(&lc);
+            return;
+        }
+        lc.c->report(request.writes ? "submit" : "catch up");
+        answerAndNext(lc, std::nullopt);
+        return;
+    }
+    if (!request.writes) {
+        if (!absorb(r.get(), {}).current) {
+            toAside(lc);
+            return;
+        }
+        if (auto standing = standingAtLeast(request.token, request.score)) {
+            answerAndNext(lc, standing);
+            return;
+        }
+        // The row was removed meanwhile: written again, as submitToken.
+        LoopRequest again = std::move(request);
+        again.writes = true;
+        lc.busy.reset();
+        send(lc, std::move(again));
+        return;
+    }
+    const Absorbed absorbed = absorb(r.get(), request.token);
+    if (!absorbed.own) {
+        // Another process's first submission of the same device committed
+        // during ours; the second run sees it.
+        if (++request.attempts >= 2) {
+            answerAndNext(lc, std::nullopt);
+            return;
+        }
+        LoopRequest again = std::move(request);
+        lc.busy.reset();
+        send(lc, std::move(again));
+        return;
+    }
+    if (!absorbed.current) {
+        toAside(lc);
+        return;
+    }
+    std::optional<Standing> standing;
+    {
+        std::lock_guard lock(indexMutex_);
+        const Entry now = entryOf(request.token).value_or(*absorbed.own);
+        standing = Standing{request.token, now.best, board_.rankOf(now.best, now.reached)};
+    }
+    answerAndNext(lc, standing);
+}
+
+void PgScoreStore::answerAndNext(LoopConnection& lc, const std::optional<Standing>& standing) {
+    const Done done = std::move(lc.busy->done);
+    lc.busy.reset();
+    done(standing);
+    next(lc);
+}
+
+void PgScoreStore::toAside(LoopConnection& lc) {
+    // A removal somewhere: the index is loaded again, which blocks, and the
+    // submission runs again there (it may safely run twice).
+    auto request = std::make_shared<LoopRequest>(std::move(*lc.busy));
+    lc.busy.reset();
+    aside([this, request]() -> std::function<void()> {
+        const std::optional<Standing> standing =
+            catchUp() ? submitToken(request->token, request->score) : std::nullopt;
+        return [request, standing] { request->done(standing); };
+    });
+    next(lc);
+}
+
+void PgScoreStore::lost(LoopConnection* lc) {
+    std::fprintf(stderr, "mirrapel-hscore: store: lost a connection: %s", PQerrorMessage(lc->c->raw()));
+    watch_(lc->fd, 0, {});
+    std::optional<LoopRequest> request = std::move(lc->busy);
+    PQclear(lc->result);
+    std::erase_if(loopConnections_, [lc](const auto& each) { return each.get() == lc; });
+    --loopMade_;
+    if (request) request->done(std::nullopt);
+    // Those waiting get a connection made anew.
+    if (!waiting_.empty()) makeForLoop();
+}
+
+void PgScoreStore::aside(std::function<std::function<void()>()> job) {
+    {
+        std::lock_guard lock(asideMutex_);
+        asideJobs_.push_back(std::move(job));
+    }
+    asideReady_.notify_one();
+}
+
+void PgScoreStore::runAside() {
+    for (;;) {
+        std::function<std::function<void()>()> job;
+        {
+            std::unique_lock lock(asideMutex_);
+            asideReady_.wait(lock, [this] { return asideStop_ || !asideJobs_.empty(); });
+            if (asideStop_) return;
+            job = std::move(asideJobs_.front());
+            asideJobs_.pop_front();
+        }
+        std::function<void()> outcome = job();
+        {
+            std::lock_guard lock(asideMutex_);
+            asideDone_.push_back(std::move(outcome));
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(asideEvent_, &one, sizeof one);
+    }
+}
+
+void PgScoreStore::takeAside() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto n = ::read(asideEvent_, &count, sizeof count);
+    std::vector<std::function<void()>> outcomes;
+    {
+        std::lock_guard lock(asideMutex_);
+        outcomes.swap(asideDone_);
+    }
+    for (auto& outcome : outcomes) outcome();
 }
 
 std::optional<Standing> PgScoreStore::standingOf(std::string_view token) const {

@@ -15,9 +15,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct pg_result;
@@ -50,11 +53,52 @@ public:
         return deviceToken(key_, deviceId);
     }
 
+    // Submissions on the server's event loop, each on a connection of the
+    // loop's own (up to connections of them, made aside as needed) through
+    // libpq's non-blocking calls; those that find every one busy wait in
+    // turn. A connection lost answers its submission with the server error,
+    // and the next submission makes a new one.
+    [[nodiscard]] bool submitsOnLoop() const override { return true; }
+    void submitOnLoop(std::string_view deviceId, std::int32_t score, const LoopWatch& watch,
+                      std::function<void(std::optional<Standing>)> done) override;
+
     // A thousand rows a transaction.
     [[nodiscard]] bool submitMany(const std::vector<std::pair<std::string, std::int32_t>>& entries) override;
 
 private:
     using Entry = DeviceBoard::Best;
+    using Done = std::function<void(std::optional<Standing>)>;
+    struct LoopRequest {
+        std::string token;
+        std::int32_t score = 0;
+        bool writes = false; // "submit"; otherwise the look alone
+        int attempts = 0;
+        Done done;
+    };
+    struct LoopConnection {
+        std::shared_ptr<PgConnection> c;
+        int fd = -1;
+        bool sending = false; // libpq still holds bytes of the statement
+        std::optional<LoopRequest> busy;
+        PGresult* result = nullptr; // the statement's, until its end arrives
+    };
+    // On the loop's thread.
+    void send(LoopConnection& lc, LoopRequest request);
+    void onReady(LoopConnection* lc, std::uint32_t events);
+    void finished(LoopConnection& lc, PGresult* r);
+    void lost(LoopConnection* lc);
+    void next(LoopConnection& lc);
+    void takeAside();
+    void makeForLoop();
+    void watchConnection(LoopConnection& lc);
+    void answerAndNext(LoopConnection& lc, const std::optional<Standing>& standing);
+    void toAside(LoopConnection& lc);
+    // On the aside thread: what may block (making a connection, reloading
+    // the index), its outcome run afterwards on the loop.
+    void aside(std::function<std::function<void()>()> job);
+    void runAside();
+    [[nodiscard]] std::optional<Standing> submitToken(const std::string& token, std::int32_t score);
+    [[nodiscard]] std::optional<Standing> standingAtLeast(const std::string& token, std::int32_t minimum);
     PgScoreStore(std::string uri, std::string key, int connections);
 
     // Reads the rows written since the last look (by any process) into the
@@ -80,6 +124,7 @@ private:
     [[nodiscard]] std::optional<Standing> standingOf(std::string_view token) const;
     [[nodiscard]] std::vector<Standing> firstRows(int limit) const;
 
+    std::string uri_;
     std::string key_;
     PgPool<PgConnection> pool_;
 
@@ -97,6 +142,21 @@ private:
 
     std::mutex indexMutex_;
     DeviceBoard board_;
+
+    // The loop's side: touched on its thread only.
+    const int loopCapacity_;
+    LoopWatch watch_;
+    std::vector<std::unique_ptr<LoopConnection>> loopConnections_;
+    int loopMade_ = 0; // those connected and those being made
+    std::deque<LoopRequest> waiting_;
+    // The aside thread and what it hands back to the loop (asideEvent_).
+    std::mutex asideMutex_;
+    std::condition_variable asideReady_;
+    std::deque<std::function<std::function<void()>()>> asideJobs_;
+    std::vector<std::function<void()>> asideDone_;
+    bool asideStop_ = false;
+    int asideEvent_ = -1;
+    std::thread asideThread_;
 };
 
 } // namespace hscore

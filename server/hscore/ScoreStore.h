@@ -4,6 +4,7 @@
 // several server processes share) only has to implement these calls.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,20 @@ public:
     // Whether submitGroup is one transaction, so that gathering submissions
     // for it pays.
     [[nodiscard]] virtual bool groupsSubmissions() const { return false; }
+
+    // Whether submitOnLoop runs submissions on the server's event loop.
+    [[nodiscard]] virtual bool submitsOnLoop() const { return false; }
+    // Has the event loop call ready(events) whenever fd reports any of
+    // events (EPOLLIN, EPOLLOUT); events 0 ends the watch.
+    using LoopWatch = std::function<void(int fd, std::uint32_t events, std::function<void(std::uint32_t)> ready)>;
+    // On the server's event loop, never blocking it: records score as
+    // submit() does and calls done with what submit() would answer, once,
+    // on the loop's thread. watch is the loop's, the same at every call.
+    virtual void submitOnLoop(std::string_view deviceId, std::int32_t score, const LoopWatch& watch,
+                              std::function<void(std::optional<Standing>)> done) {
+        (void)watch;
+        done(submit(deviceId, score));
+    }
 
     // The best limit devices in rank order; nullopt when the store failed.
     [[nodiscard]] virtual std::optional<std::vector<Standing>> top(int limit) = 0;

@@ -185,6 +185,16 @@ struct ServerImpl {
     std::vector<Done> done;
     std::size_t inFlight = 0; // the loop's: requests dispatched and not yet answered back (takeDone)
     bool polling = false;     // under doneMutex: the loop looks at done itself and needs no wake
+    // Answers given on the loop's own thread, written before its next wait.
+    std::vector<Done> doneOnLoop;
+    std::atomic<std::thread::id> loopId;
+    struct Watched {
+        int fd;
+        std::uint32_t events;
+        std::function<void(std::uint32_t)> ready;
+    };
+    std::unordered_map<std::uint64_t, Watched> watched; // by event id
+    std::unordered_map<int, std::uint64_t> watchedIds;  // by fd
 
     // TLS handshakes, run by the pool in turns of client addresses.
     std::unique_ptr<TlsHandshakes> handshakes;
@@ -662,9 +672,58 @@ struct ServerImpl {
         flush(c);
     }
 
+    void watchFd(int fd, std::uint32_t events, std::function<void(std::uint32_t)> ready) {
+        const auto known = watchedIds.find(fd);
+        if (events == 0) {
+            if (known == watchedIds.end()) return;
+            epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+            watched.erase(known->second);
+            watchedIds.erase(known);
+            return;
+        }
+        epoll_event ev{};
+        ev.events = events;
+        if (known == watchedIds.end()) {
+            const std::uint64_t id = nextId++;
+            ev.data.u64 = id;
+            watchedIds.emplace(fd, id);
+            watched.emplace(id, Watched{fd, events, std::move(ready)});
+            epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev);
+            return;
+        }
+        ev.data.u64 = known->second;
+        Watched& w = watched.at(known->second);
+        if (w.events != events) epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &ev);
+        w.events = events;
+        w.ready = std::move(ready);
+    }
+
+    void onWatched(std::uint64_t id, std::uint32_t events) {
+        const auto it = watched.find(id);
+        if (it == watched.end()) return;
+        // The call may change or end its own watch.
+        const auto ready = it->second.ready;
+        ready(events);
+    }
+
+    void takeDoneOnLoop() {
+        while (!doneOnLoop.empty()) {
+            std::vector<Done> batch;
+            batch.swap(doneOnLoop);
+            inFlight -= std::min(inFlight, batch.size());
+            for (Done& d : batch) {
+                const auto it = conns.find(d.id);
+                if (it != conns.end()) answer(*it->second, std::move(d.bytes), d.keepAlive);
+            }
+        }
+    }
+
     void onEvent(std::uint64_t id, std::uint32_t events) {
         const auto it = conns.find(id);
-        if (it == conns.end()) return;
+        if (it == conns.end()) {
+            onWatched(id, events);
+            return;
+        }
         Conn& c = *it->second;
         switch (c.state) {
         case State::handshake:
@@ -752,11 +811,16 @@ struct ServerImpl {
     }
 
     void loop() {
+        loopId.store(std::this_thread::get_id());
         std::vector<epoll_event> events(512);
         auto lastSweep = Clock::now();
         auto lastEvent = lastSweep;
+        // The store's own spin (Limits::spinMicros) after any event, or
+        // kLoopSpin after the last event while answers are awaited.
+        const auto spinAfterEvent = std::chrono::microseconds(limits.spinMicros);
         for (;;) {
-            const bool spin = inFlight > 0 && Clock::now() - lastEvent < kLoopSpin;
+            const auto sinceEvent = Clock::now() - lastEvent;
+            const bool spin = (inFlight > 0 && sinceEvent < kLoopSpin) || sinceEvent < spinAfterEvent;
             if (spin || polling) {
                 // Answers posted while polling came without a wake: taken
                 // here, the last time after polling ends, so none waits.
@@ -781,6 +845,7 @@ struct ServerImpl {
                     onEvent(id, events[static_cast<size_t>(i)].events);
                 }
             }
+            takeDoneOnLoop();
             if (turnEnd) turnEnd();
             if (stopRequested.load() && !stopping) beginStop();
             const auto now = Clock::now();
@@ -848,7 +913,15 @@ void HttpServer::answerHeld(std::vector<std::pair<Ticket, Response>> answers) {
         const bool keepAlive = ticket.keepAlive && !response.close && !server->stopRequested.load();
         batch.push_back(Done{ticket.connection, serialize(response, keepAlive, !ticket.head), keepAlive});
     }
+    if (std::this_thread::get_id() == server->loopId.load()) {
+        std::move(batch.begin(), batch.end(), std::back_inserter(server->doneOnLoop));
+        return;
+    }
     server->post(std::move(batch));
+}
+
+void HttpServer::watch(const Ticket& server, int fd, std::uint32_t events, std::function<void(std::uint32_t)> ready) {
+    server.server->watchFd(fd, events, std::move(ready));
 }
 
 std::unique_ptr<HttpServer> HttpServer::start(const std::string& host, int port, const Limits& limits,

@@ -34,6 +34,11 @@ struct Limits {
     std::size_t maxBodyBytes = 4096;
     int backlog = 4096;     // the kernel clamps it to net.core.somaxconn
     int stopGraceMs = 3000; // how long stop() waits for answers in progress
+    // After events, the loop looks again without sleeping for this long
+    // before it waits: a reply its own handler awaits, or a client's next
+    // request, often comes sooner than a sleeping thread wakes. An idle
+    // loop still sleeps.
+    int spinMicros = 0;
     // TLS handshakes run on tlsThreads threads of their own. One client
     // address has at most handshakesPerAddress of them there at a time, all
     // addresses together handshakesInFlight; the others wait, addresses
@@ -117,9 +122,19 @@ public:
     void stop();
 
     // Answers held requests (see LoopAnswer), from any thread, all of them
-    // with one wake of the loop. Tickets of one server only; valid until it
-    // is destroyed (after stop(), an answer simply finds no connection).
+    // with one wake of the loop; on the loop's own thread, without a wake,
+    // before its next wait. Tickets of one server only; valid until it is
+    // destroyed (after stop(), an answer simply finds no connection).
     static void answerHeld(std::vector<std::pair<Ticket, Response>> answers);
+
+    // On the loop's thread only (a loop handler, or a watch's own call):
+    // the loop calls ready with the events whenever fd reports any of
+    // events (EPOLLIN, EPOLLOUT), beside its connections, so that a loop
+    // handler can wait for something of its own (a database's socket)
+    // without blocking. Another call for the same fd changes the events or
+    // the call; events 0 ends the watch. The fd stays the caller's, and
+    // must be unwatched before it is closed. The server is the ticket's.
+    static void watch(const Ticket& server, int fd, std::uint32_t events, std::function<void(std::uint32_t)> ready);
 
     using Impl = ServerImpl;
 

@@ -29,6 +29,14 @@ struct Pq {
     decltype(&PQgetvalue) getvalue = nullptr;
     decltype(&PQgetisnull) getisnull = nullptr;
     decltype(&PQclear) clear = nullptr;
+    // The store's statements sent from the event loop, without blocking.
+    decltype(&PQsetnonblocking) setnonblocking = nullptr;
+    decltype(&PQsendQueryPrepared) sendQueryPrepared = nullptr;
+    decltype(&PQflush) flush = nullptr;
+    decltype(&PQconsumeInput) consumeInput = nullptr;
+    decltype(&PQisBusy) isBusy = nullptr;
+    decltype(&PQgetResult) getResult = nullptr;
+    decltype(&PQsocket) socket = nullptr;
     bool loaded = false;
 };
 
@@ -56,7 +64,11 @@ const Pq& pq() {
                      find(handle, "PQexecPrepared", lib.execPrepared) &&
                      find(handle, "PQresultStatus", lib.resultStatus) && find(handle, "PQntuples", lib.ntuples) &&
                      find(handle, "PQgetvalue", lib.getvalue) && find(handle, "PQgetisnull", lib.getisnull) &&
-                     find(handle, "PQclear", lib.clear);
+                     find(handle, "PQclear", lib.clear) && find(handle, "PQsetnonblocking", lib.setnonblocking) &&
+                     find(handle, "PQsendQueryPrepared", lib.sendQueryPrepared) &&
+                     find(handle, "PQflush", lib.flush) && find(handle, "PQconsumeInput", lib.consumeInput) &&
+                     find(handle, "PQisBusy", lib.isBusy) && find(handle, "PQgetResult", lib.getResult) &&
+                     find(handle, "PQsocket", lib.socket);
         if (!lib.loaded) std::fprintf(stderr, "mirrapel-hscore: libpq lacks a function the server calls\n");
     });
     return lib;
@@ -124,5 +136,24 @@ int PQgetisnull(const PGresult* res, int tup_num, int field_num) {
 void PQclear(PGresult* res) {
     if (res != nullptr) pq().clear(res);
 }
+
+int PQsetnonblocking(PGconn* conn, int arg) { return conn != nullptr ? pq().setnonblocking(conn, arg) : -1; }
+
+int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues,
+                        const int* paramLengths, const int* paramFormats, int resultFormat) {
+    return conn != nullptr ? pq().sendQueryPrepared(conn, stmtName, nParams, paramValues, paramLengths,
+                                                    paramFormats, resultFormat)
+                           : 0;
+}
+
+int PQflush(PGconn* conn) { return conn != nullptr ? pq().flush(conn) : -1; }
+
+int PQconsumeInput(PGconn* conn) { return conn != nullptr ? pq().consumeInput(conn) : 0; }
+
+int PQisBusy(PGconn* conn) { return conn != nullptr ? pq().isBusy(conn) : 0; }
+
+PGresult* PQgetResult(PGconn* conn) { return conn != nullptr ? pq().getResult(conn) : nullptr; }
+
+int PQsocket(const PGconn* conn) { return conn != nullptr ? pq().socket(conn) : -1; }
 
 } // extern "C"

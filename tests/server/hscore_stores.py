@@ -17,6 +17,9 @@
   server error and moves no rank.
 - remove: --remove against PostgreSQL while four servers run; each of them
   moves the devices below up.
+- loop connections: a server without verification answers submissions
+  past one that waits for a row lock, each with its own rank; a restart of
+  PostgreSQL mid-flight answers the server error, and the server goes on.
 - kill: writers keep submitting while servers are killed with SIGKILL (and
   PostgreSQL is stopped the hard way); afterwards every acknowledged best is
   in the store.
@@ -559,6 +562,80 @@ def stray_transaction(cluster):
         holder.wait(timeout=10)
 
 
+def loop_connections(cluster):
+    """A server without verification runs its submissions on connections of
+    its event loop, without blocking it: a raise waiting for a row lock holds
+    up no other submission, and the answers, arriving out of order, each
+    reach their own request with the rank of what had committed. A restart
+    of PostgreSQL while a raise is in flight answers it the server error,
+    and the next submissions find the store again."""
+    cluster.create("loop")
+    server = Server("pg-loop", ["--store", cluster.uri("loop"), "--verify", "off"])
+    bests = {}
+
+    def check(device, score):
+        status, rank, token = submit(server.port, device, score)
+        bests[device] = max(bests.get(device, 0), score)
+        expected = 1 + sum(1 for d, b in bests.items() if b > bests[device])
+        if status != 200 or rank != expected:
+            fail("loop connections: %s at %d answered %s rank %s, expected %d" % (device, score, status, rank,
+                                                                                    expected))
+        return token
+
+    token = check("held", 100)
+    for i, score in enumerate([50, 150, 250]):
+        check("other%d" % i, score)
+
+    def hold_and_raise(score, answered):
+        holder = subprocess.Popen(["psql", "-X", "-q", "-A", "-t", "-d", cluster.uri("loop")],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        holder.stdin.write("BEGIN;\nSELECT 1 FROM scores WHERE token = '%s' FOR UPDATE;\n" % token)
+        holder.stdin.flush()
+        if holder.stdout.readline().strip() != "1":
+            fail("loop connections: the row was not locked")
+        raise_ = threading.Thread(target=lambda: answered.append(submit(server.port, "held", score, timeout=60)))
+        raise_.start()
+        for _ in range(600):
+            waiting = cluster.sql("postgres", "SELECT count(*) FROM pg_stat_activity"
+                                              " WHERE datname = 'loop' AND wait_event_type = 'Lock'").strip()
+            if waiting == "1":
+                return holder, raise_
+            time.sleep(0.05)
+        fail("loop connections: the raise never waited for the lock")
+
+    answered = []
+    holder, raise_ = hold_and_raise(300, answered)
+    # The raise of held waits; the board it is answered against has 100.
+    for i, score in enumerate([120, 400, 20, 260]):
+        check("late%d" % i, score)
+    if answered:
+        fail("loop connections: the raise was answered through the lock: %s" % answered)
+    holder.stdin.write("COMMIT;\n")
+    holder.stdin.close()
+    holder.wait(timeout=10)
+    raise_.join(timeout=60)
+    bests["held"] = 300
+    expected = 1 + sum(1 for b in bests.values() if b > 300)
+    if answered != [(200, expected, token)]:
+        fail("loop connections: the held raise answered %s, expected rank %d" % (answered, expected))
+
+    answered = []
+    holder, raise_ = hold_and_raise(500, answered)
+    cluster.stop("immediate")
+    cluster.start()
+    raise_.join(timeout=60)
+    holder.stdin.close()
+    holder.wait(timeout=10)
+    if len(answered) != 1 or answered[0][0] != 600:
+        fail("loop connections: a raise in flight through a restart answered %s, not the server error" % answered)
+    # Its transaction never committed: held stays at 300.
+    check("after", 280)
+    check("held", 0)
+    server.stop()
+    print("loop connections: answers out of order past a row lock, a restart mid-flight answered the server"
+          " error, the store found again", flush=True)
+
+
 def kill_rounds(name, servers, bests, restart_store=None, rounds=5):
     """Writers submit rising scores while servers are SIGKILLed and started
     again (and the store restarted, when given); then every acknowledged
@@ -634,6 +711,7 @@ def main():
         differential(cluster)
         concurrent_raises(cluster)
         stray_transaction(cluster)
+        loop_connections(cluster)
         if VERIFIER:
             verified_boards(cluster)
         else:
@@ -643,7 +721,10 @@ def main():
         kill_rounds("sqlite", [Server("sqlite-kill", ["--data", folder])], lambda: sqlite_bests(folder))
 
         cluster.create("kill")
-        servers = [Server("pg-kill-%d" % i, ["--store", cluster.uri("kill")]) for i in range(2)]
+        # The second without verification: its submissions go on the loop's
+        # own connections.
+        servers = [Server("pg-kill-%d" % i, ["--store", cluster.uri("kill")] + (["--verify", "off"] if i else []))
+                   for i in range(2)]
 
         def restart_postgres():
             cluster.stop("immediate")
